@@ -1,0 +1,55 @@
+# Finds every outside library; a missing one stops the configure step naming the Debian package.
+include(FindPkgConfig)
+
+macro(edc_require found package)
+  if(NOT ${found})
+    message(FATAL_ERROR "Missing dependency: install the Debian package '${package}' (or run scripts/install-deps)")
+  endif()
+endmacro()
+
+find_package(PkgConfig QUIET)
+edc_require(PKG_CONFIG_FOUND pkg-config)
+
+find_package(Threads REQUIRED)
+
+find_package(Boost 1.74 QUIET COMPONENTS filesystem regex system)
+edc_require(Boost_FOUND "libboost-dev libboost-filesystem-dev libboost-regex-dev libboost-system-dev")
+
+find_package(msgpackc-cxx CONFIG QUIET NAMES msgpack)
+edc_require(msgpackc-cxx_FOUND libmsgpack-cxx-dev)
+
+if(EDC_FUZZ)
+  return()
+endif()
+
+find_package(XercesC 3.2 QUIET)
+edc_require(XercesC_FOUND libxerces-c-dev)
+
+pkg_check_modules(ACE QUIET IMPORTED_TARGET ACE)
+edc_require(ACE_FOUND libace-dev)
+
+find_package(spdlog CONFIG QUIET)
+edc_require(spdlog_FOUND libspdlog-dev)
+
+find_package(fmt CONFIG QUIET)
+edc_require(fmt_FOUND libfmt-dev)
+
+find_package(yaml-cpp CONFIG QUIET)
+edc_require(yaml-cpp_FOUND libyaml-cpp-dev)
+
+find_package(nlohmann_json CONFIG QUIET)
+edc_require(nlohmann_json_FOUND nlohmann-json3-dev)
+
+find_package(GTest CONFIG QUIET)
+edc_require(GTest_FOUND "googletest libgtest-dev libgmock-dev")
+
+if(EDC_BENCH)
+  find_package(benchmark CONFIG QUIET)
+  edc_require(benchmark_FOUND libbenchmark-dev)
+endif()
+
+# Tcl is loaded at run time with dlopen; tests need the real shared library and tclsh.
+find_library(EDC_TCL_LIBRARY NAMES tcl8.6 PATHS /usr/lib/x86_64-linux-gnu /usr/lib)
+edc_require(EDC_TCL_LIBRARY "tcl8.6-dev libtcl8.6")
+find_program(EDC_TCLSH NAMES tclsh8.6 tclsh)
+edc_require(EDC_TCLSH tcl8.6)

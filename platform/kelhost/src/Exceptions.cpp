@@ -1,0 +1,1 @@
+#include "kelhost/Exceptions.h"
