@@ -1,0 +1,43 @@
+#pragma once
+// A messenger is the host's end of one connection to a Device Vantor. CRpcManager sends through it and
+// routes its replies and notifications. Connect and Disconnect run on the host's threads; IsConnected may be
+// asked from any thread.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace kel {
+namespace framework {
+
+class CRpcConnection;
+
+class Messenger {
+ public:
+  Messenger();
+  virtual ~Messenger();
+  Messenger(const Messenger&) = delete;
+  Messenger& operator=(const Messenger&) = delete;
+
+  void SetHostname(const std::string& host);
+  const std::string& GetHostname() const;
+
+  // Opens the connection to the Device Vantor serving `host` (see CRpcManager for how the endpoint is chosen).
+  // `port` 0 takes the configured port; blocks at most `timeoutSec` seconds with the task hold released.
+  // Returns 0 on success.
+  int Connect(const std::string& host, uint16_t port, uint32_t timeoutSec);
+  bool IsConnected() const;
+  void Disconnect();
+
+  // Readable identity for log lines: host name and endpoint.
+  std::string ToMessengerString() const;
+
+  // The live connection, or null; for the RPC manager.
+  std::shared_ptr<CRpcConnection> GetConnection() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace framework
+}  // namespace kel
