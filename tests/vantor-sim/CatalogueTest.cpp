@@ -1,0 +1,203 @@
+// One reply per request of the catalogue, with its members and types; session and port state.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "TestClient.h"
+#include "vantor_sim/Simulator.h"
+
+namespace vantor_sim {
+namespace {
+
+using namespace test;
+
+class CatalogueTest : public testing::Test {
+ protected:
+  void SetUp() override { sim.start("127.0.0.1", 0); }
+  Simulator sim;
+};
+
+const std::vector<std::string> kPlain = {"Return:bool", "ErrorInfo:string"};
+
+TEST_F(CatalogueTest, AnswersEveryRequestOnceWithTheCatalogueMembers) {
+  struct Case {
+    std::function<lynrpc::Message()> build;
+    std::vector<std::string> signature;
+  };
+  const uint32_t sid = 7;
+  std::vector<Case> cases = {
+      {[] {
+         auto m = request("Dut_1.ConfigDeviceVantor");
+         for (const char* n : {"Workspace", "TclLibPath", "DeviceVantorPath", "EdcScriptPath"}) {
+           m.add_member(1, n, std::string("/x"));
+         }
+         return m;
+       },
+       kPlain},
+      {[&] { return configSession(sid, "dut1", 0); }, kPlain},
+      {[&] {
+         return configPorts(sid, {11, 12}, {"eth0", "eth1"});
+       },
+       {"Return:bool", "ErrorInfo:string", "InvalidPortList:array<uint32>"}},
+      {[&] { return sessionRequest("Dut_1.StartSession", sid); }, kPlain},
+      {[&] {
+         auto m = testCaseRequest("Dut_1.LoadConfig", sid, "/t/load.vxtc");
+         m.clear(1);
+         m.add_member(1, "SessionId", sid);
+         m.add_member(1, "TestCaseFile", std::string("/t/load.vxtc"));
+         m.add_member(1, "SourceFrom", uint8_t{0});
+         m.add_member(1, "IpAddr", std::string("127.0.0.1"));
+         m.add_member(1, "SourceFileName", std::string("running.cfg"));
+         m.add_member(1, "ActiveImmediately", true);
+         m.add_member(1, "WaitTime", uint16_t{30});
+         return m;
+       },
+       kPlain},
+      {[&] {
+         auto m = request("Dut_1.WriteConfig");
+         m.add_member(1, "SessionId", sid);
+         m.add_member(1, "TestCaseFile", std::string("/t/write.vxtc"));
+         m.add_member(1, "DestLocation", uint8_t{0});
+         m.add_member(1, "IpAddr", std::string("127.0.0.1"));
+         m.add_member(1, "FileNameToSave", std::string("saved.cfg"));
+         m.add_member(1, "WaitTime", uint16_t{30});
+         return m;
+       },
+       kPlain},
+      {[&] { return testCaseRequest("Dut_1.Reset", sid, "/t/reset.vxtc"); }, kPlain},
+      {[&] { return testCaseRequest("Dut_1.CustomizedCommand", sid, "/t/custom1.vxtc"); },
+       {"Return:bool", "ErrorInfo:string", "ColumnCount:uint16", "Result:array<string>"}},
+      {[&] { return testCaseRequest("Dut_1.GetAllPorts", sid, "/t/ports.vxtc"); },
+       {"Return:bool", "ErrorInfo:string", "PortList:array<string>", "PortStatusList:array<string>"}},
+      {[&] {
+         return getPortStatus(sid, {11, 12});
+       },
+       {"ErrNo:string", "ErrorInfo:string", "PortStatusList:array<string>"}},
+      {[&] {
+         return requestPortStats(500, 60000, sid, {11, 12});
+       },
+       kPlain},
+      {[] { return deleteSubscription("Dut_1.DeletePortStatsNotification", 500); }, kPlain},
+      {[&] { return requestPolling(501, 60000, sid, "/t/poll.vxtc"); }, kPlain},
+      {[] { return deleteSubscription("Dut_1.DeletePollingNotification", 501); }, kPlain},
+      {[&] {
+         auto m = request("Dut_1.RunRecordedFile");
+         m.add_member(1, "SessionId", sid);
+         m.add_member(1, "Workspace", std::string("/ws"));
+         m.add_member(1, "TestCaseFile", std::string("/t/run.vxtc"));
+         m.add_member(1, "WaitTime", uint16_t{30});
+         return m;
+       },
+       {"Return:string", "ErrorInfo:string", "ColumnCount:uint16", "Result:array<string>"}},
+      {[&] { return sessionRequest("Dut_1.StopSession", sid); }, kPlain},
+      {[&] {
+         auto m = request("Dut_1.DeleteSession");
+         m.add_member(1, "SessionId", sid);
+         return m;
+       },
+       kPlain},
+  };
+  ASSERT_EQ(cases.size(), 17u);
+
+  TestClient client(sim.port());
+  for (const Case& c : cases) {
+    lynrpc::Message req = c.build();
+    SCOPED_TRACE(req.get_request_name());
+    uint32_t id = client.send(req);
+    auto reply = client.replyTo(id);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->kind, FrameKind::Reply);
+    EXPECT_EQ(reply->correlationId, id);
+    EXPECT_EQ(reply->message.get_request_name(), req.get_request_name());
+    EXPECT_EQ(reply->message.get_msg_type(), 0);
+    EXPECT_EQ(memberSignature(reply->message), c.signature);
+    // Without a scenario everything succeeds.
+    const auto& r = reply->message;
+    if (r.has_member(1, "ErrNo")) {
+      EXPECT_EQ(r.get_member_string(1, "ErrNo"), "NONE");
+    } else if (r.find(1, "Return")->type() == lynrpc::TMV_STRING) {
+      EXPECT_EQ(r.get_member_string(1, "Return"), "NONE");
+    } else {
+      EXPECT_TRUE(r.get_member_bool(1, "Return"));
+    }
+    EXPECT_EQ(r.get_member_string(1, "ErrorInfo"), "");
+  }
+  // Exactly one reply each: a last round trip finds nothing else queued before its own answer.
+  auto last = client.replyTo(client.send(sessionRequest("Dut_1.StopSession", sid)));
+  ASSERT_TRUE(last);
+  EXPECT_EQ(client.pendingReplies(), 0u);
+  EXPECT_EQ(sim.received().size(), 18u);
+}
+
+TEST_F(CatalogueTest, DefaultDataIsPlausible) {
+  TestClient client(sim.port());
+  auto custom = client.request(testCaseRequest("Dut_1.CustomizedCommand", 3, "/t/custom1.vxtc")).message;
+  EXPECT_EQ(custom.get_member_uint16(1, "ColumnCount"), 3);
+  EXPECT_EQ(textList(custom, "Result"), (std::vector<std::string>{"1", "2", "3"}));
+
+  // A session that declared no ports gets a few of the simulator's own.
+  auto all = client.request(testCaseRequest("Dut_1.GetAllPorts", 3, "/t/ports.vxtc")).message;
+  EXPECT_EQ(textList(all, "PortList"),
+            (std::vector<std::string>{"GigabitEthernet0/0", "GigabitEthernet0/1", "GigabitEthernet0/2"}));
+  EXPECT_EQ(textList(all, "PortStatusList"), (std::vector<std::string>{"UP", "UP", "DOWN"}));
+
+  auto unknown = client.request(request("Dut_1.NoSuchThing")).message;
+  EXPECT_FALSE(unknown.get_member_bool(1, "Return"));
+  EXPECT_EQ(unknown.get_member_string(1, "ErrorInfo"), "unknown request Dut_1.NoSuchThing");
+}
+
+TEST_F(CatalogueTest, KeepsSessionsPortsAndOpenState) {
+  TestClient client(sim.port());
+  auto status = [&](uint32_t sid) {
+    auto r = client.request(getPortStatus(sid, {21, 22})).message;
+    return r.get_member_string(1, "ErrNo") + " [" + r.get_member_string(1, "ErrorInfo") + "] " +
+           std::to_string(textList(r, "PortStatusList").size());
+  };
+
+  EXPECT_EQ(status(9), "SESSION_NOT_OPEN [session 9 is not open] 0");  // never declared
+  client.request(configSession(9, "lab-dut", 1));
+  client.request(configPorts(9, {21, 22}, {"ge-0/0/1", "ge-0/0/2"}));
+  EXPECT_EQ(status(9), "SESSION_NOT_OPEN [session 9 is not open] 0");  // declared, not open
+
+  client.request(sessionRequest("Dut_1.StartSession", 9));
+  EXPECT_EQ(status(9), "NONE [] 2");
+  auto all = client.request(testCaseRequest("Dut_1.GetAllPorts", 9, "/t/ports.vxtc")).message;
+  EXPECT_EQ(textList(all, "PortList"), (std::vector<std::string>{"ge-0/0/1", "ge-0/0/2"}));
+  EXPECT_EQ(textList(all, "PortStatusList"), (std::vector<std::string>{"UP", "UP"}));
+
+  auto sessions = sim.sessions();
+  ASSERT_EQ(sessions.size(), 1u);
+  EXPECT_EQ(sessions[0].id, 9u);
+  EXPECT_EQ(sessions[0].name, "lab-dut");
+  EXPECT_EQ(sessions[0].type, 1);
+  EXPECT_EQ(sessions[0].host, "10.0.0.7");
+  EXPECT_EQ(sessions[0].startFile, "/t/Vexor/telnetconnection.vxtc");
+  EXPECT_TRUE(sessions[0].open);
+  EXPECT_EQ(sessions[0].ports,
+            (std::vector<std::pair<uint32_t, std::string>>{{21, "ge-0/0/1"}, {22, "ge-0/0/2"}}));
+
+  client.request(sessionRequest("Dut_1.StopSession", 9));
+  EXPECT_EQ(status(9), "SESSION_NOT_OPEN [session 9 is not open] 0");
+
+  client.request(sessionRequest("Dut_1.StartSession", 9));
+  auto del = request("Dut_1.DeleteSession");
+  del.add_member(1, "SessionId", uint32_t{9});
+  client.request(del);
+  EXPECT_EQ(status(9), "SESSION_NOT_OPEN [session 9 is not open] 0");
+  EXPECT_TRUE(sim.sessions().empty());
+}
+
+TEST_F(CatalogueTest, ConfigPortsRejectsMismatchedListsAndNamedInvalidPorts) {
+  TestClient client(sim.port());
+  auto bad = client.request(configPorts(4, {1, 2, 3}, {"a", "b"})).message;
+  EXPECT_FALSE(bad.get_member_bool(1, "Return"));
+  EXPECT_EQ(bad.get_member_string(1, "ErrorInfo"), "PortIdList has 3 entries but PortList has 2");
+
+  sim.loadScenarioText("rules:\n  - request: Dut_1.ConfigPorts\n    InvalidPorts: [b, c]\n");
+  auto r = client.request(configPorts(4, {1, 2, 3}, {"a", "b", "c"})).message;
+  EXPECT_TRUE(r.get_member_bool(1, "Return"));
+  EXPECT_EQ(u32List(r, "InvalidPortList"), (std::vector<uint32_t>{2, 3}));
+}
+
+}  // namespace
+}  // namespace vantor_sim

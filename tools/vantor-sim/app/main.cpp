@@ -1,0 +1,89 @@
+// vantor-sim: the Device Vantor simulator as a program, for the demo and for tests that run processes.
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "vantor_sim/Simulator.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: vantor-sim --listen HOST:PORT [--scenario FILE] [--record FILE] [--show-secrets]";
+
+int badUsage(const std::string& problem) {
+  std::cerr << "vantor-sim: " << problem << "\n" << kUsage << std::endl;
+  return 2;
+}
+
+// "host:port", "[v6]:port"; false when it is not one.
+bool splitEndpoint(const std::string& text, std::string& host, uint16_t& port) {
+  auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+  host = text.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const std::string digits = text.substr(colon + 1);
+  if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  unsigned long value = std::stoul(digits);
+  if (value > 65535) return false;
+  port = static_cast<uint16_t>(value);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string listen, scenario, record;
+  bool showSecrets = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    if (arg == "--listen") {
+      if (!value(listen)) return badUsage("--listen needs HOST:PORT");
+    } else if (arg == "--scenario") {
+      if (!value(scenario)) return badUsage("--scenario needs a file");
+    } else if (arg == "--record") {
+      if (!value(record)) return badUsage("--record needs a file");
+    } else if (arg == "--show-secrets") {
+      showSecrets = true;
+    } else if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage << std::endl;
+      return 0;
+    } else {
+      return badUsage("unknown option \"" + arg + "\"");
+    }
+  }
+  if (listen.empty()) return badUsage("--listen HOST:PORT is required");
+  std::string host;
+  uint16_t port = 0;
+  if (!splitEndpoint(listen, host, port)) return badUsage("\"" + listen + "\" is not HOST:PORT");
+  if (showSecrets && record.empty()) return badUsage("--show-secrets needs --record");
+
+  // Signals are taken by sigwait below; block them before any thread starts so none of them gets one.
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+  vantor_sim::Simulator sim;
+  sim.setKeepReceived(false);  // nobody reads them in a process of its own; the recording has them
+  try {
+    if (!scenario.empty()) sim.loadScenarioFile(scenario);
+    if (!record.empty()) sim.startRecording(record, showSecrets);
+    sim.start(host, port);
+  } catch (const std::exception& e) {
+    std::cerr << "vantor-sim: " << e.what() << std::endl;
+    return 1;
+  }
+  std::cout << "listening on " << sim.endpoint() << std::endl;
+
+  int received = 0;
+  sigwait(&signals, &received);
+  sim.stop();
+  return 0;
+}

@@ -1,0 +1,433 @@
+#include "DeviceVantor.h"
+
+#include <algorithm>
+#include <ctime>
+#include <set>
+
+namespace vantor_sim {
+
+namespace {
+
+const char* const kDefaultPorts[] = {"GigabitEthernet0/0", "GigabitEthernet0/1", "GigabitEthernet0/2"};
+const char* const kDefaultPortStatus[] = {"UP", "UP", "DOWN"};
+
+std::string localTimestamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return buf;
+}
+
+bool isSubscriptionRequest(const std::string& name) {
+  return name == "Dut_1.RequestPortStatsNotification" || name == "Dut_1.RequestPollingNotification" ||
+         name == "Dut_1.DeletePortStatsNotification" || name == "Dut_1.DeletePollingNotification";
+}
+
+}  // namespace
+
+struct DeviceVantor::Request {
+  uint64_t connection;
+  const SimMessage& msg;
+  const Scenario& scenario;
+  const Rule* rule = nullptr;
+  uint32_t sessionId = 0;
+  Session* session = nullptr;  // known session of SessionId, if any
+
+  // Bool Return: the rule's, else false when the rule gives a failing status, else the simulator's own.
+  bool ok(bool own = true) const {
+    if (rule && rule->returnValue) return *rule->returnValue;
+    if (rule && rule->returnStatus) return *rule->returnStatus == "NONE";
+    if (rule && rule->errNo) return *rule->errNo == "NONE";
+    return own;
+  }
+  // Status-text Return / ErrNo.
+  std::string status(const std::string& own = "NONE") const {
+    if (rule && rule->returnStatus) return *rule->returnStatus;
+    if (rule && rule->errNo) return *rule->errNo;
+    if (rule && rule->returnValue) return *rule->returnValue ? "NONE" : "UNKNOWN_ERROR";
+    return own;
+  }
+  std::string errorInfo(bool success, const std::string& own = std::string()) const {
+    if (rule && rule->errorInfo) return *rule->errorInfo;
+    if (success) return std::string();
+    return own.empty() ? "simulated failure of " + msg.request : own;
+  }
+};
+
+Outcome DeviceVantor::handle(uint64_t connection, const SimMessage& request, const Scenario& scenario) {
+  Request rq{connection, request, scenario};
+  rq.sessionId = static_cast<uint32_t>(request.unsignedValue("SessionId"));
+  auto it = m_sessions.find(rq.sessionId);
+  if (request.find("SessionId") && it != m_sessions.end()) rq.session = &it->second;
+
+  // The names a rule is matched by.
+  std::string sessionName = rq.session ? rq.session->name : std::string();
+  std::string testCase = request.text("TestCaseFile");
+  const std::string& name = request.request;
+  if (name == "Dut_1.ConfigSession") {
+    sessionName = request.text("SessionName");
+    testCase = request.text("StartSessionTestCaseFile");
+  } else if (name == "Dut_1.StartSession" && rq.session) {
+    testCase = rq.session->startFile;
+  } else if (name == "Dut_1.StopSession" && rq.session) {
+    testCase = rq.session->stopFile;
+  } else if (name == "Dut_1.DeletePortStatsNotification" || name == "Dut_1.DeletePollingNotification") {
+    SubKind kind = name == "Dut_1.DeletePollingNotification" ? SubKind::Polling : SubKind::PortStats;
+    auto sub = m_subscriptions.find(
+        SubKey{connection, kind, static_cast<uint32_t>(request.unsignedValue("asyncNotifierId"))});
+    if (sub != m_subscriptions.end()) {
+      auto s = m_sessions.find(sub->second.sessionId);
+      if (s != m_sessions.end()) sessionName = s->second.name;
+      testCase = sub->second.testCase;
+    }
+  }
+  rq.rule = scenario.match(name, sessionName, testCase);
+
+  Outcome out;
+  if (rq.rule) {
+    out.delayMs = rq.rule->delayMs;
+    out.drop = rq.rule->dropConnection;
+    out.sendReply = !rq.rule->noReply && !rq.rule->dropConnection;
+  }
+  out.reply.request = name;
+  out.reply.msgType = 0;
+  answer(rq, out);
+  return out;
+}
+
+void DeviceVantor::answer(Request& rq, Outcome& out) {
+  const SimMessage& m = rq.msg;
+  const std::string& name = m.request;
+  SimMessage& r = out.reply;
+  // A request the peer never sees answered changes nothing here either.
+  const bool effective = out.sendReply;
+
+  auto plain = [&](bool success, const std::string& own = std::string()) {
+    r.add("Return", SimValue::boolean(success));
+    r.add("ErrorInfo", SimValue::text(rq.errorInfo(success, own)));
+  };
+  auto columns = [&](bool success) {
+    std::vector<std::string> result = {"1", "2", "3"};
+    if (!success) result.clear();
+    if (rq.rule && rq.rule->result) result = *rq.rule->result;
+    uint16_t count = static_cast<uint16_t>(std::min<std::size_t>(result.size(), UINT16_MAX));
+    if (rq.rule && rq.rule->columnCount) count = *rq.rule->columnCount;
+    r.add("ColumnCount", SimValue::u16(count));
+    r.add("Result", SimValue::texts(result));
+  };
+  auto statusOf = [&](const std::string& port) {
+    if (rq.rule) {
+      auto it = rq.rule->portStatus.find(port);
+      if (it != rq.rule->portStatus.end()) return it->second;
+    }
+    return std::string("UP");
+  };
+
+  if (name == "Dut_1.ConfigSession") {
+    bool success = rq.ok();
+    plain(success);
+    if (success && effective) {
+      Session& s = m_sessions[rq.sessionId];  // keeps ports and open state of a re-configured session
+      s.name = m.text("SessionName");
+      s.profile = m.text("SessionProfile");
+      s.startFile = m.text("StartSessionTestCaseFile");
+      s.stopFile = m.text("StopSessionTestCaseFile");
+      s.host = m.text("HostName");
+      const SimValue* config = m.find("SessionConfig");
+      const SimValue* type = config ? config->field("SessionType") : nullptr;
+      s.type = type && type->isUnsigned() ? static_cast<uint8_t>(type->u) : 0;
+    }
+  } else if (name == "Dut_1.ConfigPorts") {
+    std::vector<uint32_t> ids = m.u32List("PortIdList");
+    std::vector<std::string> names = m.textList("PortList");
+    std::string own;
+    if (ids.size() != names.size()) {
+      own = "PortIdList has " + std::to_string(ids.size()) + " entries but PortList has " +
+            std::to_string(names.size());
+    }
+    bool success = rq.ok(own.empty());
+    plain(success, own);
+    std::vector<uint32_t> invalid;
+    std::vector<std::pair<uint32_t, std::string>> accepted;
+    if (success && own.empty()) {
+      std::set<std::string> rejected;
+      if (rq.rule) rejected.insert(rq.rule->invalidPorts.begin(), rq.rule->invalidPorts.end());
+      for (std::size_t k = 0; k < ids.size(); ++k) {
+        if (rejected.count(names[k])) {
+          invalid.push_back(ids[k]);
+        } else {
+          accepted.emplace_back(ids[k], names[k]);
+        }
+      }
+    }
+    r.add("InvalidPortList", SimValue::u32s(invalid));
+    if (success && effective) m_sessions[rq.sessionId].ports = std::move(accepted);
+  } else if (name == "Dut_1.StartSession" || name == "Dut_1.StopSession") {
+    bool success = rq.ok();
+    plain(success);
+    if (success && effective) m_sessions[rq.sessionId].open = name == "Dut_1.StartSession";
+  } else if (name == "Dut_1.DeleteSession") {
+    bool success = rq.ok();
+    plain(success);
+    if (success && effective) m_sessions.erase(rq.sessionId);
+  } else if (name == "Dut_1.ConfigDeviceVantor" || name == "Dut_1.LoadConfig" ||
+             name == "Dut_1.WriteConfig" || name == "Dut_1.Reset") {
+    plain(rq.ok());
+  } else if (name == "Dut_1.CustomizedCommand") {
+    bool success = rq.ok();
+    plain(success);
+    columns(success);
+  } else if (name == "Dut_1.RunRecordedFile") {
+    std::string status = rq.status();
+    r.add("Return", SimValue::text(status));
+    r.add("ErrorInfo", SimValue::text(rq.errorInfo(status == "NONE")));
+    columns(status == "NONE");
+  } else if (name == "Dut_1.GetAllPorts") {
+    bool success = rq.ok();
+    plain(success);
+    std::vector<std::string> ports, statuses;
+    if (success) {
+      if (rq.rule && rq.rule->portList) {
+        ports = *rq.rule->portList;
+      } else if (rq.session && !rq.session->ports.empty()) {
+        for (const auto& p : rq.session->ports) ports.push_back(p.second);
+      }
+      if (ports.empty() && !(rq.rule && rq.rule->portList)) {
+        for (std::size_t k = 0; k < 3; ++k) {
+          ports.push_back(kDefaultPorts[k]);
+          bool named = rq.rule && rq.rule->portStatus.count(ports.back());
+          statuses.push_back(named ? statusOf(ports.back()) : kDefaultPortStatus[k]);
+        }
+      } else {
+        for (const auto& p : ports) statuses.push_back(statusOf(p));
+      }
+      if (rq.rule && rq.rule->portStatusList) statuses = *rq.rule->portStatusList;
+    }
+    r.add("PortList", SimValue::texts(ports));
+    r.add("PortStatusList", SimValue::texts(statuses));
+  } else if (name == "Dut_1.GetPortStatus") {
+    bool open = rq.session && rq.session->open;
+    std::string status = rq.status(open ? "NONE" : "SESSION_NOT_OPEN");
+    std::string own = open ? std::string() : "session " + std::to_string(rq.sessionId) + " is not open";
+    bool success = status == "NONE" || status == "INVALID_PARAM";
+    std::vector<std::string> statuses;
+    if (rq.rule && rq.rule->portStatusList) {
+      statuses = *rq.rule->portStatusList;
+    } else if (status != "SESSION_NOT_OPEN" && status != "UNKNOWN_ERROR") {
+      for (uint32_t id : m.u32List("PortIdList")) statuses.push_back(statusOf(portName(rq.session, id)));
+    }
+    r.add("ErrNo", SimValue::text(status));
+    r.add("ErrorInfo", SimValue::text(rq.errorInfo(success, own)));
+    r.add("PortStatusList", SimValue::texts(statuses));
+  } else if (isSubscriptionRequest(name)) {
+    bool success = rq.ok();
+    plain(success);
+    SubKind kind = name.find("Polling") != std::string::npos ? SubKind::Polling : SubKind::PortStats;
+    SubKey key{rq.connection, kind, static_cast<uint32_t>(m.unsignedValue("asyncNotifierId"))};
+    if (!success || !effective) return;
+    if (name.rfind("Dut_1.Request", 0) == 0) {
+      Subscription sub;
+      sub.sessionId = rq.sessionId;
+      sub.testCase = m.text("TestCaseFile");
+      sub.portIds = m.u32List("PortIdList");
+      if (rq.rule) sub.notify = rq.rule->notify;
+      if (kind == SubKind::Polling && rq.rule) {
+        if (!sub.notify.columnCount) sub.notify.columnCount = rq.rule->columnCount;
+        if (!sub.notify.result) sub.notify.result = rq.rule->result;
+      }
+      uint32_t interval = static_cast<uint32_t>(m.unsignedValue("asyncNotifierIntervalMsec", 5000));
+      if (rq.scenario.notifyIntervalMs) interval = *rq.scenario.notifyIntervalMs;
+      if (sub.notify.intervalMs) interval = *sub.notify.intervalMs;
+      sub.intervalMs = std::max(interval, kMinIntervalMs);
+      m_subscriptions[key] = std::move(sub);
+      out.started = key;
+    } else if (m_subscriptions.erase(key)) {
+      out.stopped = key;
+    }
+  } else {
+    plain(false, "unknown request " + name);
+  }
+}
+
+std::string DeviceVantor::portName(const Session* s, uint32_t id) const {
+  if (s) {
+    for (const auto& p : s->ports) {
+      if (p.first == id) return p.second;
+    }
+  }
+  return std::string();
+}
+
+std::optional<SimMessage> DeviceVantor::notify(const SubKey& key) {
+  auto it = m_subscriptions.find(key);
+  if (it == m_subscriptions.end()) return std::nullopt;
+  Subscription& sub = it->second;
+  ++sub.tick;
+  auto s = m_sessions.find(sub.sessionId);
+  const Session* session = s == m_sessions.end() ? nullptr : &s->second;
+
+  if (sub.notify.msgType && *sub.notify.msgType != 0) {
+    SimMessage n;
+    n.request = key.kind == SubKind::Polling    ? "Dut_1.PollingNotify"
+                : session && session->type == 2 ? "Dut_1.PortStatsVmwareNotify"
+                                                : "Dut_1.PortStatsNotify";
+    n.msgType = *sub.notify.msgType;
+    n.add("asyncNotifierId", SimValue::u32(key.notifierId));
+    n.add("ErrNo", SimValue::text(sub.notify.errNo.value_or("UNKNOWN_ERROR")));
+    n.add("ErrorInfo", SimValue::text(sub.notify.errorInfo.value_or("simulated error report")));
+    return n;
+  }
+  if (key.kind == SubKind::Polling) return polling(sub, key.notifierId);
+  if (session && session->type == 2) {
+    if (session->open) return vmwareStats(sub, key.notifierId);
+    // Its notification has no status member, so a closed VMware session is told as an error report.
+    SimMessage n;
+    n.request = "Dut_1.PortStatsVmwareNotify";
+    n.msgType = 2;
+    n.add("asyncNotifierId", SimValue::u32(key.notifierId));
+    n.add("ErrNo", SimValue::text("SESSION_NOT_OPEN"));
+    n.add("ErrorInfo", SimValue::text("session " + std::to_string(sub.sessionId) + " is not open"));
+    return n;
+  }
+  return portStats(sub, session, key.notifierId);
+}
+
+uint32_t DeviceVantor::intervalOf(const SubKey& key) const {
+  auto it = m_subscriptions.find(key);
+  return it == m_subscriptions.end() ? 0 : it->second.intervalMs;
+}
+
+SimMessage DeviceVantor::portStats(const Subscription& sub, const Session* s, uint32_t notifierId) const {
+  SimMessage n;
+  n.request = "Dut_1.PortStatsNotify";
+  n.add("asyncNotifierId", SimValue::u32(notifierId));
+  bool open = s && s->open;
+  std::string status = open ? sub.notify.errNo.value_or("NONE") : "SESSION_NOT_OPEN";
+  SimValue ids = SimValue::array(VType::UInt32);
+  SimValue results = SimValue::array(VType::Struct);
+  if (open) {
+    const std::string stamp = localTimestamp();
+    for (std::size_t k = 0; k < sub.portIds.size(); ++k) {
+      const int64_t scale = static_cast<int64_t>(k + 1);
+      const int64_t t = static_cast<int64_t>(sub.tick);
+      ids.items.push_back(SimValue::u32(sub.portIds[k]));
+      SimValue e = SimValue::structure();
+      e.add("Timestamp", SimValue::text(stamp));
+      e.add("TotalTxCount", SimValue::i64(t * 1000 * scale));
+      e.add("TotalRxCount", SimValue::i64(t * 900 * scale));
+      e.add("TotalTxRate", SimValue::i64(100 * scale + t));
+      e.add("TotalRxRate", SimValue::i64(90 * scale + t));
+      results.items.push_back(std::move(e));
+    }
+  }
+  n.add("PortIdList", std::move(ids));
+  n.add("ResultList", std::move(results));
+  n.add("ErrNo", SimValue::text(status));
+  std::string info =
+      open ? sub.notify.errorInfo.value_or("") : "session " + std::to_string(sub.sessionId) + " is not open";
+  n.add("ErrorInfo", SimValue::text(info));
+  return n;
+}
+
+SimMessage DeviceVantor::vmwareStats(const Subscription& sub, uint32_t notifierId) const {
+  SimMessage n;
+  n.request = "Dut_1.PortStatsVmwareNotify";
+  const std::string stamp = localTimestamp();
+  const uint64_t t = sub.tick;
+  SimValue ids = SimValue::array(VType::UInt32);
+  SimValue vmware = SimValue::array(VType::Struct);
+  SimValue cpuCounts = SimValue::array(VType::UInt16);
+  SimValue cpus = SimValue::array(VType::Struct);
+  SimValue nicCounts = SimValue::array(VType::UInt16);
+  SimValue nics = SimValue::array(VType::Struct);
+  for (std::size_t k = 0; k < sub.portIds.size(); ++k) {
+    const uint16_t cpuCount = sub.notify.cpuCount.value_or(k % 2 == 0 ? 2 : 1);
+    const uint16_t nicCount = sub.notify.nicCount.value_or(1);
+    ids.items.push_back(SimValue::u32(sub.portIds[k]));
+    SimValue v = SimValue::structure();
+    v.add("AggregateNetworkPerformance", SimValue::u64(t * 100));
+    v.add("TotalCpuTimeReadyState", SimValue::u64(t * 10));
+    v.add("TotalCpuTimeWaitingForSwapIn", SimValue::u64(t));
+    v.add("AvgCpuPercentageUsage", SimValue::real(12.5 + static_cast<double>(k)));
+    v.add("AvgCpuMhzUsage", SimValue::u64(800 + k));
+    v.add("MemoryActivelyUsed", SimValue::u64(1024 * 1024 + t));
+    v.add("MemoryPercentUsage", SimValue::real(42.0));
+    v.add("AvgRxRate", SimValue::u64(90 + t));
+    v.add("AvgTxRate", SimValue::u64(100 + t));
+    v.add("CpuCount", SimValue::u16(cpuCount));
+    v.add("NicCount", SimValue::u16(nicCount));
+    v.add("Timestamp", SimValue::text(stamp));
+    vmware.items.push_back(std::move(v));
+    cpuCounts.items.push_back(SimValue::u16(cpuCount));
+    nicCounts.items.push_back(SimValue::u16(nicCount));
+    for (uint16_t c = 0; c < cpuCount; ++c) {
+      SimValue e = SimValue::structure();
+      e.add("CpuId", SimValue::u64(c));
+      e.add("TotalCpuTimeReadyState", SimValue::u64(t * 10 + c));
+      e.add("TotalCpuTimeWaitState", SimValue::u64(t * 20 + c));
+      e.add("TotalCpuTimeSystemProcesses", SimValue::u64(t * 5 + c));
+      e.add("TotalCpuTimeWaitingForSwapIn", SimValue::u64(t + c));
+      e.add("AvgCpuMhzUsage", SimValue::u64(400 + c));
+      e.add("TotalUsedCpuTime", SimValue::u64(t * 50 + c));
+      cpus.items.push_back(std::move(e));
+    }
+    for (uint16_t c = 0; c < nicCount; ++c) {
+      SimValue e = SimValue::structure();
+      e.add("NicId", SimValue::u64(c));
+      e.add("TotalRxPackets", SimValue::u64(t * 300 + c));
+      e.add("TotalTxPackets", SimValue::u64(t * 400 + c));
+      e.add("AvgRxRate", SimValue::u64(30 + c));
+      e.add("AvgTxRate", SimValue::u64(40 + c));
+      nics.items.push_back(std::move(e));
+    }
+  }
+  n.add("asyncNotifierId", SimValue::u32(notifierId));
+  n.add("PortIdList", std::move(ids));
+  n.add("VmwareResultList", std::move(vmware));
+  n.add("CpuCountList", std::move(cpuCounts));
+  n.add("CpuResultList", std::move(cpus));
+  n.add("NicCountList", std::move(nicCounts));
+  n.add("NicResultList", std::move(nics));
+  return n;
+}
+
+SimMessage DeviceVantor::polling(const Subscription& sub, uint32_t notifierId) const {
+  SimMessage n;
+  n.request = "Dut_1.PollingNotify";
+  std::vector<std::string> result = {std::to_string(sub.tick), std::to_string(sub.tick * 10)};
+  if (sub.notify.result) result = *sub.notify.result;
+  uint16_t count =
+      sub.notify.columnCount.value_or(static_cast<uint16_t>(std::min<std::size_t>(result.size(), 10)));
+  n.add("asyncNotifierId", SimValue::u32(notifierId));
+  n.add("ErrorInfo", SimValue::text(sub.notify.errorInfo.value_or("")));
+  n.add("ColumnCount", SimValue::u16(count));
+  n.add("Result", SimValue::texts(result));
+  n.add("ErrNo", SimValue::text(sub.notify.errNo.value_or("NONE")));
+  return n;
+}
+
+std::vector<SubKey> DeviceVantor::dropConnection(uint64_t connection) {
+  std::vector<SubKey> gone;
+  for (auto it = m_subscriptions.begin(); it != m_subscriptions.end();) {
+    if (it->first.connection == connection) {
+      gone.push_back(it->first);
+      it = m_subscriptions.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  return gone;
+}
+
+std::vector<SessionInfo> DeviceVantor::sessions() const {
+  std::vector<SessionInfo> out;
+  for (const auto& [id, s] : m_sessions) {
+    out.push_back(
+        SessionInfo{id, s.name, s.profile, s.host, s.startFile, s.stopFile, s.type, s.open, s.ports});
+  }
+  return out;
+}
+
+}  // namespace vantor_sim

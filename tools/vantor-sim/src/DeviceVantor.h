@@ -1,0 +1,85 @@
+#pragma once
+// The simulated Device Vantor's state and answers: declared sessions with their ports and open state, the
+// running subscriptions, and the reply to each request. It does no I/O; the server calls it on its I/O thread
+// under its own lock, one call at a time.
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "SimMessage.h"
+#include "vantor_sim/Scenario.h"
+#include "vantor_sim/SessionInfo.h"
+
+namespace vantor_sim {
+
+enum class SubKind { PortStats, Polling };
+
+struct SubKey {
+  uint64_t connection = 0;
+  SubKind kind = SubKind::PortStats;
+  uint32_t notifierId = 0;
+  bool operator<(const SubKey& o) const {
+    return std::tie(connection, kind, notifierId) < std::tie(o.connection, o.kind, o.notifierId);
+  }
+};
+
+struct Subscription {
+  uint32_t sessionId = 0;
+  std::string testCase;
+  std::vector<uint32_t> portIds;
+  uint32_t intervalMs = 5000;
+  NotifySettings notify;
+  uint64_t tick = 0;  // notifications sent so far
+};
+
+// What the server must do for one request.
+struct Outcome {
+  bool sendReply = true;
+  bool drop = false;
+  uint32_t delayMs = 0;
+  SimMessage reply;
+  std::optional<SubKey> started;  // (re)start this subscription's timer
+  std::optional<SubKey> stopped;  // cancel this subscription's timer
+};
+
+class DeviceVantor {
+ public:
+  // Shortest notification period; a zero or tiny interval from a peer would otherwise flood the connection.
+  static constexpr uint32_t kMinIntervalMs = 10;
+
+  Outcome handle(uint64_t connection, const SimMessage& request, const Scenario& scenario);
+
+  // The next notification of a running subscription, or nothing once it is gone.
+  std::optional<SimMessage> notify(const SubKey& key);
+  uint32_t intervalOf(const SubKey& key) const;
+
+  // Forgets a closed connection's subscriptions; returns them so their timers can be cancelled.
+  std::vector<SubKey> dropConnection(uint64_t connection);
+
+  std::vector<SessionInfo> sessions() const;
+  std::size_t subscriptionCount() const { return m_subscriptions.size(); }
+
+ private:
+  struct Session {
+    std::string name, profile, startFile, stopFile, host;
+    uint8_t type = 0;
+    bool open = false;
+    std::vector<std::pair<uint32_t, std::string>> ports;  // id, name; as declared by ConfigPorts
+  };
+  struct Request;
+
+  void answer(Request& rq, Outcome& out);
+  std::string portName(const Session* s, uint32_t id) const;
+  SimMessage portStats(const Subscription& sub, const Session* s, uint32_t notifierId) const;
+  SimMessage vmwareStats(const Subscription& sub, uint32_t notifierId) const;
+  SimMessage polling(const Subscription& sub, uint32_t notifierId) const;
+
+  std::map<uint32_t, Session> m_sessions;
+  std::map<SubKey, Subscription> m_subscriptions;
+};
+
+}  // namespace vantor_sim

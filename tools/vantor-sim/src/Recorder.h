@@ -1,0 +1,30 @@
+#pragma once
+// Writes every received message as one JSON object per line, flushed per line so that a reader sees each
+// message as soon as it arrived. Thread-safe; owns its file.
+#include <lynrpc/Wire.h>
+
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+#include <string>
+
+namespace vantor_sim {
+
+class Recorder {
+ public:
+  // Throws std::runtime_error naming the file when it cannot be opened; a previous file is closed first.
+  void open(const std::string& path, bool showSecrets);
+  void close();
+  bool isOpen() const;
+  void write(uint64_t connection, const lynrpc::wire::Frame& frame);
+
+  // The line written for a frame, without the newline.
+  static std::string line(uint64_t connection, const lynrpc::wire::Frame& frame, bool showSecrets);
+
+ private:
+  mutable std::mutex m_mutex;
+  std::ofstream m_out;
+  bool m_showSecrets = false;
+};
+
+}  // namespace vantor_sim

@@ -1,0 +1,364 @@
+#include "vantor_sim/Simulator.h"
+
+#include <atomic>
+#include <boost/asio.hpp>
+#include <condition_variable>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "Connection.h"
+#include "DeviceVantor.h"
+#include "MessageConvert.h"
+#include "Recorder.h"
+
+namespace vantor_sim {
+
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using lynrpc::wire::FrameKind;
+
+struct Simulator::Impl : ConnectionOwner {
+  // I/O thread only, except where said.
+  std::unique_ptr<asio::io_context> io;
+  std::unique_ptr<tcp::acceptor> acceptor;
+  std::unique_ptr<asio::steady_timer> acceptRetry;
+  std::thread thread;
+  uint64_t nextConnection = 1;
+  std::map<uint64_t, std::shared_ptr<Connection>> connections;
+  std::map<SubKey, std::shared_ptr<asio::steady_timer>> subscriptionTimers;
+  std::set<std::shared_ptr<asio::steady_timer>> delayTimers;
+
+  // Any thread.
+  std::atomic<bool> isRunning{false};
+  std::atomic<uint16_t> boundPort{0};
+  std::atomic<std::size_t> liveConnections{0};
+  std::string host;  // controlling thread
+
+  mutable std::mutex stateMutex;  // guards vantor
+  DeviceVantor vantor;
+
+  mutable std::mutex scenarioMutex;
+  std::shared_ptr<const Scenario> scenario = std::make_shared<Scenario>();
+
+  Recorder recorder;
+
+  mutable std::mutex rxMutex;  // guards rx and errors
+  mutable std::condition_variable rxChanged;
+  std::vector<ReceivedMessage> rx;
+  bool keepReceived = true;
+  std::vector<std::string> errors;
+
+  std::shared_ptr<const Scenario> currentScenario() const {
+    std::lock_guard<std::mutex> lock(scenarioMutex);
+    return scenario;
+  }
+
+  void logError(const std::string& text) {
+    std::cerr << "vantor-sim: " << text << std::endl;
+    std::lock_guard<std::mutex> lock(rxMutex);
+    errors.push_back(text);
+  }
+
+  void accept() {
+    acceptor->async_accept([this](const boost::system::error_code& ec, tcp::socket socket) {
+      if (!acceptor->is_open() || ec == asio::error::operation_aborted) return;
+      if (ec) {
+        // Out of descriptors and the like: try again shortly instead of spinning.
+        std::cerr << "vantor-sim: accept failed: " << ec.message() << std::endl;
+        acceptRetry->expires_after(std::chrono::milliseconds(100));
+        acceptRetry->async_wait([this](const boost::system::error_code& e) {
+          if (!e && acceptor->is_open()) accept();
+        });
+        return;
+      }
+      auto c = std::make_shared<Connection>(*this, std::move(socket), nextConnection++);
+      connections[c->id()] = c;
+      ++liveConnections;
+      c->startReading();
+      accept();
+    });
+  }
+
+  void onFrame(Connection& c, lynrpc::wire::Frame frame) override {
+    recorder.write(c.id(), frame);
+    const bool isRequest = frame.kind == FrameKind::Request;
+    SimMessage request;
+    if (isRequest) request = fromMessage(frame.message);
+    {
+      std::lock_guard<std::mutex> lock(rxMutex);
+      if (keepReceived) {
+        rx.push_back(ReceivedMessage{c.id(), frame.kind, frame.correlationId, std::move(frame.message)});
+      }
+    }
+    rxChanged.notify_all();
+    if (!isRequest) return;  // replies and notifications from a peer need no answer
+
+    auto snapshot = currentScenario();
+    Outcome out;
+    {
+      std::lock_guard<std::mutex> lock(stateMutex);
+      out = vantor.handle(c.id(), request, *snapshot);
+    }
+    if (out.stopped) cancelSubscription(*out.stopped);
+    if (out.started) startSubscription(*out.started);
+
+    std::vector<uint8_t> bytes;
+    if (out.sendReply) bytes = encodeReply(out.reply, frame.correlationId);
+    std::weak_ptr<Connection> weak = c.shared_from_this();
+    auto finish = [weak, drop = out.drop, reply = out.sendReply, bytes = std::move(bytes)]() mutable {
+      auto conn = weak.lock();
+      if (!conn) return;
+      if (drop) {
+        conn->close();
+      } else if (reply) {
+        conn->send(std::move(bytes));
+      }
+    };
+    if (out.delayMs == 0) {
+      finish();
+      return;
+    }
+    auto timer = std::make_shared<asio::steady_timer>(*io, std::chrono::milliseconds(out.delayMs));
+    delayTimers.insert(timer);
+    timer->async_wait([this, timer, finish = std::move(finish)](const boost::system::error_code& ec) mutable {
+      delayTimers.erase(timer);
+      if (!ec) finish();
+    });
+  }
+
+  std::vector<uint8_t> encodeReply(const SimMessage& reply, uint32_t correlationId) {
+    try {
+      return lynrpc::wire::encode_frame(FrameKind::Reply, correlationId, toMessage(reply));
+    } catch (const std::exception& e) {
+      // Still answer once, so the peer does not wait out its time.
+      logError("cannot encode the reply to " + reply.request + ": " + e.what());
+      lynrpc::Message fallback;
+      fallback.set_request_name(reply.request);
+      fallback.add_member(1, "Return", false);
+      fallback.add_member(1, "ErrorInfo", std::string("vantor-sim cannot encode the reply: ") + e.what());
+      return lynrpc::wire::encode_frame(FrameKind::Reply, correlationId, fallback);
+    }
+  }
+
+  void onClosed(Connection& c, const std::string& error) override {
+    if (!error.empty())
+      logError("connection " + std::to_string(c.id()) + " from " + c.peer() + " closed: " + error);
+    std::vector<SubKey> gone;
+    {
+      std::lock_guard<std::mutex> lock(stateMutex);
+      gone = vantor.dropConnection(c.id());
+    }
+    for (const auto& key : gone) cancelSubscription(key);
+    // Keep the object alive until this call returns; its handlers may still be running.
+    auto self = c.shared_from_this();
+    if (connections.erase(c.id())) --liveConnections;
+    asio::post(*io, [self] {});
+  }
+
+  void startSubscription(const SubKey& key) {
+    cancelSubscription(key);
+    auto timer = std::make_shared<asio::steady_timer>(*io);
+    subscriptionTimers[key] = timer;
+    schedule(key, timer, std::chrono::steady_clock::now());
+  }
+
+  void cancelSubscription(const SubKey& key) {
+    auto it = subscriptionTimers.find(key);
+    if (it == subscriptionTimers.end()) return;
+    it->second->cancel();
+    subscriptionTimers.erase(it);
+  }
+
+  void schedule(const SubKey& key, const std::shared_ptr<asio::steady_timer>& timer,
+                std::chrono::steady_clock::time_point from) {
+    uint32_t interval;
+    {
+      std::lock_guard<std::mutex> lock(stateMutex);
+      interval = vantor.intervalOf(key);
+    }
+    if (interval == 0) return;
+    auto next = from + std::chrono::milliseconds(interval);
+    // After a stall, do not burst to catch up.
+    auto now = std::chrono::steady_clock::now();
+    if (next < now) next = now;
+    timer->expires_at(next);
+    timer->async_wait([this, key, timer](const boost::system::error_code& ec) {
+      if (ec) return;
+      auto it = subscriptionTimers.find(key);
+      if (it == subscriptionTimers.end() || it->second != timer) return;
+      auto conn = connections.find(key.connection);
+      std::optional<SimMessage> n;
+      {
+        std::lock_guard<std::mutex> lock(stateMutex);
+        n = vantor.notify(key);
+      }
+      if (!n || conn == connections.end()) {
+        subscriptionTimers.erase(it);
+        return;
+      }
+      try {
+        conn->second->send(lynrpc::wire::encode_frame(FrameKind::Notification, 0, toMessage(*n)));
+      } catch (const std::exception& e) {
+        logError("cannot encode " + n->request + ": " + e.what());
+      }
+      if (subscriptionTimers.count(key)) schedule(key, timer, timer->expiry());
+    });
+  }
+
+  void shutdownOnIo() {
+    boost::system::error_code ec;
+    acceptor->close(ec);
+    acceptRetry->cancel();
+    for (auto& t : subscriptionTimers) t.second->cancel();
+    subscriptionTimers.clear();
+    for (auto& t : delayTimers) t->cancel();
+    delayTimers.clear();
+    auto all = connections;
+    for (auto& c : all) c.second->close();
+    io->stop();
+  }
+};
+
+Simulator::Simulator() : m_impl(std::make_unique<Impl>()) {}
+
+Simulator::~Simulator() { stop(); }
+
+void Simulator::start(const std::string& host, uint16_t port) {
+  Impl& d = *m_impl;
+  if (d.isRunning) throw std::logic_error("vantor-sim is already running on " + endpoint());
+  d.io = std::make_unique<asio::io_context>();
+  d.acceptor = std::make_unique<tcp::acceptor>(*d.io);
+  d.acceptRetry = std::make_unique<asio::steady_timer>(*d.io);
+  const std::string where = host + ":" + std::to_string(port);
+  try {
+    tcp::resolver resolver(*d.io);
+    auto results = resolver.resolve(host, std::to_string(port), tcp::resolver::passive);
+    if (results.empty()) throw std::runtime_error("no address");
+    tcp::endpoint ep = results.begin()->endpoint();
+    d.acceptor->open(ep.protocol());
+    d.acceptor->set_option(tcp::acceptor::reuse_address(true));
+    d.acceptor->bind(ep);
+    d.acceptor->listen();
+    d.boundPort = d.acceptor->local_endpoint().port();
+  } catch (const std::exception& e) {
+    d.acceptRetry.reset();
+    d.acceptor.reset();
+    d.io.reset();
+    throw std::runtime_error("vantor-sim cannot listen on " + where + ": " + e.what());
+  }
+  d.host = host;
+  d.accept();
+  d.isRunning = true;
+  d.thread = std::thread([&d] {
+    for (;;) {
+      try {
+        d.io->run();
+        return;
+      } catch (const std::exception& e) {
+        // A handler must never take the server down.
+        std::cerr << "vantor-sim: unexpected error: " << e.what() << std::endl;
+      }
+    }
+  });
+}
+
+void Simulator::stop() {
+  Impl& d = *m_impl;
+  if (!d.isRunning) return;
+  asio::post(*d.io, [&d] { d.shutdownOnIo(); });
+  d.thread.join();
+  d.connections.clear();
+  d.liveConnections = 0;
+  d.acceptRetry.reset();
+  d.acceptor.reset();
+  d.io.reset();
+  d.boundPort = 0;
+  d.isRunning = false;
+}
+
+bool Simulator::running() const { return m_impl->isRunning; }
+uint16_t Simulator::port() const { return m_impl->boundPort; }
+std::string Simulator::endpoint() const { return m_impl->host + ":" + std::to_string(port()); }
+
+void Simulator::loadScenarioFile(const std::string& path) { setScenario(Scenario::FromFile(path)); }
+
+void Simulator::loadScenarioText(const std::string& yaml, const std::string& sourceName) {
+  setScenario(Scenario::FromText(yaml, sourceName));
+}
+
+void Simulator::setScenario(Scenario scenario) {
+  auto s = std::make_shared<const Scenario>(std::move(scenario));
+  std::lock_guard<std::mutex> lock(m_impl->scenarioMutex);
+  m_impl->scenario = std::move(s);
+}
+
+void Simulator::clearScenario() { setScenario(Scenario()); }
+
+void Simulator::startRecording(const std::string& path, bool showSecrets) {
+  m_impl->recorder.open(path, showSecrets);
+}
+
+void Simulator::stopRecording() { m_impl->recorder.close(); }
+
+void Simulator::setKeepReceived(bool keep) {
+  std::lock_guard<std::mutex> lock(m_impl->rxMutex);
+  m_impl->keepReceived = keep;
+  if (!keep) m_impl->rx.clear();
+}
+
+std::vector<ReceivedMessage> Simulator::received() const {
+  std::lock_guard<std::mutex> lock(m_impl->rxMutex);
+  return m_impl->rx;
+}
+
+std::vector<ReceivedMessage> Simulator::received(const std::string& requestName) const {
+  std::vector<ReceivedMessage> out;
+  std::lock_guard<std::mutex> lock(m_impl->rxMutex);
+  for (const auto& r : m_impl->rx) {
+    if (r.message.get_request_name() == requestName) out.push_back(r);
+  }
+  return out;
+}
+
+void Simulator::clearReceived() {
+  std::lock_guard<std::mutex> lock(m_impl->rxMutex);
+  m_impl->rx.clear();
+}
+
+bool Simulator::waitForReceived(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(m_impl->rxMutex);
+  return m_impl->rxChanged.wait_for(lock, timeout, [&] { return m_impl->rx.size() >= count; });
+}
+
+bool Simulator::waitForRequest(const std::string& requestName, std::chrono::milliseconds timeout,
+                               std::size_t count) const {
+  std::unique_lock<std::mutex> lock(m_impl->rxMutex);
+  return m_impl->rxChanged.wait_for(lock, timeout, [&] {
+    std::size_t n = 0;
+    for (const auto& r : m_impl->rx) n += r.message.get_request_name() == requestName ? 1 : 0;
+    return n >= count;
+  });
+}
+
+std::vector<SessionInfo> Simulator::sessions() const {
+  std::lock_guard<std::mutex> lock(m_impl->stateMutex);
+  return m_impl->vantor.sessions();
+}
+
+std::size_t Simulator::subscriptionCount() const {
+  std::lock_guard<std::mutex> lock(m_impl->stateMutex);
+  return m_impl->vantor.subscriptionCount();
+}
+
+std::size_t Simulator::connectionCount() const { return m_impl->liveConnections; }
+
+std::vector<std::string> Simulator::connectionErrors() const {
+  std::lock_guard<std::mutex> lock(m_impl->rxMutex);
+  return m_impl->errors;
+}
+
+}  // namespace vantor_sim
