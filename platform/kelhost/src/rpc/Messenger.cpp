@@ -1,22 +1,100 @@
-// Transitional: replaced by the RPC manager's messenger.
 #include "kelhost/Messenger.h"
+
+#include <mutex>
+
+#include "kelhost/Logger.h"
+#include "kelhost/RpcManager.h"
+#include "rpc/RpcCore.h"
+#include "rpc/RpcSettings.h"
 
 namespace kel {
 namespace framework {
 
+// The connection pointer is swapped under `mutex` so that the RPC manager may read it from any thread; the
+// host name belongs to the model (task hold).
 struct Messenger::Impl {
   std::string hostname;
+  mutable std::mutex mutex;
+  std::shared_ptr<CRpcConnection> connection;
+  std::string endpoint;  // last endpoint connected or tried, "address:port"
 };
 
 Messenger::Messenger() : m_impl(new Impl) {}
-Messenger::~Messenger() = default;
+
+Messenger::~Messenger() {
+  Disconnect();
+  if (CRpcCore* core = CRpcCore::Existing()) core->ForgetMessenger(this);
+}
+
 void Messenger::SetHostname(const std::string& host) { m_impl->hostname = host; }
+
 const std::string& Messenger::GetHostname() const { return m_impl->hostname; }
-int Messenger::Connect(const std::string&, uint16_t, uint32_t) { return -1; }
-bool Messenger::IsConnected() const { return false; }
-void Messenger::Disconnect() {}
-std::string Messenger::ToMessengerString() const { return m_impl->hostname; }
-std::shared_ptr<CRpcConnection> Messenger::GetConnection() const { return nullptr; }
+
+int Messenger::Connect(const std::string& host, uint16_t port, uint32_t timeoutSec) {
+  CRpcCore& core = CRpcCore::Get();
+  std::string targetHost;
+  uint16_t targetPort = port;
+  bool hasPort = false;
+  const std::string central = VantorEndpoint();
+  if (!central.empty()) {
+    // One Device Vantor for every device; the device's own address still travels in the requests.
+    if (!SplitHostPort(central, targetHost, targetPort, hasPort) || !hasPort) {
+      BLL_LOG(core.Log(), LogLevel::Error,
+              "system configuration " << kVantorEndpointKey << " '" << central << "' is not host:port");
+      return RPC_BAD_REQUEST;
+    }
+  } else {
+    if (!SplitHostPort(host, targetHost, targetPort, hasPort)) {
+      BLL_LOG(core.Log(), LogLevel::Error, "cannot connect to '" << host << "': not a host or host:port");
+      return RPC_BAD_REQUEST;
+    }
+    if (!hasPort) targetPort = port != 0 ? port : VantorPort();
+  }
+
+  Disconnect();
+  m_impl->hostname = host;
+  const std::string target = targetHost + ":" + std::to_string(targetPort);
+  {
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->endpoint = target;
+  }
+  std::string error;
+  std::shared_ptr<CRpcConnection> connection =
+      core.Connect(this, host, targetHost, targetPort, timeoutSec, error);
+  if (!connection) {
+    BLL_LOG(core.Log(), LogLevel::Warn, "connect to " << host << " (" << target << ") failed: " << error);
+    return RPC_NOT_CONNECTED;
+  }
+  std::lock_guard<std::mutex> lock(m_impl->mutex);
+  m_impl->connection = std::move(connection);
+  m_impl->endpoint = m_impl->connection->Peer();
+  return 0;
+}
+
+bool Messenger::IsConnected() const {
+  std::lock_guard<std::mutex> lock(m_impl->mutex);
+  return m_impl->connection && m_impl->connection->IsOpen();
+}
+
+void Messenger::Disconnect() {
+  std::shared_ptr<CRpcConnection> connection;
+  {
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    connection.swap(m_impl->connection);
+  }
+  if (connection) CRpcCore::Get().Disconnect(this, connection, "disconnected by the host");
+}
+
+std::string Messenger::ToMessengerString() const {
+  std::lock_guard<std::mutex> lock(m_impl->mutex);
+  if (m_impl->endpoint.empty()) return m_impl->hostname;
+  return m_impl->hostname + " (" + m_impl->endpoint + ")";
+}
+
+std::shared_ptr<CRpcConnection> Messenger::GetConnection() const {
+  std::lock_guard<std::mutex> lock(m_impl->mutex);
+  return m_impl->connection;
+}
 
 }  // namespace framework
 }  // namespace kel

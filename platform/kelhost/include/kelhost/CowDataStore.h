@@ -1,0 +1,49 @@
+#pragma once
+// A store of property objects keyed by PropId, in insertion order. Copying a store shares its scalar
+// property objects (copy on write: a write through FindForWrite unshares that entry) and deep-copies its
+// collections. A class's default-value store is a static meta object; each object's store starts as a
+// copy of it. Not thread-safe (task hold).
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "kelhost/Property.h"
+
+namespace kel {
+namespace framework {
+
+class CMetaClass;
+
+class CowDataStore {
+ public:
+  CowDataStore() = default;
+  explicit CowDataStore(const CMetaClass& owner) : m_owner(&owner) {}
+  CowDataStore(const CowDataStore& other);
+  CowDataStore& operator=(const CowDataStore& other);
+
+  const CMetaClass* GetOwner() const { return m_owner; }
+
+  // Adds (or replaces) the entry of the property's id.
+  void AddProperty(std::unique_ptr<Property> prop);
+  // Adds the default-valued property object of the meta-property (CreateDefaultProperty) and returns it.
+  Property& AddDefault(const CMetaProperty& meta);
+  // Adds the entries of `ancestor` that this store lacks.
+  void MergeFrom(const CowDataStore& ancestor);
+  // MergeFrom the default store of every ancestor of `mc`, walking up the base chain.
+  void MergeBaseChain(const CMetaClass& mc);
+
+  bool Contains(PropId id) const { return m_index.count(id) != 0; }
+  std::size_t Size() const { return m_order.size(); }
+  const std::vector<PropId>& GetIds() const { return m_order; }
+  const Property* Find(PropId id) const;
+  // The entry, unshared first so that it may be changed; null when absent.
+  Property* FindForWrite(PropId id);
+
+ private:
+  const CMetaClass* m_owner = nullptr;
+  std::map<PropId, std::shared_ptr<Property>> m_index;
+  std::vector<PropId> m_order;
+};
+
+}  // namespace framework
+}  // namespace kel

@@ -1,0 +1,143 @@
+#include "rpc/RpcConnection.h"
+
+#include <utility>
+
+#include "rpc/RpcCore.h"
+
+namespace kel {
+namespace framework {
+
+namespace {
+constexpr std::size_t kReadChunk = 64 * 1024;
+}
+
+CRpcConnection::CRpcConnection(CRpcCore& core, boost::asio::ip::tcp::socket socket, uint64_t id,
+                               std::string peer)
+    : m_core(core),
+      m_socket(std::move(socket)),
+      m_id(id),
+      m_peer(std::move(peer)),
+      m_readBuffer(kReadChunk) {}
+
+CRpcConnection::~CRpcConnection() = default;
+
+void CRpcConnection::Start() {
+  auto self = shared_from_this();
+  boost::asio::post(m_core.Io(), [self] { self->DoRead(); });
+}
+
+bool CRpcConnection::Queue(std::vector<uint8_t> frame, bool flush) {
+  bool post = false;
+  {
+    std::lock_guard<std::mutex> lock(m_outMutex);
+    if (!m_open.load()) return false;
+    if (m_outbox.empty()) {
+      m_outbox = std::move(frame);
+    } else {
+      m_outbox.insert(m_outbox.end(), frame.begin(), frame.end());
+    }
+    if (flush && !m_flushPosted) {
+      m_flushPosted = true;
+      post = true;
+    }
+  }
+  if (post) {
+    auto self = shared_from_this();
+    boost::asio::post(m_core.Io(), [self] { self->DoWrite(); });
+  }
+  return true;
+}
+
+void CRpcConnection::Close(const std::string& reason) {
+  {
+    std::lock_guard<std::mutex> lock(m_outMutex);
+    m_open.store(false);
+  }
+  auto self = shared_from_this();
+  boost::asio::post(m_core.Io(), [self, reason] { self->Fail(reason, false); });
+}
+
+void CRpcConnection::CloseNow() {
+  {
+    std::lock_guard<std::mutex> lock(m_outMutex);
+    m_open.store(false);
+    m_outbox.clear();
+  }
+  boost::system::error_code ignored;
+  m_socket.close(ignored);
+}
+
+void CRpcConnection::DoRead() {
+  if (m_closeReported) return;
+  auto self = shared_from_this();
+  m_socket.async_read_some(boost::asio::buffer(m_readBuffer),
+                           [self](const boost::system::error_code& ec, std::size_t n) {
+                             if (self->m_closeReported) return;
+                             if (ec) {
+                               if (ec == boost::asio::error::eof) {
+                                 self->Fail("the Device Vantor closed the connection", false);
+                               } else if (ec != boost::asio::error::operation_aborted) {
+                                 self->Fail("read failed: " + ec.message(), true);
+                               }
+                               return;
+                             }
+                             try {
+                               self->m_reader.feed(self->m_readBuffer.data(), n);
+                               while (!self->m_closeReported) {
+                                 std::optional<lynrpc::wire::Frame> frame = self->m_reader.next();
+                                 if (!frame) break;
+                                 self->m_core.OnFrame(*self, std::move(*frame));
+                               }
+                             } catch (const std::exception& e) {
+                               self->Fail(std::string("bad frame: ") + e.what(), true);
+                               return;
+                             }
+                             self->DoRead();
+                           });
+}
+
+void CRpcConnection::DoWrite() {
+  if (m_writing || m_closeReported) return;
+  {
+    std::lock_guard<std::mutex> lock(m_outMutex);
+    m_flushPosted = false;
+    if (m_outbox.empty()) return;
+    m_writeBuffer.swap(m_outbox);
+    m_outbox.clear();
+  }
+  m_writing = true;
+  auto self = shared_from_this();
+  boost::asio::async_write(m_socket, boost::asio::buffer(m_writeBuffer),
+                           [self](const boost::system::error_code& ec, std::size_t) {
+                             self->m_writing = false;
+                             self->m_writeBuffer.clear();
+                             if (self->m_closeReported) return;
+                             if (ec) {
+                               self->Fail("write failed: " + ec.message(), true);
+                               return;
+                             }
+                             bool more = false;
+                             {
+                               std::lock_guard<std::mutex> lock(self->m_outMutex);
+                               more = !self->m_outbox.empty() && self->m_flushPosted;
+                             }
+                             if (more) self->DoWrite();
+                           });
+}
+
+void CRpcConnection::Fail(const std::string& reason, bool isError) {
+  if (m_closeReported) return;
+  m_closeReported = true;
+  {
+    std::lock_guard<std::mutex> lock(m_outMutex);
+    m_open.store(false);
+    m_outbox.clear();
+  }
+  boost::system::error_code ignored;
+  m_socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+  m_socket.close(ignored);
+  m_core.OnClosed(*this, reason, isError);
+}
+
+}  // namespace framework
+}  // namespace kel

@@ -1,0 +1,163 @@
+#pragma once
+// The RPC manager's machinery: I/O thread, dispatcher thread, outstanding requests and notification routes.
+#include <atomic>
+#include <boost/asio.hpp>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "kelhost/RpcManager.h"
+#include "rpc/RpcConnection.h"
+
+namespace kel {
+namespace framework {
+
+class BLLLogger;
+
+// Created once and never destroyed (a static guard stops it at exit), so connections and messengers that
+// outlive the stop still find it. Lock order: task hold, then m_mutex; the core never takes the hold while
+// it holds m_mutex, and never calls a delegate while it holds m_mutex.
+class CRpcCore {
+ public:
+  static CRpcCore& Get();
+  // The core if anything has created it yet, else null; lets a messenger die without starting threads.
+  static CRpcCore* Existing();
+
+  // --- calls of CRpcManager, any thread but the I/O thread ---
+  int SendAsync(Messenger* messenger, const lynrpc::Message& request, const ResponseDelegate& delegate,
+                void* context, uint32_t timeoutMs, bool final);
+  int SendSync(Messenger* messenger, const lynrpc::Message& request, lynrpc::Message& reply,
+               uint32_t timeoutSec);
+  int DropPending(const ResponseDelegate& delegate);
+  int Register(Messenger* messenger, const lynrpc::Message& request, const std::string& name,
+               const NotifyDelegate& delegate, void* context, int& id, const NotificationRatePolicy& policy,
+               bool awaitReply);
+  int Deregister(Messenger* messenger, const lynrpc::Message* request, int id);
+  uint32_t DefaultTimeoutSec() const;
+  std::size_t PendingCount() const;
+  uint64_t DroppedNotifications() const { return m_droppedNotifications.load(); }
+
+  // --- calls of Messenger ---
+  // Opens a connection to host:port within `timeoutSec` seconds (0 = default bound). Null and `error` set
+  // on failure. Blocks the caller (which has released its hold); refused on the I/O thread.
+  // `ownerName` names the owner in log lines and error replies.
+  std::shared_ptr<CRpcConnection> Connect(Messenger* owner, const std::string& ownerName,
+                                          const std::string& host, uint16_t port, uint32_t timeoutSec,
+                                          std::string& error);
+  // Detaches the owner from its connection and closes it; outstanding requests are answered.
+  void Disconnect(Messenger* owner, const std::shared_ptr<CRpcConnection>& connection,
+                  const std::string& why);
+  // The owner is going away: drops its notification routes.
+  void ForgetMessenger(Messenger* owner);
+
+  // --- calls of CRpcConnection, on the I/O thread ---
+  void OnFrame(CRpcConnection& connection, lynrpc::wire::Frame&& frame);
+  void OnClosed(CRpcConnection& connection, const std::string& reason, bool isError);
+  BLLLogger* Log() const { return m_log; }
+  boost::asio::io_context& Io() { return m_io; }
+
+  // Stops both threads, closes every connection, fails sync waiters; deliveries end. Idempotent.
+  void Shutdown();
+
+ private:
+  CRpcCore();
+  ~CRpcCore() = delete;
+
+  using Clock = std::chrono::steady_clock;
+
+  struct SyncSlot {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    uint16_t status = RPC_OK;
+    lynrpc::Message reply;
+  };
+
+  struct Pending {
+    uint64_t connectionId = 0;
+    ResponseDelegate delegate;
+    void* context = nullptr;
+    std::string requestName;
+    uint32_t timeoutMs = 0;  // 0 = no deadline
+    Clock::time_point deadline;
+    bool answered = false;           // an error answer is queued; no reply can take it any more
+    std::shared_ptr<SyncSlot> sync;  // set for SendSyncMessage: answered by the I/O thread
+  };
+
+  struct Route {
+    Messenger* messenger = nullptr;
+    std::string name;
+    uint32_t notifierId = 0;
+    NotifyDelegate delegate;
+    void* context = nullptr;
+    NotificationRatePolicy policy;
+    bool delivered = false;
+    Clock::time_point lastDelivery;
+  };
+
+  enum class DeliveryKind { Reply, Notification };
+  struct Delivery {
+    DeliveryKind kind;
+    uint32_t correlationId = 0;  // Reply
+    int routeId = 0;             // Notification
+    uint16_t status = RPC_OK;
+    lynrpc::Message message;
+  };
+
+  struct ConnectionEntry {
+    std::weak_ptr<CRpcConnection> connection;
+    Messenger* owner = nullptr;
+    std::string ownerText;
+  };
+
+  void IoLoop();
+  void DispatchLoop();
+  void Deliver(Delivery& delivery);
+  // Under m_mutex: answers a pending request with an error reply (through the dispatcher or its waiter).
+  void AnswerWithErrorLocked(uint32_t correlationId, Pending& pending, uint16_t status,
+                             const std::string& info);
+  void CompleteSync(SyncSlot& slot, uint16_t status, lynrpc::Message&& reply);
+  void ExpireLocked(Clock::time_point now);
+  // Inserts a pending request and writes the frame; the common part of every send. Returns 0 or a status;
+  // on non-zero the pending entry is gone again.
+  int Transmit(Messenger* messenger, const lynrpc::Message& request, Pending&& pending, bool wantsReply,
+               bool flush, uint32_t& correlationId);
+  uint32_t NextCorrelationId();
+  void TrafficLog(const char* direction, lynrpc::wire::FrameKind kind, uint32_t correlationId,
+                  const std::string& peer, const lynrpc::Message& message);
+  bool OnIoThread() const { return std::this_thread::get_id() == m_ioThreadId.load(); }
+  bool OnDispatcherThread() const { return std::this_thread::get_id() == m_dispatchThreadId.load(); }
+
+  BLLLogger* m_log;
+  boost::asio::io_context m_io;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> m_work;
+  std::thread m_ioThread;
+  std::thread m_dispatchThread;
+  std::atomic<std::thread::id> m_ioThreadId;
+  std::atomic<std::thread::id> m_dispatchThreadId;
+
+  mutable std::mutex m_mutex;  // everything below
+  std::condition_variable m_dispatchWake;
+  bool m_stopping = false;
+  std::map<uint32_t, Pending> m_pending;
+  std::set<std::pair<Clock::time_point, uint32_t>> m_deadlines;
+  std::deque<Delivery> m_queue;
+  std::map<int, Route> m_routes;
+  int m_nextRouteId = 1;
+  std::map<uint64_t, ConnectionEntry> m_connections;
+  uint64_t m_nextConnectionId = 1;
+
+  std::atomic<uint32_t> m_nextCorrelationId{0};
+  std::atomic<uint64_t> m_droppedNotifications{0};
+  std::once_flag m_shutdownOnce;
+};
+
+}  // namespace framework
+}  // namespace kel
