@@ -27,7 +27,7 @@ fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	mkdir -p build/fuzz/corpus
-	build/fuzz/bin/wire_decode_fuzz -max_total_time=$${FUZZ_SECONDS:-30} -rss_limit_mb=2048 build/fuzz/corpus
+	build/fuzz/bin/wire_decode_fuzz -max_total_time=$${FUZZ_SECONDS:-30} -rss_limit_mb=2048 build/fuzz/corpus fuzz/corpus
 
 clean:
 	rm -rf build
