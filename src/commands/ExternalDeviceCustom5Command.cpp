@@ -1,0 +1,45 @@
+#include "commands/ExternalDeviceCustom5Command.h"
+
+#include "options/ExternalDeviceOption.h"
+#include "results/ExternalDeviceCustom5CommandResults.h"
+
+namespace kel {
+namespace configurator {
+namespace {
+
+using namespace ::kel::configurator::meta;
+
+const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustom5Command"},
+                               {"baseClass", "ExternalDeviceCustomBaseCommand"},
+                               {"displayName", "Custom Command 5"},
+                               {"canCreate", "true"},
+                               {"isInternal", "false"},
+                               {"noSave", "false"},
+                               {nullptr, nullptr}};
+
+const AttributeDef kClassAttributes[] = {
+    {Attr::Sequenceable, "true"},
+    {Attr::CommandCategory, "Device Vantor"},
+    {Attr::CommandDescription, "Run DUT commands in the mapped Device Vantor recorded file"},
+    {Attr::RequireApplyToIL, "true"},
+};
+
+const ClassTable kClassTable = {kClassTags, {}, {}, {}, kClassAttributes};
+
+}  // namespace
+
+EDC_DEFINE_META_CLASS(CExternalDeviceCustom5Command, CExternalDeviceCustomBaseCommand, kClassTable)
+
+bool CExternalDeviceCustom5Command::OnInit() {
+  CExternalDeviceCustomBaseCommand::OnInit();
+  if (CExternalDeviceOption::GetCurrentOptionObject() != nullptr)
+    SetAlias(CExternalDeviceOption::GetCommandAlias(CExternalDeviceOption::CUSTOM5));
+  return true;
+}
+
+bool CExternalDeviceCustom5Command::DoPassFailRun() {
+  return CustomizedRun(CExternalDeviceOption::CUSTOM5, CExternalDeviceCustom5CommandResults::CLASS_ID);
+}
+
+}  // namespace configurator
+}  // namespace kel

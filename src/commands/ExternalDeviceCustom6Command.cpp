@@ -1,0 +1,45 @@
+#include "commands/ExternalDeviceCustom6Command.h"
+
+#include "options/ExternalDeviceOption.h"
+#include "results/ExternalDeviceCustom6CommandResults.h"
+
+namespace kel {
+namespace configurator {
+namespace {
+
+using namespace ::kel::configurator::meta;
+
+const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustom6Command"},
+                               {"baseClass", "ExternalDeviceCustomBaseCommand"},
+                               {"displayName", "Custom Command 6"},
+                               {"canCreate", "true"},
+                               {"isInternal", "false"},
+                               {"noSave", "false"},
+                               {nullptr, nullptr}};
+
+const AttributeDef kClassAttributes[] = {
+    {Attr::Sequenceable, "true"},
+    {Attr::CommandCategory, "Device Vantor"},
+    {Attr::CommandDescription, "Run DUT commands in the mapped Device Vantor recorded file"},
+    {Attr::RequireApplyToIL, "true"},
+};
+
+const ClassTable kClassTable = {kClassTags, {}, {}, {}, kClassAttributes};
+
+}  // namespace
+
+EDC_DEFINE_META_CLASS(CExternalDeviceCustom6Command, CExternalDeviceCustomBaseCommand, kClassTable)
+
+bool CExternalDeviceCustom6Command::OnInit() {
+  CExternalDeviceCustomBaseCommand::OnInit();
+  if (CExternalDeviceOption::GetCurrentOptionObject() != nullptr)
+    SetAlias(CExternalDeviceOption::GetCommandAlias(CExternalDeviceOption::CUSTOM6));
+  return true;
+}
+
+bool CExternalDeviceCustom6Command::DoPassFailRun() {
+  return CustomizedRun(CExternalDeviceOption::CUSTOM6, CExternalDeviceCustom6CommandResults::CLASS_ID);
+}
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,26 @@
+#pragma once
+// Custom command 6: runs the test case mapped to CUSTOM6. Made by the host's sequencer and run on a command
+// task under the task hold.
+#include "commands/ExternalDeviceCustomBaseCommand.h"
+#include "frame/MetaRegistrar.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceCustom6Command : public CExternalDeviceCustomBaseCommand {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x31029000;
+
+  CExternalDeviceCustom6Command() = default;
+  ~CExternalDeviceCustom6Command() override = default;
+
+  // The base's defaults, and the user's alias of CUSTOM6 when the project has its options object.
+  bool OnInit() override;
+  // Runs CUSTOM6's test case and keeps the columns in ExternalDeviceCustom6CommandResults.
+  bool DoPassFailRun() override;
+};
+
+}  // namespace configurator
+}  // namespace kel

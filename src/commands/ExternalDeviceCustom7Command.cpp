@@ -1,0 +1,45 @@
+#include "commands/ExternalDeviceCustom7Command.h"
+
+#include "options/ExternalDeviceOption.h"
+#include "results/ExternalDeviceCustom7CommandResults.h"
+
+namespace kel {
+namespace configurator {
+namespace {
+
+using namespace ::kel::configurator::meta;
+
+const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustom7Command"},
+                               {"baseClass", "ExternalDeviceCustomBaseCommand"},
+                               {"displayName", "Custom Command 7"},
+                               {"canCreate", "true"},
+                               {"isInternal", "false"},
+                               {"noSave", "false"},
+                               {nullptr, nullptr}};
+
+const AttributeDef kClassAttributes[] = {
+    {Attr::Sequenceable, "true"},
+    {Attr::CommandCategory, "Device Vantor"},
+    {Attr::CommandDescription, "Run DUT commands in the mapped Device Vantor recorded file"},
+    {Attr::RequireApplyToIL, "true"},
+};
+
+const ClassTable kClassTable = {kClassTags, {}, {}, {}, kClassAttributes};
+
+}  // namespace
+
+EDC_DEFINE_META_CLASS(CExternalDeviceCustom7Command, CExternalDeviceCustomBaseCommand, kClassTable)
+
+bool CExternalDeviceCustom7Command::OnInit() {
+  CExternalDeviceCustomBaseCommand::OnInit();
+  if (CExternalDeviceOption::GetCurrentOptionObject() != nullptr)
+    SetAlias(CExternalDeviceOption::GetCommandAlias(CExternalDeviceOption::CUSTOM7));
+  return true;
+}
+
+bool CExternalDeviceCustom7Command::DoPassFailRun() {
+  return CustomizedRun(CExternalDeviceOption::CUSTOM7, CExternalDeviceCustom7CommandResults::CLASS_ID);
+}
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,26 @@
+#pragma once
+// Custom command 8: runs the test case mapped to CUSTOM8. Made by the host's sequencer and run on a command
+// task under the task hold.
+#include "commands/ExternalDeviceCustomBaseCommand.h"
+#include "frame/MetaRegistrar.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceCustom8Command : public CExternalDeviceCustomBaseCommand {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x3102B000;
+
+  CExternalDeviceCustom8Command() = default;
+  ~CExternalDeviceCustom8Command() override = default;
+
+  // The base's defaults, and the user's alias of CUSTOM8 when the project has its options object.
+  bool OnInit() override;
+  // Runs CUSTOM8's test case and keeps the columns in ExternalDeviceCustom8CommandResults.
+  bool DoPassFailRun() override;
+};
+
+}  // namespace configurator
+}  // namespace kel

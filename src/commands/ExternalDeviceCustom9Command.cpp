@@ -1,0 +1,45 @@
+#include "commands/ExternalDeviceCustom9Command.h"
+
+#include "options/ExternalDeviceOption.h"
+#include "results/ExternalDeviceCustom9CommandResults.h"
+
+namespace kel {
+namespace configurator {
+namespace {
+
+using namespace ::kel::configurator::meta;
+
+const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustom9Command"},
+                               {"baseClass", "ExternalDeviceCustomBaseCommand"},
+                               {"displayName", "Custom Command 9"},
+                               {"canCreate", "true"},
+                               {"isInternal", "false"},
+                               {"noSave", "false"},
+                               {nullptr, nullptr}};
+
+const AttributeDef kClassAttributes[] = {
+    {Attr::Sequenceable, "true"},
+    {Attr::CommandCategory, "Device Vantor"},
+    {Attr::CommandDescription, "Run DUT commands in the mapped Device Vantor recorded file"},
+    {Attr::RequireApplyToIL, "true"},
+};
+
+const ClassTable kClassTable = {kClassTags, {}, {}, {}, kClassAttributes};
+
+}  // namespace
+
+EDC_DEFINE_META_CLASS(CExternalDeviceCustom9Command, CExternalDeviceCustomBaseCommand, kClassTable)
+
+bool CExternalDeviceCustom9Command::OnInit() {
+  CExternalDeviceCustomBaseCommand::OnInit();
+  if (CExternalDeviceOption::GetCurrentOptionObject() != nullptr)
+    SetAlias(CExternalDeviceOption::GetCommandAlias(CExternalDeviceOption::CUSTOM9));
+  return true;
+}
+
+bool CExternalDeviceCustom9Command::DoPassFailRun() {
+  return CustomizedRun(CExternalDeviceOption::CUSTOM9, CExternalDeviceCustom9CommandResults::CLASS_ID);
+}
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,233 @@
+#include "commands/ExternalDeviceCustomBaseCommand.h"
+
+#include <boost/lexical_cast.hpp>
+#include <exception>
+#include <locale>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "frame/Logging.h"
+#include "frame/PluginResources.h"
+#include "kelhost/Exceptions.h"
+#include "kelhost/ExternalDevice.h"
+#include "kelhost/Project.h"
+#include "kelhost/ResourceFormatter.h"
+#include "kelhost/ScriptableCreator.h"
+#include "kelhost/ValidationContext.h"
+#include "messaging/DeviceVantorMessages.h"
+#include "messaging/ExternalDeviceCommandHelper.h"
+#include "options/ExternalDeviceOption.h"
+#include "results/ExternalDeviceCustomCommandBaseResults.h"
+#include "sessions/ExternalDeviceAssistant.h"
+#include "sessions/ExternalDeviceSession.h"
+
+namespace kel {
+namespace configurator {
+namespace {
+
+using namespace ::kel::configurator::meta;
+
+const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustomBaseCommand"},
+                               {"baseClass", "ExternalDevicePassFailCommand"},
+                               {"displayName", "ExternalDeviceCustomCommand's Base Class"},
+                               {"canCreate", "false"},
+                               {"isInternal", "false"},
+                               {"noSave", "false"},
+                               {nullptr, nullptr}};
+
+const TagEntry kAliasTags[] = {
+    {"name", "Alias"},      {"displayName", "Alias"}, {"type", "string"},      {"default", ""},
+    {"minOccurs", "1"},     {"maxOccurs", "1"},       {"category", "input"},   {"onModifyNotifyMode", "none"},
+    {"isReadOnly", "true"}, {"noSave", "false"},      {"isInternal", "false"}, {nullptr, nullptr}};
+
+const TagEntry kHandleListTags[] = {
+    {"name", "HandleList"},  {"displayName", "Project, ExternalDevice or ExternalDeviceSession handle list"},
+    {"type", "handle"},      {"default", "0"},
+    {"minOccurs", "1"},      {"maxOccurs", "unbounded"},
+    {"category", "input"},   {"onModifyNotifyMode", "none"},
+    {"isReadOnly", "false"}, {"noSave", "false"},
+    {"isInternal", "false"}, {nullptr, nullptr}};
+const AttributeDef kHandleListAttributes[] = {
+    {Attr::ValidHandleTypes, "ExternalDevice,ExternalDeviceSession"}};
+
+const TagEntry kWaitTimeTags[] = {{"name", "WaitTime"},    {"displayName", "Wait Time (second)"},
+                                  {"type", "u32"},         {"default", "120"},
+                                  {"minOccurs", "1"},      {"maxOccurs", "1"},
+                                  {"category", "input"},   {"onModifyNotifyMode", "none"},
+                                  {"isReadOnly", "false"}, {"noSave", "false"},
+                                  {"isInternal", "false"}, {nullptr, nullptr}};
+const AttributeDef kWaitTimeAttributes[] = {
+    {Attr::PropertyDescription, "Amount of time in seconds to wait before terminate this command."}};
+
+const PropertyDef kProperties[] = {
+    {CExternalDeviceCustomBaseCommand::PROP_ALIAS, kAliasTags, {}, {}},
+    {CExternalDeviceCustomBaseCommand::PROP_HANDLE_LIST, kHandleListTags, {}, kHandleListAttributes},
+    {CExternalDeviceCustomBaseCommand::PROP_WAIT_TIME, kWaitTimeTags, {}, kWaitTimeAttributes},
+};
+
+const AttributeDef kClassAttributes[] = {
+    {Attr::CommandCategory, "Device Vantor"},
+};
+
+const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttributes};
+
+}  // namespace
+
+EDC_DEFINE_ABSTRACT_META_CLASS(CExternalDeviceCustomBaseCommand, CExternalDevicePassFailCommand, kClassTable)
+
+namespace {
+
+using ::kel::framework::ClassId;
+using ::kel::framework::CScriptable;
+
+// A reply carries at most this many result columns that are kept.
+constexpr std::size_t kMaxResultColumns = 10;
+// Columns below this index are numeric; there a "%" entry is stored as a fraction.
+constexpr std::size_t kNumericColumns = 5;
+
+// The value stored for entry `index`: "<number>%" in a numeric column becomes number / 100, written as a
+// default-formatted stream writes a double. False when such an entry is not a number before its "%".
+bool ColumnValue(std::size_t index, const std::string& entry, std::string& value) {
+  const std::size_t percent = entry.find('%');
+  if (index >= kNumericColumns || percent == std::string::npos) {
+    value = entry;
+    return true;
+  }
+  double number = 0;
+  if (!boost::conversion::try_lexical_convert(entry.substr(0, percent), number)) return false;
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << number / 100;
+  value = out.str();
+  return true;
+}
+
+// The session's result object of `resultClass`: its result child, else its child, else a new child; made
+// its result child when it was not one.
+CExternalDeviceCustomCommandBaseResults* FindOrMakeResults(CExternalDeviceSession& session,
+                                                           ClassId resultClass) {
+  CScriptable* results = session.GetObject(resultClass, ::kel::framework::ResultChild);
+  const bool isResultChild = results != nullptr;
+  if (results == nullptr) results = session.GetObject(resultClass, ::kel::framework::ParentChild);
+  if (results == nullptr) results = ::kel::framework::CScriptableCreator::Create(resultClass, &session);
+  if (results == nullptr) return nullptr;
+  if (!isResultChild) session.AddObject(results, ::kel::framework::ResultChild);
+  return ::kel::framework::ConvertToType<CExternalDeviceCustomCommandBaseResults>(results);
+}
+
+}  // namespace
+
+CExternalDeviceCustomBaseCommand::CExternalDeviceCustomBaseCommand() {
+  m_responseHandler = ::kel::framework::MakeDelegate(this, &CExternalDeviceCustomBaseCommand::OnMsgResponse);
+}
+
+bool CExternalDeviceCustomBaseCommand::OnInit() {
+  ::kel::framework::CollectionProperty<uint32_t>& handles = GetHandleList();
+  handles.Clear();
+  ::kel::framework::CProject* project = ::kel::framework::CProject::GetCurrentActiveInstance();
+  if (project != nullptr) handles.Add(project->GetObjectHandle());
+  SetWaitTime(120);
+  return true;
+}
+
+bool CExternalDeviceCustomBaseCommand::CustomizedRun(uint8_t commandType, ClassId resultClass) {
+  EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: Begin.");
+  m_commandErrorText.clear();
+
+  ExternalDeviceSessionSet sessions;
+  ::kel::framework::CBaseValidationContext validation;
+  validation.SetGenerateActiveEvent(true);
+  if (!GetSessionsFromHandleList(sessions, GetConstHandleList(), validation, GetName())) return false;
+
+  // Each request's context names the result class. The contexts outlive the engine, whose deletion drops
+  // every reply still outstanding, also when the run stops early with a command error.
+  std::vector<std::unique_ptr<uint32_t>> contexts;
+  auto engine = std::make_unique<CExternalDeviceCommandHelper>();
+  engine->m_waitTime = GetWaitTime();
+
+  for (CExternalDeviceSession* session : sessions) {
+    auto* device = ::kel::framework::ConvertToType<::kel::core::CExternalDevice>(session->GetParent());
+    if (device != nullptr) {
+      auto* assistant = ::kel::framework::ConvertToType<CExternalDeviceAssistant>(
+          device->GetObject(CExternalDeviceAssistant::CLASS_ID));
+      if (assistant != nullptr) assistant->OnApply();
+    }
+
+    const std::string testCase = CExternalDeviceOption::GetTemplateFileName(session, commandType);
+    if (testCase.empty()) {
+      SetPassFailState(PASS_FAIL_STATE_FAILED);
+      const std::string text = ::kel::framework::ResourceFormatter(RES_NO_TEST_CASE_FILE)
+                               << CExternalDeviceOption::GetCmdTypeName(commandType)
+                               << (device != nullptr ? device->GetDeviceType() : std::string());
+      SetStatus(text);
+      throw ::kel::framework::CCommandErrorException(text);
+    }
+
+    lynrpc::Message request;
+    BuildCustomizedCommandMessage(request, session->GetObjectHandle(), testCase, GetWaitTime());
+    contexts.push_back(std::make_unique<uint32_t>(resultClass));
+    engine->SendAsyncMessage(session, request, &m_responseHandler, contexts.back().get());
+  }
+
+  engine->Execute();
+  bool completed = engine->m_isCompleted;
+  CheckCmdResult(sessions, completed, engine->GetErrorText());
+
+  EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: End.");
+  return completed;
+}
+
+void CExternalDeviceCustomBaseCommand::OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply,
+                                                     void* context) {
+  if (session == nullptr) return;
+  bool ok = false;
+  std::string errorInfo;
+  uint16_t columnCount = 0;
+  std::vector<std::string> entries;
+  try {
+    if (reply == nullptr) throw ::kel::framework::CKelRunTimeError("no reply message");
+    ReadReturnReply(*reply, ok, errorInfo);
+    // A failed reply need not carry the columns (a lost connection answers with Return and ErrorInfo only).
+    if (ok) ReadCustomizedCommandReply(*reply, ok, errorInfo, columnCount, entries);
+  } catch (const std::exception& e) {
+    ok = false;
+    errorInfo = std::string("Malformed reply from the Device Vantor: ") + e.what();
+  }
+
+  if (ok && context == nullptr) {
+    EDC_LOG_WARN(GetName() << "::OnMsgResponse: reply without result class for session "
+                           << session->GetName());
+    ok = false;
+    errorInfo = "Reply without result class";
+  }
+  if (!ok) {
+    m_commandErrorText = errorInfo;
+    session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_FAILED);
+    return;
+  }
+
+  const ClassId resultClass = *static_cast<const uint32_t*>(context);
+  CExternalDeviceCustomCommandBaseResults* results = nullptr;
+  try {
+    results = FindOrMakeResults(*session, resultClass);
+  } catch (const std::exception& e) {
+    EDC_LOG_ERROR(GetName() << "::OnMsgResponse: cannot make the result object: " << e.what());
+  }
+  if (results == nullptr) {
+    m_commandErrorText = "Cannot keep the results of session " + session->GetName();
+    session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_FAILED);
+    return;
+  }
+
+  for (std::size_t i = 0; i < columnCount && i < kMaxResultColumns && i < entries.size(); ++i) {
+    std::string value;
+    if (!ColumnValue(i, entries[i], value)) continue;
+    results->SetCustomizedResult(static_cast<uint16_t>(i), value);
+  }
+  session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
+  m_commandErrorText.clear();
+}
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,61 @@
+#pragma once
+// Abstract base of the ten custom commands, which run the recorded test case mapped to their command type on
+// the sessions of the handle list and keep the reply's result columns in a result object under each session.
+// Made by the host's sequencer and run on a command task under the task hold; OnMsgResponse runs on the RPC
+// reply thread while the run waits.
+#include <cstdint>
+#include <string>
+
+#include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/MetaRegistrar.h"
+#include "kelhost/ModelTypes.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceCustomBaseCommand : public CExternalDevicePassFailCommand {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x31023000;
+  static constexpr ::kel::framework::PropId PROP_ALIAS = 0x31023002;
+  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x31023003;
+  static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x31023004;
+
+  ~CExternalDeviceCustomBaseCommand() override = default;
+
+  // HandleList holds the current project only, WaitTime is 120.
+  bool OnInit() override;
+  // One session's reply: the outcome goes to the session's command status and the command's error text; a
+  // successful reply's columns go to the session's result object of the class held in `context` (a
+  // uint32_t the run owns).
+  void OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context) override;
+  // What the replies of the current (or last) run left as the command's error text.
+  const std::string& GetCommandErrorText() const { return m_commandErrorText; }
+
+  void SetAlias(const std::string& value) { Set(PROP_ALIAS, value); }
+  std::string GetAlias() const { return Get<std::string>(PROP_ALIAS); }
+  ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() {
+    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
+  }
+  const ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() const {
+    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
+  }
+  const ::kel::framework::CollectionProperty<uint32_t>& GetConstHandleList() const {
+    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
+  }
+  void SetWaitTime(uint32_t value) { Set(PROP_WAIT_TIME, value); }
+  uint32_t GetWaitTime() const { return Get<uint32_t>(PROP_WAIT_TIME); }
+
+ protected:
+  // Abstract: only derived classes are made.
+  CExternalDeviceCustomBaseCommand();
+
+  // Sends the test case mapped to `commandType` to every target session and waits for the replies; true
+  // when all came in time and all succeeded. A session without a mapped test case stops the run with the
+  // command error before anything more is sent.
+  bool CustomizedRun(uint8_t commandType, ::kel::framework::ClassId resultClass);
+};
+
+}  // namespace configurator
+}  // namespace kel

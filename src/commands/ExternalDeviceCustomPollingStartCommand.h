@@ -1,0 +1,43 @@
+#pragma once
+// Starts polling the custom test case on the devices of its handle list. Made by the host's sequencer and run
+// on a command task under the task hold.
+#include <cstdint>
+#include <string>
+
+#include "commands/ExternalDeviceBaseCommand.h"
+#include "frame/MetaRegistrar.h"
+#include "kelhost/Command.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceCustomPollingStartCommand : public ::kel::framework::CCommand,
+                                                 public CExternalDeviceBaseCommand {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x31030000;
+  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x31030004;
+  static constexpr ::kel::framework::PropId PROP_INTERVAL = 0x31030005;
+  static constexpr ::kel::framework::PropId PROP_ALIAS = 0x31030006;
+
+  CExternalDeviceCustomPollingStartCommand() = default;
+  ~CExternalDeviceCustomPollingStartCommand() override = default;
+
+  ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() {
+    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
+  }
+  const ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() const {
+    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
+  }
+  const ::kel::framework::CollectionProperty<uint32_t>& GetConstHandleList() const {
+    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
+  }
+  void SetInterval(uint32_t value) { Set(PROP_INTERVAL, value); }
+  uint32_t GetInterval() const { return Get<uint32_t>(PROP_INTERVAL); }
+  void SetAlias(const std::string& value) { Set(PROP_ALIAS, value); }
+  std::string GetAlias() const { return Get<std::string>(PROP_ALIAS); }
+};
+
+}  // namespace configurator
+}  // namespace kel

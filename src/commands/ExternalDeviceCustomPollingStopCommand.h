@@ -1,0 +1,36 @@
+#pragma once
+// Stops polling the custom test case on the devices of its handle list. Made by the host's sequencer and run
+// on a command task under the task hold.
+#include <cstdint>
+
+#include "commands/ExternalDeviceBaseCommand.h"
+#include "frame/MetaRegistrar.h"
+#include "kelhost/Command.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceCustomPollingStopCommand : public ::kel::framework::CCommand,
+                                                public CExternalDeviceBaseCommand {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x31031000;
+  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x31031004;
+
+  CExternalDeviceCustomPollingStopCommand() = default;
+  ~CExternalDeviceCustomPollingStopCommand() override = default;
+
+  ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() {
+    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
+  }
+  const ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() const {
+    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
+  }
+  const ::kel::framework::CollectionProperty<uint32_t>& GetConstHandleList() const {
+    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
+  }
+};
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,51 @@
+#pragma once
+// Lists the ports of one session's device with their status texts. Made by the host's sequencer and run on a
+// command task under the task hold.
+#include <cstdint>
+#include <string>
+
+#include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/MetaRegistrar.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceGetAllPortsCommand : public CExternalDevicePassFailCommand {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x3101F000;
+  static constexpr ::kel::framework::PropId PROP_SESSION = 0x3101F003;
+  static constexpr ::kel::framework::PropId PROP_PORT_NAME_LIST = 0x3101F004;
+  static constexpr ::kel::framework::PropId PROP_PORT_STATUS_LIST = 0x3101F005;
+  static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x3101F006;
+
+  CExternalDeviceGetAllPortsCommand() = default;
+  ~CExternalDeviceGetAllPortsCommand() override = default;
+
+  void SetSession(::kel::framework::StcHandle value) { Set(PROP_SESSION, value); }
+  ::kel::framework::StcHandle GetSession() const { return Get<::kel::framework::StcHandle>(PROP_SESSION); }
+  ::kel::framework::CollectionProperty<std::string>& GetPortNameList() {
+    return GetCollection<std::string>(PROP_PORT_NAME_LIST);
+  }
+  const ::kel::framework::CollectionProperty<std::string>& GetPortNameList() const {
+    return GetCollection<std::string>(PROP_PORT_NAME_LIST);
+  }
+  const ::kel::framework::CollectionProperty<std::string>& GetConstPortNameList() const {
+    return GetCollection<std::string>(PROP_PORT_NAME_LIST);
+  }
+  ::kel::framework::CollectionProperty<std::string>& GetPortStatusList() {
+    return GetCollection<std::string>(PROP_PORT_STATUS_LIST);
+  }
+  const ::kel::framework::CollectionProperty<std::string>& GetPortStatusList() const {
+    return GetCollection<std::string>(PROP_PORT_STATUS_LIST);
+  }
+  const ::kel::framework::CollectionProperty<std::string>& GetConstPortStatusList() const {
+    return GetCollection<std::string>(PROP_PORT_STATUS_LIST);
+  }
+  void SetWaitTime(uint32_t value) { Set(PROP_WAIT_TIME, value); }
+  uint32_t GetWaitTime() const { return Get<uint32_t>(PROP_WAIT_TIME); }
+};
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,21 @@
+#pragma once
+// Asks the Vantor application to open the template workspace; internal. Made by the host's sequencer and run
+// on a command task under the task hold.
+#include "frame/MetaRegistrar.h"
+#include "kelhost/Command.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceOpenWorkspaceCommand : public ::kel::framework::CCommand {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x31038000;
+
+  CExternalDeviceOpenWorkspaceCommand() = default;
+  ~CExternalDeviceOpenWorkspaceCommand() override = default;
+};
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,125 @@
+#include "commands/ExternalDevicePassFailCommand.h"
+
+#include "frame/Logging.h"
+#include "kelhost/Exceptions.h"
+#include "kelhost/ExternalDevice.h"
+#include "kelhost/HandleRegistry.h"
+#include "kelhost/Project.h"
+#include "kelhost/ScriptableLocator.h"
+#include "kelhost/TaskManager.h"
+#include "sessions/ExternalDeviceSession.h"
+
+namespace kel {
+namespace configurator {
+namespace {
+
+using namespace ::kel::configurator::meta;
+
+const TagEntry kClassTags[] = {{"name", "ExternalDevicePassFailCommand"},
+                               {"baseClass", "framework.PassFailCommand"},
+                               {"canCreate", "false"},
+                               {"isInternal", "false"},
+                               {"noSave", "false"},
+                               {nullptr, nullptr}};
+
+const AttributeDef kClassAttributes[] = {
+    {Attr::CommandCategory, "Device Vantor"},
+};
+
+const ClassTable kClassTable = {kClassTags, {}, {}, {}, kClassAttributes};
+
+}  // namespace
+
+EDC_DEFINE_ABSTRACT_META_CLASS(CExternalDevicePassFailCommand, ::kel::framework::CPassFailCommand,
+                               kClassTable)
+
+namespace {
+
+using ::kel::framework::CScriptable;
+
+bool IsBeingDeleted(const CScriptable& obj) { return obj.GetObjectState() == ::kel::framework::STATE_DELETED; }
+
+}  // namespace
+
+bool GetSessionsFromHandleList(ExternalDeviceSessionSet& sessions,
+                               const ::kel::framework::CollectionProperty<uint32_t>& handles,
+                               ::kel::framework::CBaseValidationContext& ctx, const std::string& commandName) {
+  std::string errors;
+  if (handles.IsEmpty()) {
+    errors = commandName + ": The handle list cannot be empty.";
+  } else {
+    // Let other tasks run before the objects are examined.
+    ::kel::framework::CTaskManager::Instance().CtmYield(0, nullptr, false);
+
+    for (uint32_t handle : handles) {
+      CScriptable* obj = ::kel::framework::CHandleRegistry::FindObject(handle);
+      if (obj == nullptr) {
+        errors += commandName + ": Invalid command input property - handle (" + std::to_string(handle) + ")";
+      } else if (obj->IsTypeOf(::kel::framework::CProject::CLASS_ID)) {
+        if (handles.Count() > 1) {
+          errors += commandName + ": Project handle should be the only handle in the command list, skipping.";
+          continue;
+        }
+        // The active project, whichever project the handle names.
+        ::kel::framework::ScriptableVec found;
+        const bool located =
+            ::kel::framework::CScriptableLocator::GetObjects(found, CExternalDeviceSession::CLASS_ID);
+        std::size_t added = 0;
+        for (CScriptable* s : found) {
+          if (auto* session = ::kel::framework::ConvertToType<CExternalDeviceSession>(s)) {
+            sessions.insert(session);
+            ++added;
+          }
+        }
+        if (!located || added == 0)
+          errors += commandName + ": No session was found under project (" +
+                    std::to_string(obj->GetObjectHandle()) + ")";
+      } else if (obj->IsTypeOf(::kel::core::CExternalDevice::CLASS_ID) && !IsBeingDeleted(*obj)) {
+        auto* session =
+            ::kel::framework::ConvertToType<CExternalDeviceSession>(obj->GetObject(CExternalDeviceSession::CLASS_ID));
+        if (session != nullptr)
+          sessions.insert(session);
+        else
+          errors += commandName + ": No session was found under ExternalDevice (" +
+                    std::to_string(obj->GetObjectHandle()) + ")";
+      } else if (obj->IsTypeOf(CExternalDeviceSession::CLASS_ID) && !IsBeingDeleted(*obj)) {
+        auto* session = ::kel::framework::ConvertToType<CExternalDeviceSession>(obj);
+        if (session != nullptr)
+          sessions.insert(session);
+        else
+          errors += commandName + ": Invalid session handle (" + std::to_string(handle) + ")";
+      } else {
+        errors += commandName + ": Invalid command input property - handle (" + std::to_string(handle) +
+                  "). Acceptable object types are Project, ExternalDevice and ExternalDeviceSession.";
+      }
+    }
+    if (errors.empty()) return true;
+  }
+
+  ctx.AddValidationError(std::string(__FILE__) + ":" + std::to_string(__LINE__), commandName + " :" + errors);
+  throw ::kel::framework::CCommandErrorException(errors);
+}
+
+bool CExternalDevicePassFailCommand::DoReset() {
+  SetPassFailState(PASS_FAIL_STATE_NONE);
+  return true;
+}
+
+void CExternalDevicePassFailCommand::CheckCmdResult(const ExternalDeviceSessionSet& sessions, bool& completed,
+                                                    const std::string& errorText) {
+  if (!completed) {
+    SetPassFailState(PASS_FAIL_STATE_FAILED);
+    throw ::kel::framework::CCommandErrorException(errorText);
+  }
+  for (CExternalDeviceSession* session : sessions) {
+    if (session->GetCommandStatus() != CExternalDeviceSession::CMD_STATUS_SUCCEEDED) {
+      completed = false;
+      SetPassFailState(PASS_FAIL_STATE_FAILED);
+      throw ::kel::framework::CCommandErrorException(m_commandErrorText);
+    }
+    SetPassFailState(PASS_FAIL_STATE_PASSED);
+  }
+}
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,62 @@
+#pragma once
+// Abstract base of the device commands judged pass or fail, and the resolution of a command's handle list
+// into the sessions it acts on. The host owns each command; it runs on one command task at a time, under
+// the task hold, while its reply handler runs on the RPC reply thread during the engine's wait.
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "commands/ExternalDeviceBaseCommand.h"
+#include "frame/MetaRegistrar.h"
+#include "kelhost/CollectionProperty.h"
+#include "kelhost/PassFailCommand.h"
+#include "kelhost/ValidationContext.h"
+#include "lynrpc/lynrpc.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceSession;
+
+// The sessions a command acts on; each at most once, in no meaningful order.
+using ExternalDeviceSessionSet = std::set<CExternalDeviceSession*>;
+
+// Adds to `sessions` what the handles name: every session of the active project for a project handle (as
+// the only entry), a device's session, or a session. Returns true when every handle resolved; otherwise adds
+// one validation error ("<name> :" + the messages) to `ctx` and throws CCommandErrorException with the
+// messages, each beginning with `commandName`. Under the task hold; yields it once before the lookups.
+bool GetSessionsFromHandleList(ExternalDeviceSessionSet& sessions,
+                               const ::kel::framework::CollectionProperty<uint32_t>& handles,
+                               ::kel::framework::CBaseValidationContext& ctx, const std::string& commandName);
+
+class CExternalDevicePassFailCommand : public ::kel::framework::CPassFailCommand,
+                                       public CExternalDeviceBaseCommand {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x3101C000;
+
+  ~CExternalDevicePassFailCommand() override = default;
+
+  // Back to "not judged".
+  bool DoReset() override;
+  // Each concrete command runs its work here and handles its replies below. Not pure, so that a command
+  // class without its own run still loads: it fails with the host's "nothing to run" text.
+  bool DoPassFailRun() override { return ::kel::framework::CPassFailCommand::DoPassFailRun(); }
+  // One reply of the run, on the RPC reply thread under the engine's lock.
+  virtual void OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context) {
+    (void)session, (void)reply, (void)context;
+  }
+
+ protected:
+  // Abstract: only derived classes are made.
+  CExternalDevicePassFailCommand() = default;
+
+  // Judges a finished run: passed when the engine completed and every session succeeded; otherwise sets
+  // the failed state and throws CCommandErrorException (the engine's text on a time-out, else the texts
+  // the reply handler collected). Called after the engine's wait has ended.
+  void CheckCmdResult(const ExternalDeviceSessionSet& sessions, bool& completed, const std::string& errorText);
+};
+
+}  // namespace configurator
+}  // namespace kel

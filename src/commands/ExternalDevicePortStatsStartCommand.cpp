@@ -1,0 +1,44 @@
+#include "commands/ExternalDevicePortStatsStartCommand.h"
+
+namespace kel {
+namespace configurator {
+namespace {
+
+using namespace ::kel::configurator::meta;
+
+const TagEntry kClassTags[] = {{"name", "ExternalDevicePortStatsStartCommand"},
+                               {"baseClass", "framework.Command"},
+                               {"displayName", "Start Port Stats"},
+                               {"canCreate", "true"},
+                               {"isInternal", "false"},
+                               {"noSave", "false"},
+                               {nullptr, nullptr}};
+
+const TagEntry kHandleListTags[] = {
+    {"name", "HandleList"},  {"displayName", "Project, ExternalDevice or ExternalDeviceSession handle list"},
+    {"type", "handle"},      {"default", "0"},
+    {"minOccurs", "1"},      {"maxOccurs", "unbounded"},
+    {"category", "input"},   {"onModifyNotifyMode", "none"},
+    {"isReadOnly", "false"}, {"noSave", "false"},
+    {"isInternal", "false"}, {nullptr, nullptr}};
+const AttributeDef kHandleListAttributes[] = {
+    {Attr::ValidHandleTypes, "ExternalDevice,ExternalDeviceSession"}};
+
+const PropertyDef kProperties[] = {
+    {CExternalDevicePortStatsStartCommand::PROP_HANDLE_LIST, kHandleListTags, {}, kHandleListAttributes},
+};
+
+const AttributeDef kClassAttributes[] = {
+    {Attr::Sequenceable, "true"},
+    {Attr::CommandCategory, "Device Vantor"},
+    {Attr::CommandDescription, "Start port statistic polling on external device."},
+};
+
+const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttributes};
+
+}  // namespace
+
+EDC_DEFINE_META_CLASS(CExternalDevicePortStatsStartCommand, ::kel::framework::CCommand, kClassTable)
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,36 @@
+#pragma once
+// Stops port-statistics polling on the sessions of its handle list. Made by the host's sequencer and run on a
+// command task under the task hold.
+#include <cstdint>
+
+#include "commands/ExternalDeviceBaseCommand.h"
+#include "frame/MetaRegistrar.h"
+#include "kelhost/Command.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDevicePortStatsStopCommand : public ::kel::framework::CCommand,
+                                            public CExternalDeviceBaseCommand {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x3102F000;
+  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x3102F004;
+
+  CExternalDevicePortStatsStopCommand() = default;
+  ~CExternalDevicePortStatsStopCommand() override = default;
+
+  ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() {
+    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
+  }
+  const ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() const {
+    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
+  }
+  const ::kel::framework::CollectionProperty<uint32_t>& GetConstHandleList() const {
+    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
+  }
+};
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,43 @@
+#pragma once
+// Opens the sessions named by its handle list that are not open, applying their devices first. Made by the
+// host's sequencer (or a session's Connect) and run on a command task under the task hold; its reply
+// handler runs on the RPC reply thread.
+#include <cstdint>
+
+#include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/MetaRegistrar.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceSessionConnectCommand : public CExternalDevicePassFailCommand {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x3101D000;
+  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x3101D005;
+  static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x3101D006;
+
+  CExternalDeviceSessionConnectCommand();
+  ~CExternalDeviceSessionConnectCommand() override = default;
+
+  // The active project as the only target, WaitTime 180.
+  bool OnInit() override;
+  bool DoPassFailRun() override;
+  void OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context) override;
+
+  ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() {
+    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
+  }
+  const ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() const {
+    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
+  }
+  const ::kel::framework::CollectionProperty<uint32_t>& GetConstHandleList() const {
+    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
+  }
+  void SetWaitTime(uint32_t value) { Set(PROP_WAIT_TIME, value); }
+  uint32_t GetWaitTime() const { return Get<uint32_t>(PROP_WAIT_TIME); }
+};
+
+}  // namespace configurator
+}  // namespace kel

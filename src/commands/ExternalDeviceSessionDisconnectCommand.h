@@ -1,0 +1,43 @@
+#pragma once
+// Closes the open sessions named by its handle list; a session counts as closed as soon as its request is
+// sent. Made by the host's sequencer and run on a command task under the task hold; its reply handler runs
+// on the RPC reply thread.
+#include <cstdint>
+
+#include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/MetaRegistrar.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceSessionDisconnectCommand : public CExternalDevicePassFailCommand {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x3101E000;
+  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x3101E004;
+  static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x3101E005;
+
+  CExternalDeviceSessionDisconnectCommand();
+  ~CExternalDeviceSessionDisconnectCommand() override = default;
+
+  // The active project as the only target, WaitTime 180.
+  bool OnInit() override;
+  bool DoPassFailRun() override;
+  void OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context) override;
+
+  ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() {
+    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
+  }
+  const ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() const {
+    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
+  }
+  const ::kel::framework::CollectionProperty<uint32_t>& GetConstHandleList() const {
+    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
+  }
+  void SetWaitTime(uint32_t value) { Set(PROP_WAIT_TIME, value); }
+  uint32_t GetWaitTime() const { return Get<uint32_t>(PROP_WAIT_TIME); }
+};
+
+}  // namespace configurator
+}  // namespace kel

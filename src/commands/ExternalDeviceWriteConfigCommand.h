@@ -1,0 +1,34 @@
+#pragma once
+// Saves one session's device configuration to a local file through the file servers. Made by the host's
+// sequencer and run on a command task under the task hold.
+#include <cstdint>
+#include <string>
+
+#include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/MetaRegistrar.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceWriteConfigCommand : public CExternalDevicePassFailCommand {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x31022000;
+  static constexpr ::kel::framework::PropId PROP_SESSION = 0x31022004;
+  static constexpr ::kel::framework::PropId PROP_FILE_NAME_TO_SAVE = 0x31022005;
+  static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x31022006;
+
+  CExternalDeviceWriteConfigCommand() = default;
+  ~CExternalDeviceWriteConfigCommand() override = default;
+
+  void SetSession(::kel::framework::StcHandle value) { Set(PROP_SESSION, value); }
+  ::kel::framework::StcHandle GetSession() const { return Get<::kel::framework::StcHandle>(PROP_SESSION); }
+  void SetFileNameToSave(const std::string& value) { Set(PROP_FILE_NAME_TO_SAVE, value); }
+  std::string GetFileNameToSave() const { return Get<std::string>(PROP_FILE_NAME_TO_SAVE); }
+  void SetWaitTime(uint32_t value) { Set(PROP_WAIT_TIME, value); }
+  uint32_t GetWaitTime() const { return Get<uint32_t>(PROP_WAIT_TIME); }
+};
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,36 @@
+#pragma once
+// The user-visible alias of one command type, read from CommandAliasConfig.xml. A child of the options
+// object, rebuilt from the file with every project and never saved. Used under the task hold.
+#include <cstdint>
+#include <string>
+
+#include "frame/MetaRegistrar.h"
+#include "library/ConfigBase.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceCommandAliasConfig : public ConfigBase {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x31002000;
+  static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x31002001;
+  static constexpr ::kel::framework::PropId PROP_COMMAND_TYPE = 0x31002002;
+  static constexpr ::kel::framework::PropId PROP_ALIAS = 0x31002003;
+
+  CExternalDeviceCommandAliasConfig() = default;
+  ~CExternalDeviceCommandAliasConfig() override = default;
+
+  // A CExternalDeviceOption::CommandTypeEnum value.
+  void SetCommandType(uint8_t value) { Set(PROP_COMMAND_TYPE, value); }
+  uint8_t GetCommandType() const { return Get<uint8_t>(PROP_COMMAND_TYPE); }
+  void SetAlias(const std::string& value) { Set(PROP_ALIAS, value); }
+  std::string GetAlias() const { return Get<std::string>(PROP_ALIAS); }
+
+  // A "CustomizedCommand" element: "type" (a command type's text) and "alias".
+  void AddAttrs(AttrList attrs) override;
+};
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,190 @@
+#include "library/ExternalDeviceCommandConfig.h"
+
+#include <charconv>
+#include <limits>
+
+#include "frame/Logging.h"
+#include "kelhost/Path.h"
+#include "library/ExternalDeviceTypeConfig.h"
+#include "library/TemplateLibrary.h"
+#include "options/ExternalDeviceOption.h"
+
+#include "options/ExternalDeviceOption.h"
+#include "sessions/ExternalDeviceSession.h"
+
+namespace kel {
+namespace configurator {
+namespace {
+
+using namespace ::kel::configurator::meta;
+using Self = CExternalDeviceCommandConfig;
+
+const TagEntry kClassTags[] = {{"name", "ExternalDeviceCommandConfig"},
+                               {"baseClass", "framework.Scriptable"},
+                               {"canCreate", "true"},
+                               {"isInternal", "true"},
+                               {"noSave", "true"},
+                               {nullptr, nullptr}};
+
+const TagEntry kCommandTags[] = {{"name", "Command"},
+                                 {"type", "u8"},
+                                 {"default", "0"},
+                                 {"minOccurs", "1"},
+                                 {"maxOccurs", "1"},
+                                 {"category", "state"},
+                                 {"onModifyNotifyMode", "queued"},
+                                 {"isReadOnly", "true"},
+                                 {"noSave", "true"},
+                                 {nullptr, nullptr}};
+
+const TagEntry kSessionTypeTags[] = {{"name", "SessionType"},
+                                     {"type", "u8"},
+                                     {"default", "0"},
+                                     {"minOccurs", "1"},
+                                     {"maxOccurs", "1"},
+                                     {"category", "state"},
+                                     {"onModifyNotifyMode", "queued"},
+                                     {"isReadOnly", "true"},
+                                     {"noSave", "true"},
+                                     {nullptr, nullptr}};
+
+const TagEntry kHasFixedTestCaseTags[] = {{"name", "HasFixedTestCase"},
+                                          {"type", "bool"},
+                                          {"default", "false"},
+                                          {"minOccurs", "1"},
+                                          {"maxOccurs", "1"},
+                                          {"category", "state"},
+                                          {"onModifyNotifyMode", "queued"},
+                                          {"isReadOnly", "true"},
+                                          {"noSave", "true"},
+                                          {nullptr, nullptr}};
+
+const TagEntry kTestCaseFileNameTags[] = {{"name", "TestCaseFileName"},
+                                          {"displayName", "Device Vantor Test Case"},
+                                          {"type", "string"},
+                                          {"default", ""},
+                                          {"minOccurs", "1"},
+                                          {"maxOccurs", "1"},
+                                          {"category", "config"},
+                                          {"onModifyNotifyMode", "periodic"},
+                                          {nullptr, nullptr}};
+
+const TagEntry kLastWriteTimeTags[] = {
+    {"name", "LastWriteTime"}, {"displayName", "The Testcase's Last Write Time"},
+    {"type", "u64"},           {"default", "0"},
+    {"minOccurs", "1"},        {"maxOccurs", "1"},
+    {"category", "state"},     {"onModifyNotifyMode", "queued"},
+    {"isReadOnly", "true"},    {"noSave", "true"},
+    {nullptr, nullptr}};
+
+const PropertyDef kProperties[] = {
+    {Self::PROP_COMMAND, kCommandTags, {"CommandTypeEnum", &CExternalDeviceOption::GetMetaClassStatic}, {}},
+    {Self::PROP_SESSION_TYPE,
+     kSessionTypeTags,
+     {"EnumSessionType", &CExternalDeviceSession::GetMetaClassStatic},
+     {}},
+    {Self::PROP_HAS_FIXED_TEST_CASE, kHasFixedTestCaseTags, {}, {}},
+    {Self::PROP_TEST_CASE_FILE_NAME, kTestCaseFileNameTags, {}, {}},
+    {Self::PROP_LAST_WRITE_TIME, kLastWriteTimeTags, {}, {}},
+};
+
+const TagEntry kParentConfigTags[] = {{"name", "ParentConfig"},
+                                      {"type", "ParentChild"},
+                                      {"srcClassRef", "ExternalDeviceTypeConfig"},
+                                      {"dstClassRef", "ExternalDeviceCommandConfig"},
+                                      {"minOccurs", "0"},
+                                      {"maxOccurs", "unbounded"},
+                                      {nullptr, nullptr}};
+const RelationDef kRelations[] = {{Self::REL_PARENT_CONFIG, kParentConfigTags}};
+
+const ClassTable kClassTable = {kClassTags, {}, kProperties, kRelations, {}};
+
+}  // namespace
+
+EDC_DEFINE_META_CLASS(CExternalDeviceCommandConfig, ::kel::framework::CScriptable, kClassTable)
+
+using ::kel::framework::CScriptable;
+using ::kel::framework::Path;
+
+namespace {
+
+// The whole text as a decimal number of T; false for anything else, signs on unsigned types included.
+template <typename T>
+bool ParseDecimal(const std::string& text, T& value) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value, 10);
+  return ec == std::errc() && ptr == end && !text.empty();
+}
+
+}  // namespace
+
+void CExternalDeviceCommandConfig::AddAttrs(AttrList attrs) {
+  for (const auto& attr : attrs) {
+    const std::string& name = attr.first;
+    const std::string& value = attr.second;
+    if (name == "type") {
+      if (!ApplyType(value)) return;
+    } else if (name == "sessionType") {
+      int sessionType = 0;
+      if (value.empty() || !ParseDecimal(value, sessionType)) continue;
+      // A number outside the session types is ignored like any other unreadable value.
+      if (sessionType < 0 || sessionType > std::numeric_limits<uint8_t>::max()) continue;
+      try {
+        SetSessionType(static_cast<uint8_t>(sessionType));
+      } catch (const ::kel::framework::CKelException&) {
+      }
+    } else if (name == "template") {
+      if (!ApplyTemplate(value)) return;
+    } else if (name == "lastWriteTime") {
+      uint64_t time = 0;
+      if (!value.empty() && ParseDecimal(value, time)) SetLastWriteTime(time);
+    }
+  }
+}
+
+bool CExternalDeviceCommandConfig::ApplyType(const std::string& value) {
+  const int8_t type = CExternalDeviceOption::GetCmdType(value);
+  if (type < 0) {
+    EDC_LOG_WARN("unknown command type(" << value << ") in CommandMap.xml");
+    MarkDelete();
+    return false;
+  }
+  try {
+    SetCommand(static_cast<uint8_t>(type));
+  } catch (const ::kel::framework::CKelException& e) {
+    EDC_LOG_ERROR(e.what());
+    EDC_LOG_ERROR("The content of CommandMap.xml is wrong.");
+    MarkDelete();
+    return false;
+  }
+  // This element now owns the command type within its device type.
+  CScriptable* parent = GetParent();
+  if (parent != nullptr) {
+    for (CScriptable* obj : parent->GetObjects(CLASS_ID)) {
+      auto* other = dynamic_cast<CExternalDeviceCommandConfig*>(obj);
+      if (other != nullptr && other != this && other->GetCommand() == type) other->MarkDelete();
+    }
+  }
+  return true;
+}
+
+bool CExternalDeviceCommandConfig::ApplyTemplate(const std::string& value) {
+  if (value.empty()) {
+    SetTestCaseFileName(std::string());
+    return false;
+  }
+  std::string path = value;
+  const bool relative =
+      value[0] == '.' || (value.find('/') == std::string::npos && value.find('\\') == std::string::npos);
+  if (relative) {
+    auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(GetParent());
+    const std::string typeName = typeConfig != nullptr ? typeConfig->GetExternalDeviceType() : std::string();
+    path = Path::JoinPath(Path::JoinPath(TemplateLibrary::TestCaseRoot(), typeName), value);
+  }
+  if (!Path::FileExists(path)) return false;
+  SetTestCaseFileName(Path::GetAbsolutePath(path));
+  return true;
+}
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,52 @@
+#pragma once
+// The mapping of one command type of a device type to its recorded test case, read from the type's
+// CommandMap.xml. A child of its type config, rebuilt with every project and never saved. Used under the
+// task hold.
+#include <cstdint>
+#include <string>
+
+#include "frame/MetaRegistrar.h"
+#include "library/ConfigBase.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceCommandConfig : public ConfigBase {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x31004000;
+  static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x31004001;
+  static constexpr ::kel::framework::PropId PROP_COMMAND = 0x31004002;
+  static constexpr ::kel::framework::PropId PROP_SESSION_TYPE = 0x31004003;
+  static constexpr ::kel::framework::PropId PROP_HAS_FIXED_TEST_CASE = 0x31004004;
+  static constexpr ::kel::framework::PropId PROP_TEST_CASE_FILE_NAME = 0x31004005;
+  static constexpr ::kel::framework::PropId PROP_LAST_WRITE_TIME = 0x31004006;
+
+  CExternalDeviceCommandConfig() = default;
+  ~CExternalDeviceCommandConfig() override = default;
+
+  // A CExternalDeviceOption::CommandTypeEnum value.
+  void SetCommand(uint8_t value) { Set(PROP_COMMAND, value); }
+  uint8_t GetCommand() const { return Get<uint8_t>(PROP_COMMAND); }
+  // A CExternalDeviceSession::EnumSessionType value.
+  void SetSessionType(uint8_t value) { Set(PROP_SESSION_TYPE, value); }
+  uint8_t GetSessionType() const { return Get<uint8_t>(PROP_SESSION_TYPE); }
+  void SetHasFixedTestCase(bool value) { Set(PROP_HAS_FIXED_TEST_CASE, value); }
+  bool GetHasFixedTestCase() const { return Get<bool>(PROP_HAS_FIXED_TEST_CASE); }
+  void SetTestCaseFileName(const std::string& value) { Set(PROP_TEST_CASE_FILE_NAME, value); }
+  std::string GetTestCaseFileName() const { return Get<std::string>(PROP_TEST_CASE_FILE_NAME); }
+  void SetLastWriteTime(uint64_t value) { Set(PROP_LAST_WRITE_TIME, value); }
+  uint64_t GetLastWriteTime() const { return Get<uint64_t>(PROP_LAST_WRITE_TIME); }
+
+  // A "Command" element, attributes taken in document order: "type" (an unknown one deletes this object),
+  // "sessionType", "template" (a test case that cannot be found ends the element) and "lastWriteTime".
+  void AddAttrs(AttrList attrs) override;
+
+ private:
+  bool ApplyType(const std::string& value);
+  bool ApplyTemplate(const std::string& value);
+};
+
+}  // namespace configurator
+}  // namespace kel

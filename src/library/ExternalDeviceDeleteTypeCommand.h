@@ -1,0 +1,27 @@
+#pragma once
+// Removes a device type: the project's external devices, its type config, its folder and its session
+// profiles. Made by the host's sequencer and run under the task hold.
+#include <string>
+
+#include "frame/MetaRegistrar.h"
+#include "kelhost/Command.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceDeleteTypeCommand : public ::kel::framework::CCommand {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x31037000;
+  static constexpr ::kel::framework::PropId PROP_EXTERNAL_DEVICE_TYPE = 0x31037001;
+
+  CExternalDeviceDeleteTypeCommand() = default;
+  ~CExternalDeviceDeleteTypeCommand() override = default;
+
+  void SetExternalDeviceType(const std::string& value) { Set(PROP_EXTERNAL_DEVICE_TYPE, value); }
+  std::string GetExternalDeviceType() const { return Get<std::string>(PROP_EXTERNAL_DEVICE_TYPE); }
+};
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,220 @@
+#include "library/ExternalDeviceSaveCommandMappingCommand.h"
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+
+#include "frame/Logging.h"
+#include "kelhost/ApplyToILCommand.h"
+#include "kelhost/Directory.h"
+#include "kelhost/Exceptions.h"
+#include "kelhost/Path.h"
+#include "kelhost/ScriptableCreator.h"
+#include "library/ExternalDeviceCommandAliasConfig.h"
+#include "library/ExternalDeviceCommandConfig.h"
+#include "library/ExternalDeviceTypeConfig.h"
+#include "library/MappingFileHandlers.h"
+#include "library/TemplateLibrary.h"
+#include "library/XmlFileConfig.h"
+#include "options/ExternalDeviceOption.h"
+
+namespace kel {
+namespace configurator {
+namespace {
+
+using namespace ::kel::configurator::meta;
+
+const TagEntry kClassTags[] = {{"name", "ExternalDeviceSaveCommandMappingCommand"},
+                               {"baseClass", "framework.Command"},
+                               {"displayName", "Save Commands Mapping File"},
+                               {"canCreate", "true"},
+                               {"isInternal", "false"},
+                               {"noSave", "false"},
+                               {nullptr, nullptr}};
+
+const ClassTable kClassTable = {kClassTags, {}, {}, {}, {}};
+
+}  // namespace
+
+EDC_DEFINE_META_CLASS(CExternalDeviceSaveCommandMappingCommand, ::kel::framework::CCommand, kClassTable)
+
+using ::kel::framework::CCommandErrorException;
+using ::kel::framework::CScriptable;
+using ::kel::framework::CScriptableCreator;
+using ::kel::framework::Path;
+using xercesc::DOMDocument;
+using xercesc::DOMElement;
+
+namespace {
+
+// Attribute order of the written elements; the readers depend on it.
+const char* const kAliasAttributes[] = {"type", "alias", nullptr};
+const char* const kCommandAttributes[] = {"type", "template", "sessionType", "lastWriteTime", nullptr};
+const char* const kProfileRefAttributes[] = {"filePath", "lastWriteTime", nullptr};
+
+// Releases a document of CreateNewDoc on every path.
+class DocumentGuard {
+ public:
+  DocumentGuard() { XmlFileConfig::CreateNewDoc(m_doc, m_root); }
+  ~DocumentGuard() { XmlFileConfig::ReleaseDoc(m_doc); }
+  DocumentGuard(const DocumentGuard&) = delete;
+  DocumentGuard& operator=(const DocumentGuard&) = delete;
+  DOMDocument* Doc() const { return m_doc; }
+  DOMElement* Root() const { return m_root; }
+
+ private:
+  DOMDocument* m_doc = nullptr;
+  DOMElement* m_root = nullptr;
+};
+
+DOMElement* AppendElement(DOMDocument* doc, DOMElement* root, const char* name, const char* const* order) {
+  DOMElement* element = doc->createElement(XmlCh(name));
+  root->appendChild(element);
+  XmlFileConfig::SetAttributeOrder(element, order);
+  return element;
+}
+
+void SetAttribute(DOMElement* element, const char* name, const std::string& value) {
+  element->setAttribute(XmlCh(name), XmlCh(value));
+}
+
+// Runs one tree-building step, turning the library's failures into the command's error texts.
+template <typename Fn>
+void BuildTree(Fn&& build) {
+  try {
+    build();
+  } catch (const xercesc::OutOfMemoryException&) {
+    throw CCommandErrorException("OutOfMemoryException");
+  } catch (const xercesc::DOMException& e) {
+    throw CCommandErrorException("DOMException code is:  " + std::to_string(e.code));
+  } catch (const CCommandErrorException&) {
+    throw;
+  } catch (...) {
+    throw CCommandErrorException("An error occurred creating the document");
+  }
+}
+
+// The template value of a mapped test case: "./" and the path below the type's folder, the absolute path
+// for one elsewhere, "./" when nothing is mapped.
+std::string TemplateValue(const std::string& testCase, const std::string& folderKey) {
+  if (testCase.empty()) return "./";
+  const std::string absolute = Path::GetAbsolutePath(testCase);
+  // Only the folder itself counts, not another type whose name merely starts the same way.
+  const std::size_t pos = absolute.find(folderKey + "/");
+  if (pos == std::string::npos) return absolute;
+  return "./" + absolute.substr(pos + folderKey.size() + 1);
+}
+
+}  // namespace
+
+void CExternalDeviceSaveCommandMappingCommand::DoRun() {
+  EDC_LOG_DEBUG(GetName() << "::DoRun: Begin.");
+  CExternalDeviceOption* options = CExternalDeviceOption::GetCurrentOptionObject();
+  if (options == nullptr)
+    throw CCommandErrorException("The current project has no ExternalDeviceOption object");
+  const std::string root = TemplateLibrary::TestCaseRoot();
+  {
+    DocumentGuard doc;
+    BuildAliasNodeTree(doc.Doc(), doc.Root());
+    XmlFileConfig::SaveDoc(doc.Doc(), Path::JoinPath(root, TemplateLibrary::kAliasFile));
+  }
+  for (CScriptable* obj : options->GetObjects(CExternalDeviceTypeConfig::CLASS_ID)) {
+    auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(obj);
+    if (typeConfig == nullptr || typeConfig->GetIsVirtualMachine()) continue;
+    DocumentGuard doc;
+    BuildCommandMapNodeTree(doc.Doc(), doc.Root(), typeConfig);
+    XmlFileConfig::SaveDoc(doc.Doc(),
+                           Path::JoinPath(Path::JoinPath(root, typeConfig->GetExternalDeviceType()),
+                                          TemplateLibrary::kCommandMapFile));
+  }
+  EDC_LOG_DEBUG(GetName() << "::DoRun: End.");
+}
+
+void CExternalDeviceSaveCommandMappingCommand::BuildAliasNodeTree(DOMDocument* doc, DOMElement* root) {
+  CExternalDeviceOption* options = CExternalDeviceOption::GetCurrentOptionObject();
+  if (options == nullptr) return;
+  BuildTree([&] {
+    for (CScriptable* obj : options->GetObjects(CExternalDeviceCommandAliasConfig::CLASS_ID)) {
+      auto* alias = dynamic_cast<CExternalDeviceCommandAliasConfig*>(obj);
+      if (alias == nullptr) continue;
+      DOMElement* element = AppendElement(doc, root, "CustomizedCommand", kAliasAttributes);
+      SetAttribute(element, "type", CExternalDeviceOption::GetCmdTypeName(alias->GetCommandType()));
+      SetAttribute(element, "alias", alias->GetAlias());
+    }
+  });
+}
+
+void CExternalDeviceSaveCommandMappingCommand::BuildCommandMapNodeTree(
+    DOMDocument* doc, DOMElement* root, CExternalDeviceTypeConfig* typeConfig) {
+  if (typeConfig == nullptr) return;
+  const std::string folderKey =
+      Path::JoinPath(TemplateLibrary::kTestCaseRoot, typeConfig->GetExternalDeviceType());
+  BuildTree([&] {
+    for (CScriptable* obj : typeConfig->GetObjects(CExternalDeviceCommandConfig::CLASS_ID)) {
+      auto* command = dynamic_cast<CExternalDeviceCommandConfig*>(obj);
+      if (command == nullptr || command->GetHasFixedTestCase()) continue;
+      DOMElement* element = AppendElement(doc, root, "Command", kCommandAttributes);
+      SetAttribute(element, "type", CExternalDeviceOption::GetCmdTypeName(command->GetCommand()));
+      SetAttribute(element, "template", TemplateValue(command->GetTestCaseFileName(), folderKey));
+      SetAttribute(element, "sessionType", std::to_string(static_cast<unsigned>(command->GetSessionType())));
+      SetAttribute(element, "lastWriteTime", std::to_string(command->GetLastWriteTime()));
+    }
+    const auto& refs = typeConfig->GetConstSessionProfileRef();
+    const auto& times = typeConfig->GetConstSessionProfileRefLastWriteTime();
+    for (std::size_t i = 0; i < refs.Count(); ++i) {
+      const std::string ref = refs.GetAt(i);
+      if (ref.empty()) continue;
+      DOMElement* element = AppendElement(doc, root, "SessionProfilerRef", kProfileRefAttributes);
+      SetAttribute(element, "filePath", ref);
+      SetAttribute(element, "lastWriteTime", std::to_string(i < times.Count() ? times.GetAt(i) : 0));
+    }
+  });
+}
+
+void CExternalDeviceSaveCommandMappingCommand::ReadCmdMapFromFile() {
+  CExternalDeviceOption* options = CExternalDeviceOption::GetCurrentOptionObject();
+  if (options == nullptr) return;
+  const std::string root = TemplateLibrary::TestCaseRoot();
+  // Without the XML library the types are still listed; only their files go unread.
+  const bool xmlReady = XmlFileConfig::InitXmlPlatform();
+
+  const std::string aliasFile = Path::JoinPath(root, TemplateLibrary::kAliasFile);
+  if (!xmlReady) {
+  } else if (Path::FileExists(aliasFile)) {
+    AliasFileParserHandler handler(options);
+    XmlFileConfig::ParseWithHandler(&handler, aliasFile);
+  } else {
+    EDC_USER_LOG_WARN("command alias configuration file: " << aliasFile << " doesn't exist");
+  }
+
+  ::kel::framework::CDirectory dir;
+  std::string name;
+  if (dir.Open(root)) {
+    while (dir.GetNextFileName(name)) {
+      if (name == "." || name == "..") continue;
+      const std::string folder = Path::JoinPath(root, name);
+      if (!Path::DirectoryExists(folder)) continue;
+      if (CExternalDeviceTypeConfig* existing = CExternalDeviceOption::GetDutTypeConfig(name)) {
+        existing->MarkDelete();
+        CScriptable* apply = CScriptableCreator::Create(::kel::framework::CApplyToILCommand::CLASS_ID);
+        if (auto* command = dynamic_cast<::kel::framework::CCommand*>(apply)) command->Execute(false);
+        if (apply != nullptr) apply->MarkDelete();
+      }
+      auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(
+          CScriptableCreator::Create(CExternalDeviceTypeConfig::CLASS_ID, options));
+      if (typeConfig == nullptr) continue;
+      typeConfig->SetExternalDeviceType(name);
+      const std::string mapFile = Path::JoinPath(folder, TemplateLibrary::kCommandMapFile);
+      if (!xmlReady) {
+      } else if (Path::FileExists(mapFile)) {
+        CmdMapFileParserHandler handler(typeConfig);
+        XmlFileConfig::ParseWithHandler(&handler, mapFile);
+      } else {
+        EDC_USER_LOG_WARN("command mapping configuration file: " << mapFile << " doesn't exist");
+      }
+    }
+  }
+  if (xmlReady) XmlFileConfig::TerminateXmlPlatform();
+}
+
+}  // namespace configurator
+}  // namespace kel

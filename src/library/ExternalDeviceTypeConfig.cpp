@@ -1,0 +1,165 @@
+#include "library/ExternalDeviceTypeConfig.h"
+
+#include "kelhost/ConvertToType.h"
+#include "kelhost/KelSystem.h"
+#include "kelhost/Path.h"
+#include "kelhost/ScriptableCreator.h"
+#include "library/ExternalDeviceCommandConfig.h"
+#include "library/TemplateLibrary.h"
+#include "options/ExternalDeviceOption.h"
+
+namespace kel {
+namespace configurator {
+namespace {
+
+using namespace ::kel::configurator::meta;
+using Self = CExternalDeviceTypeConfig;
+
+const TagEntry kClassTags[] = {{"name", "ExternalDeviceTypeConfig"},
+                               {"baseClass", "framework.Scriptable"},
+                               {"canCreate", "true"},
+                               {"isInternal", "true"},
+                               {"noSave", "true"},
+                               {nullptr, nullptr}};
+
+const TagEntry kExternalDeviceTypeTags[] = {{"name", "ExternalDeviceType"},
+                                            {"displayName", "External Device Type"},
+                                            {"type", "string"},
+                                            {"default", ""},
+                                            {"minOccurs", "1"},
+                                            {"maxOccurs", "1"},
+                                            {"category", "state"},
+                                            {"onModifyNotifyMode", "queued"},
+                                            {"isReadOnly", "true"},
+                                            {"noSave", "true"},
+                                            {nullptr, nullptr}};
+
+const TagEntry kSessionProfileRefTags[] = {{"name", "SessionProfileRef"},
+                                           {"displayName", "Session profile reference file"},
+                                           {"type", "string"},
+                                           {"default", ""},
+                                           {"minOccurs", "0"},
+                                           {"maxOccurs", "unbounded"},
+                                           {"category", "config"},
+                                           {"onModifyNotifyMode", "periodic"},
+                                           {nullptr, nullptr}};
+
+const TagEntry kSessionProfileRefLastWriteTimeTags[] = {
+    {"name", "SessionProfileRefLastWriteTime"},
+    {"displayName", "The Reference Session Profile's Last Write Time"},
+    {"type", "u64"},
+    {"default", "0"},
+    {"minOccurs", "0"},
+    {"maxOccurs", "unbounded"},
+    {"category", "state"},
+    {"onModifyNotifyMode", "queued"},
+    {"isReadOnly", "true"},
+    {"noSave", "true"},
+    {nullptr, nullptr}};
+
+// True only for the built-in "VMachine" type, which has no folder and no mapping file.
+const TagEntry kIsVirtualMachineTags[] = {{"name", "IsVirtualMachine"},
+                                          {"displayName", "If the external device is a virtual machine"},
+                                          {"type", "bool"},
+                                          {"default", "false"},
+                                          {"minOccurs", "1"},
+                                          {"maxOccurs", "1"},
+                                          {"category", "state"},
+                                          {"onModifyNotifyMode", "none"},
+                                          {"isReadOnly", "true"},
+                                          {"noSave", "true"},
+                                          {"isInternal", "true"},
+                                          {"idlMapped", "false"},
+                                          {"ilMapped", "false"},
+                                          {nullptr, nullptr}};
+
+const PropertyDef kProperties[] = {
+    {Self::PROP_EXTERNAL_DEVICE_TYPE, kExternalDeviceTypeTags, {}, {}},
+    {Self::PROP_SESSION_PROFILE_REF, kSessionProfileRefTags, {}, {}},
+    {Self::PROP_SESSION_PROFILE_REF_LAST_WRITE_TIME, kSessionProfileRefLastWriteTimeTags, {}, {}},
+    {Self::PROP_IS_VIRTUAL_MACHINE, kIsVirtualMachineTags, {}, {}},
+};
+
+const TagEntry kParentConfigTags[] = {{"name", "ParentConfig"},
+                                      {"type", "ParentChild"},
+                                      {"srcClassRef", "ExternalDeviceOption"},
+                                      {"dstClassRef", "ExternalDeviceTypeConfig"},
+                                      {"minOccurs", "0"},
+                                      {"maxOccurs", "unbounded"},
+                                      {nullptr, nullptr}};
+const RelationDef kRelations[] = {{Self::REL_PARENT_CONFIG, kParentConfigTags}};
+
+const ClassTable kClassTable = {kClassTags, {}, kProperties, kRelations, {}};
+
+}  // namespace
+
+EDC_DEFINE_META_CLASS(CExternalDeviceTypeConfig, ::kel::framework::CScriptable, kClassTable)
+
+using ::kel::framework::CScriptable;
+using ::kel::framework::Path;
+
+void CExternalDeviceTypeConfig::OnRelationModified(::kel::framework::RelationType rel, CScriptable* other,
+                                                   bool added) {
+  if (rel != ::kel::framework::ParentChild.Reverse() || !added || other == nullptr) return;
+  if (other->GetClassId() != CExternalDeviceOption::CLASS_ID) return;
+  CreateCommandConfigs();
+}
+
+void CExternalDeviceTypeConfig::CreateCommandConfigs() {
+  const std::string fixed[] = {TemplateLibrary::FixedTestCase(TemplateLibrary::kTelnetConnection),
+                               TemplateLibrary::FixedTestCase(TemplateLibrary::kSshConnection),
+                               TemplateLibrary::FixedTestCase(TemplateLibrary::kStopConnection)};
+  for (uint8_t type = 0; type < 3; ++type) {
+    auto* command = dynamic_cast<CExternalDeviceCommandConfig*>(
+        ::kel::framework::CScriptableCreator::Create(CExternalDeviceCommandConfig::CLASS_ID, this));
+    if (command == nullptr) continue;
+    command->SetCommand(type);
+    command->SetHasFixedTestCase(true);
+    command->AddAttrs({{"template", fixed[type]}});
+  }
+  for (uint8_t type = 0; type < CExternalDeviceOption::LAST_COMMAND; ++type) {
+    if (GetCommandConfig(type) != nullptr) continue;
+    auto* command = dynamic_cast<CExternalDeviceCommandConfig*>(
+        ::kel::framework::CScriptableCreator::Create(CExternalDeviceCommandConfig::CLASS_ID, this));
+    if (command != nullptr) command->SetCommand(type);
+  }
+}
+
+void CExternalDeviceTypeConfig::AddAttrs(AttrList attrs) {
+  std::string path;
+  uint64_t lastWriteTime = 0;
+  for (const auto& attr : attrs) {
+    if (attr.first == "filePath") {
+      path = attr.second;
+    } else if (attr.first == "lastWriteTime") {
+      lastWriteTime = ::kel::framework::ConvertToType<uint64_t>(attr.second);
+    }
+  }
+  if (path.empty()) return;
+  GetSessionProfileRef().Add(path);
+  GetSessionProfileRefLastWriteTime().Add(lastWriteTime);
+}
+
+CExternalDeviceCommandConfig* CExternalDeviceTypeConfig::GetCommandConfig(uint8_t commandType) const {
+  for (CScriptable* obj : GetObjects(CExternalDeviceCommandConfig::CLASS_ID)) {
+    auto* command = dynamic_cast<CExternalDeviceCommandConfig*>(obj);
+    if (command != nullptr && !command->IsDeleted() && command->GetCommand() == commandType) return command;
+  }
+  return nullptr;
+}
+
+std::string CExternalDeviceTypeConfig::GetTemplateFileName(uint8_t commandType) const {
+  const CExternalDeviceCommandConfig* command = GetCommandConfig(commandType);
+  if (command == nullptr) return std::string();
+  if (command->GetHasFixedTestCase()) return command->GetTestCaseFileName();
+  const std::string fileName = Path::GetFileName(command->GetTestCaseFileName());
+  if (fileName.empty()) return std::string();
+  return Path::JoinPath(TemplateLibrary::TypeFolder(GetExternalDeviceType()), fileName);
+}
+
+void CExternalDeviceTypeConfig::SetTestCaseFolder(const std::string& folder) {
+  if (Path::DirectoryExists(folder)) m_testCaseFolder = folder;
+}
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,88 @@
+#pragma once
+// One device type of the template library: its folder's name, its session-profile references and, as
+// children, one command config per command type. A child of the options object, rebuilt from the mapping
+// files with every project and never saved. Used under the task hold.
+#include <cstdint>
+#include <string>
+
+#include "frame/MetaRegistrar.h"
+#include "kelhost/CollectionProperty.h"
+#include "library/ConfigBase.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceCommandConfig;
+
+class CExternalDeviceTypeConfig : public ConfigBase {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x31003000;
+  static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x31003001;
+  static constexpr ::kel::framework::PropId PROP_EXTERNAL_DEVICE_TYPE = 0x31003002;
+  static constexpr ::kel::framework::PropId PROP_SESSION_PROFILE_REF = 0x31003003;
+  static constexpr ::kel::framework::PropId PROP_SESSION_PROFILE_REF_LAST_WRITE_TIME = 0x31003004;
+  static constexpr ::kel::framework::PropId PROP_IS_VIRTUAL_MACHINE = 0x31003005;
+
+  CExternalDeviceTypeConfig() = default;
+  ~CExternalDeviceTypeConfig() override = default;
+
+  void SetExternalDeviceType(const std::string& value) { Set(PROP_EXTERNAL_DEVICE_TYPE, value); }
+  std::string GetExternalDeviceType() const { return Get<std::string>(PROP_EXTERNAL_DEVICE_TYPE); }
+
+  // Parallel lists: entry i of the times is the last-write time of session profile i.
+  ::kel::framework::CollectionProperty<std::string>& GetSessionProfileRef() {
+    return GetCollection<std::string>(PROP_SESSION_PROFILE_REF);
+  }
+  const ::kel::framework::CollectionProperty<std::string>& GetSessionProfileRef() const {
+    return GetCollection<std::string>(PROP_SESSION_PROFILE_REF);
+  }
+  const ::kel::framework::CollectionProperty<std::string>& GetConstSessionProfileRef() const {
+    return GetCollection<std::string>(PROP_SESSION_PROFILE_REF);
+  }
+  ::kel::framework::CollectionProperty<uint64_t>& GetSessionProfileRefLastWriteTime() {
+    return GetCollection<uint64_t>(PROP_SESSION_PROFILE_REF_LAST_WRITE_TIME);
+  }
+  const ::kel::framework::CollectionProperty<uint64_t>& GetSessionProfileRefLastWriteTime() const {
+    return GetCollection<uint64_t>(PROP_SESSION_PROFILE_REF_LAST_WRITE_TIME);
+  }
+  const ::kel::framework::CollectionProperty<uint64_t>& GetConstSessionProfileRefLastWriteTime() const {
+    return GetCollection<uint64_t>(PROP_SESSION_PROFILE_REF_LAST_WRITE_TIME);
+  }
+
+  void SetIsVirtualMachine(bool value) { Set(PROP_IS_VIRTUAL_MACHINE, value); }
+  bool GetIsVirtualMachine() const { return Get<bool>(PROP_IS_VIRTUAL_MACHINE); }
+
+  // Attached to its options object: makes the fixed connect and disconnect command configs, then one for
+  // every other command type.
+  void OnRelationModified(::kel::framework::RelationType rel, ::kel::framework::CScriptable* other,
+                          bool added) override;
+  // A "SessionProfilerRef" element: "filePath" and "lastWriteTime" append one session-profile reference.
+  // A time that is not a number throws CKelRunTimeError.
+  void AddAttrs(AttrList attrs) override;
+
+  // The first command config of that command type, or null.
+  CExternalDeviceCommandConfig* GetCommandConfig(uint8_t commandType) const;
+  // The test case to run for a command: a fixed one as stored, a mapped one looked for by its file name in
+  // this type's folder; empty when unmapped.
+  std::string GetTemplateFileName(uint8_t commandType) const;
+
+  bool SetAppTemplatePath(const std::string& path) {
+    m_appTemplatePath = path;
+    return true;
+  }
+  // Kept only when it names an existing folder.
+  void SetTestCaseFolder(const std::string& folder);
+  const std::string& GetTestCaseFolder() const { return m_testCaseFolder; }
+  void NewEDCommandTemplateConfigInstance(const std::string& name) { (void)name; }
+
+ private:
+  void CreateCommandConfigs();
+
+  std::string m_appTemplatePath;
+  std::string m_testCaseFolder;
+};
+
+}  // namespace configurator
+}  // namespace kel

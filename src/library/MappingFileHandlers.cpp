@@ -1,0 +1,72 @@
+#include "library/MappingFileHandlers.h"
+
+#include <xercesc/sax/AttributeList.hpp>
+
+#include "frame/Logging.h"
+#include "kelhost/ScriptableCreator.h"
+#include "library/ExternalDeviceCommandAliasConfig.h"
+#include "library/ExternalDeviceCommandConfig.h"
+#include "library/ExternalDeviceTypeConfig.h"
+#include "library/XmlFileConfig.h"
+#include "options/ExternalDeviceOption.h"
+
+using ::kel::framework::CScriptableCreator;
+
+namespace kel {
+namespace configurator {
+
+ConfigBase::AttrList ToAttrList(xercesc::AttributeList& attrs) {
+  ConfigBase::AttrList list;
+  for (XMLSize_t i = 0; i < attrs.getLength(); ++i) {
+    list.emplace_back(XmlToString(attrs.getName(i)), XmlToString(attrs.getValue(i)));
+  }
+  return list;
+}
+
+void AliasFileParserHandler::startElement(const XMLCh* const name, xercesc::AttributeList& attrs) {
+  if (XmlToString(name) != "CustomizedCommand") return;
+  // Only an element that names its type first is taken.
+  if (attrs.getLength() == 0 || XmlToString(attrs.getName(0)) != "type") return;
+  const std::string typeText = XmlToString(attrs.getValue(static_cast<XMLSize_t>(0)));
+  const int8_t type = CExternalDeviceOption::GetCmdType(typeText);
+  if (type < 0) {
+    EDC_LOG_WARN("unknown command type(" << typeText << ") in CommandAliasConfig.xml");
+    return;
+  }
+  auto* alias =
+      dynamic_cast<ConfigBase*>(CExternalDeviceOption::GetCommandAliasObject(static_cast<uint8_t>(type)));
+  if (alias == nullptr && m_options != nullptr) {
+    alias = dynamic_cast<ConfigBase*>(
+        CScriptableCreator::Create(CExternalDeviceCommandAliasConfig::CLASS_ID, m_options));
+  }
+  if (alias != nullptr) alias->AddAttrs(ToAttrList(attrs));
+}
+
+void CmdMapFileParserHandler::startElement(const XMLCh* const name, xercesc::AttributeList& attrs) {
+  if (m_typeConfig == nullptr) return;
+  const std::string element = XmlToString(name);
+  if (element == "SessionProfilerRef") {
+    m_typeConfig->AddAttrs(ToAttrList(attrs));
+    return;
+  }
+  if (element != "Command") return;
+  ConfigBase::AttrList list = ToAttrList(attrs);
+  int8_t type = -1;
+  bool hasType = false;
+  for (const auto& attr : list) {
+    if (attr.first != "type") continue;
+    hasType = true;
+    type = CExternalDeviceOption::GetCmdType(attr.second);
+    break;
+  }
+  if (!hasType || type < 0) return;
+  ConfigBase* command = m_typeConfig->GetCommandConfig(static_cast<uint8_t>(type));
+  if (command == nullptr) {
+    command = dynamic_cast<ConfigBase*>(
+        CScriptableCreator::Create(CExternalDeviceCommandConfig::CLASS_ID, m_typeConfig));
+  }
+  if (command != nullptr) command->AddAttrs(list);
+}
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,101 @@
+#pragma once
+// Thin layer over Xerces-C for the mapping files and session profiles: SAX reading with a caller's handler,
+// new "Configuration" documents, saving, and DOM parsing. The library's initialisation is counted; every
+// operation here states what it adds to or takes from the count.
+#include <string>
+
+#include <xercesc/dom/DOM.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/util/XMLString.hpp>
+
+namespace kel {
+namespace configurator {
+
+// Narrow text (local code page) to the library's text; owns the transcoded buffer.
+class XmlCh {
+ public:
+  explicit XmlCh(const std::string& text);
+  ~XmlCh();
+  XmlCh(const XmlCh&) = delete;
+  XmlCh& operator=(const XmlCh&) = delete;
+  const XMLCh* get() const { return m_text; }
+  operator const XMLCh*() const { return m_text; }
+
+ private:
+  XMLCh* m_text;
+};
+
+// The library's text to narrow text; null gives the empty text.
+std::string XmlToString(const XMLCh* text);
+
+// Not thread-safe; used from the command or callback thread that owns the parse.
+class XmlFileConfig {
+ public:
+  // Installed on every SAX parse: logs well-formedness errors and lets the parse stop there. Warnings and
+  // validity errors fall to the base, which ignores them.
+  class XmlSAXErrHandler : public xercesc::HandlerBase {
+   public:
+    void fatalError(const xercesc::SAXParseException& exc) override;
+  };
+
+  XmlFileConfig() = default;
+  // Releases the builder of the last ParseDomFile and with it the documents it made.
+  ~XmlFileConfig();
+  XmlFileConfig(const XmlFileConfig&) = delete;
+  XmlFileConfig& operator=(const XmlFileConfig&) = delete;
+
+  // Adds one to the initialisation count; false (and a line on stdout) when the library cannot start.
+  static bool InitXmlPlatform();
+  // Takes one from the count; balances InitXmlPlatform.
+  static void TerminateXmlPlatform();
+
+  // Parses `path` with `handler` as document handler. True unless an exception ended the parse; a
+  // well-formedness error is logged at Warn and leaves the elements read before it. Never throws.
+  static bool ParseWithHandler(xercesc::HandlerBase* handler, const std::string& path);
+
+  // A new document whose root is "Configuration"; throws CCommandErrorException. Adds one to the count,
+  // which SaveDoc takes back, and one held by the document until ReleaseDoc.
+  static void CreateNewDoc(xercesc::DOMDocument*& doc, xercesc::DOMElement*& root);
+  // Frees a document of CreateNewDoc while the library is still up; null is ignored.
+  static void ReleaseDoc(xercesc::DOMDocument* doc);
+
+  // Writes `doc` to `path` (UTF-8, declaration, pretty-printed); throws CCommandErrorException. Takes one
+  // from the count on every path; does not release the document.
+  static void SaveDoc(xercesc::DOMDocument* doc, const std::string& path);
+
+  // The DOM keeps attributes sorted by name, but readers of the mapping files depend on their order (the
+  // alias file's "type" must come first). An element given an order here is written with those attributes
+  // first, in that order. `names` ends with a null entry and must outlive the document (a static table).
+  static void SetAttributeOrder(xercesc::DOMElement* element, const char* const* names);
+
+  // Parses a file into a DOM tree owned by this object's builder. False with `errorText` set on failure,
+  // including a file that is missing or not well formed. Adds one to the count, which SaveDoc takes back.
+  bool ParseDomFile(const std::string& path, xercesc::DOMDocument*& doc, std::string& errorText);
+
+ private:
+  void ReleaseParser();
+
+  xercesc::DOMLSParser* m_parser = nullptr;
+};
+
+// Installed while parsing into a DOM tree. Goes on after every error and keeps the first fatal one, so
+// that the caller can tell a broken file from a good one.
+class DOMCountErrorHandler : public xercesc::DOMErrorHandler {
+ public:
+  bool handleError(const xercesc::DOMError& domError) override;
+  bool HasFatalError() const { return m_hasFatal; }
+  const std::string& FatalMessage() const { return m_fatalMessage; }
+
+ private:
+  bool m_hasFatal = false;
+  std::string m_fatalMessage;
+};
+
+// Installed while writing a document: prints each error on stderr and goes on.
+class DOMPrintErrorHandler : public xercesc::DOMErrorHandler {
+ public:
+  bool handleError(const xercesc::DOMError& domError) override;
+};
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,382 @@
+#include "messaging/DeviceVantorMessages.h"
+
+#include <memory>
+
+#include "messaging/BackedArrays.h"
+
+namespace kel {
+namespace configurator {
+
+using lynrpc::Message;
+using lynrpc::Tm_array;
+using lynrpc::Tm_struct;
+
+const lynrpc::Tm_enum_entry kDutStatusTable[] = {
+    {DUT_STATUS_NONE, "NONE"},
+    {DUT_STATUS_SESSION_NOT_OPEN, "SESSION_NOT_OPEN"},
+    {DUT_STATUS_INVALID_PARAM, "INVALID_PARAM"},
+    {DUT_STATUS_UNKNOWN_ERROR, "UNKNOWN_ERROR"},
+    {0, nullptr},
+};
+
+const char* const kSessionConfigMemberNames[] = {"SessionType",       "SessionStatus", "Port",
+                                                 "UserName",          "Password",      "SshVersion",
+                                                 "SshAuthentication", "IsSimulated",   nullptr};
+
+int DutStatusFromText(const std::string& text) { return lynrpc::tms_string_to_enum(text, kDutStatusTable); }
+
+namespace {
+
+constexpr uint32_t G = kDutMemberGroup;
+
+void Begin(Message& msg, const char* requestName) {
+  msg.clear(G);
+  msg.set_msg_type(kDutDataMsgType);
+  msg.set_request_name(requestName);
+}
+
+uint16_t WaitTime16(uint32_t waitTime) { return static_cast<uint16_t>(waitTime); }
+
+void AddIdArray(Message& msg, const char* name, const std::vector<uint32_t>& ids, bool copyIds) {
+  Tm_array* array = copyIds ? static_cast<Tm_array*>(new Tm_copy_backed_array(ids))
+                            : static_cast<Tm_array*>(new Tm_backed_array(ids));
+  msg.add_member_and_own(G, name, array);
+}
+
+void AddTextArray(Message& msg, const char* name, const std::vector<std::string>& texts) {
+  auto array = std::make_unique<Tm_array>(lynrpc::TMV_STRING);
+  array->reserve(static_cast<int>(texts.size()));
+  for (const std::string& text : texts) array->add_member(text);
+  msg.add_member_and_own(G, name, array.release());
+}
+
+void ReadTexts(const Tm_array& array, std::vector<std::string>& out) {
+  out.clear();
+  const int count = array.get_member_count();
+  out.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) out.push_back(array.get_member_string(i));
+}
+
+void ReadUint32s(const Tm_array& array, std::vector<uint32_t>& out) {
+  out.clear();
+  const int count = array.get_member_count();
+  out.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) out.push_back(array.get_member_uint32(i));
+}
+
+void ReadUint16s(const Tm_array& array, std::vector<uint16_t>& out) {
+  out.clear();
+  const int count = array.get_member_count();
+  out.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) out.push_back(array.get_member_uint16(i));
+}
+
+template <typename Record, typename ReadOne>
+void ReadStructs(const Tm_array& array, std::vector<Record>& out, ReadOne readOne) {
+  out.clear();
+  const int count = array.get_member_count();
+  out.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) out.push_back(readOne(array.get_member_struct(i)));
+}
+
+PortStatsRecord ReadPortStatsRecord(const Tm_struct& s) {
+  PortStatsRecord r;
+  r.timestamp = s.get_member_string("Timestamp");
+  r.totalTxCount = s.get_member_int64("TotalTxCount");
+  r.totalRxCount = s.get_member_int64("TotalRxCount");
+  r.totalTxRate = s.get_member_int64("TotalTxRate");
+  r.totalRxRate = s.get_member_int64("TotalRxRate");
+  return r;
+}
+
+VmwareResultRecord ReadVmwareRecord(const Tm_struct& s) {
+  VmwareResultRecord r;
+  r.aggregateNetworkPerformance = s.get_member_uint64("AggregateNetworkPerformance");
+  r.totalCpuTimeReadyState = s.get_member_uint64("TotalCpuTimeReadyState");
+  r.totalCpuTimeWaitingForSwapIn = s.get_member_uint64("TotalCpuTimeWaitingForSwapIn");
+  r.avgCpuPercentageUsage = s.get_member_double("AvgCpuPercentageUsage");
+  r.avgCpuMhzUsage = s.get_member_uint64("AvgCpuMhzUsage");
+  r.memoryActivelyUsed = s.get_member_uint64("MemoryActivelyUsed");
+  r.memoryPercentUsage = s.get_member_double("MemoryPercentUsage");
+  r.avgRxRate = s.get_member_uint64("AvgRxRate");
+  r.avgTxRate = s.get_member_uint64("AvgTxRate");
+  r.cpuCount = s.get_member_uint16("CpuCount");
+  r.nicCount = s.get_member_uint16("NicCount");
+  r.timestamp = s.get_member_string("Timestamp");
+  return r;
+}
+
+CpuResultRecord ReadCpuRecord(const Tm_struct& s) {
+  CpuResultRecord r;
+  r.cpuId = s.get_member_uint64("CpuId");
+  r.totalCpuTimeReadyState = s.get_member_uint64("TotalCpuTimeReadyState");
+  r.totalCpuTimeWaitState = s.get_member_uint64("TotalCpuTimeWaitState");
+  r.totalCpuTimeSystemProcesses = s.get_member_uint64("TotalCpuTimeSystemProcesses");
+  r.totalCpuTimeWaitingForSwapIn = s.get_member_uint64("TotalCpuTimeWaitingForSwapIn");
+  r.avgCpuMhzUsage = s.get_member_uint64("AvgCpuMhzUsage");
+  r.totalUsedCpuTime = s.get_member_uint64("TotalUsedCpuTime");
+  return r;
+}
+
+NicResultRecord ReadNicRecord(const Tm_struct& s) {
+  NicResultRecord r;
+  r.nicId = s.get_member_uint64("NicId");
+  r.totalRxPackets = s.get_member_uint64("TotalRxPackets");
+  r.totalTxPackets = s.get_member_uint64("TotalTxPackets");
+  r.avgRxRate = s.get_member_uint64("AvgRxRate");
+  r.avgTxRate = s.get_member_uint64("AvgTxRate");
+  return r;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Builders
+
+void BuildConfigDeviceVantorMessage(Message& msg, const std::string& workspace, const std::string& tclLibPath,
+                                    const std::string& deviceVantorPath, const std::string& edcScriptPath) {
+  Begin(msg, kDutConfigDeviceVantor);
+  msg.add_member(G, "Workspace", workspace);
+  msg.add_member(G, "TclLibPath", tclLibPath);
+  msg.add_member(G, "DeviceVantorPath", deviceVantorPath);
+  msg.add_member(G, "EdcScriptPath", edcScriptPath);
+}
+
+void BuildConfigSessionMessage(Message& msg, uint32_t sessionId, const std::string& sessionName,
+                               const std::string& sessionProfile, const std::string& startSessionTestCaseFile,
+                               const std::string& stopSessionTestCaseFile, const std::string& hostName,
+                               const SessionConfigValues& sessionConfig,
+                               const std::string& privilegedPassword) {
+  Begin(msg, kDutConfigSession);
+  msg.add_member(G, "SessionId", sessionId);
+  msg.add_member(G, "SessionName", sessionName);
+  msg.add_member(G, "SessionProfile", sessionProfile);
+  msg.add_member(G, "StartSessionTestCaseFile", startSessionTestCaseFile);
+  msg.add_member(G, "StopSessionTestCaseFile", stopSessionTestCaseFile);
+  msg.add_member(G, "HostName", hostName);
+  auto config = std::make_unique<Tm_prenamed_struct>();
+  config->clear(kSessionConfigMemberNames);
+  config->add_member(0, sessionConfig.sessionType);
+  config->add_member(1, sessionConfig.sessionStatus);
+  config->add_member(2, sessionConfig.port);
+  config->add_member(3, sessionConfig.userName);
+  config->add_member(4, sessionConfig.password);
+  config->add_member(5, sessionConfig.sshVersion);
+  config->add_member(6, sessionConfig.sshAuthentication);
+  config->add_member(7, sessionConfig.isSimulated);
+  msg.add_member_and_own(G, "SessionConfig", static_cast<Tm_struct*>(config.release()));
+  msg.add_member(G, "PrivilegedPassword", privilegedPassword);
+}
+
+void BuildConfigPortsMessage(Message& msg, uint32_t sessionId, const std::string& testCaseFile,
+                             const std::vector<uint32_t>& portIds, const std::vector<std::string>& portNames,
+                             bool copyIds) {
+  Begin(msg, kDutConfigPorts);
+  msg.add_member(G, "SessionId", sessionId);
+  msg.add_member(G, "TestCaseFile", testCaseFile);
+  AddIdArray(msg, "PortIdList", portIds, copyIds);
+  AddTextArray(msg, "PortList", portNames);
+}
+
+void BuildStartSessionMessage(Message& msg, uint32_t sessionId, uint32_t waitTime) {
+  Begin(msg, kDutStartSession);
+  msg.add_member(G, "SessionId", sessionId);
+  msg.add_member(G, "WaitTime", WaitTime16(waitTime));
+}
+
+void BuildStopSessionMessage(Message& msg, uint32_t sessionId, uint32_t waitTime) {
+  Begin(msg, kDutStopSession);
+  msg.add_member(G, "SessionId", sessionId);
+  msg.add_member(G, "WaitTime", WaitTime16(waitTime));
+}
+
+void BuildDeleteSessionMessage(Message& msg, uint32_t sessionId) {
+  Begin(msg, kDutDeleteSession);
+  msg.add_member(G, "SessionId", sessionId);
+}
+
+void BuildLoadConfigMessage(Message& msg, uint32_t sessionId, const std::string& testCaseFile,
+                            uint8_t sourceFrom, const std::string& ipAddr, const std::string& sourceFileName,
+                            bool activeImmediately, uint32_t waitTime) {
+  Begin(msg, kDutLoadConfig);
+  msg.add_member(G, "SessionId", sessionId);
+  msg.add_member(G, "TestCaseFile", testCaseFile);
+  msg.add_member(G, "SourceFrom", sourceFrom);
+  msg.add_member(G, "IpAddr", ipAddr);
+  msg.add_member(G, "SourceFileName", sourceFileName);
+  msg.add_member(G, "ActiveImmediately", activeImmediately);
+  msg.add_member(G, "WaitTime", WaitTime16(waitTime));
+}
+
+void BuildWriteConfigMessage(Message& msg, uint32_t sessionId, const std::string& testCaseFile,
+                             uint8_t destLocation, const std::string& ipAddr,
+                             const std::string& fileNameToSave, uint32_t waitTime) {
+  Begin(msg, kDutWriteConfig);
+  msg.add_member(G, "SessionId", sessionId);
+  msg.add_member(G, "TestCaseFile", testCaseFile);
+  msg.add_member(G, "DestLocation", destLocation);
+  msg.add_member(G, "IpAddr", ipAddr);
+  msg.add_member(G, "FileNameToSave", fileNameToSave);
+  msg.add_member(G, "WaitTime", WaitTime16(waitTime));
+}
+
+namespace {
+
+// Reset, CustomizedCommand and GetAllPorts share one shape.
+void BuildTestCaseRequest(Message& msg, const char* requestName, uint32_t sessionId,
+                          const std::string& testCaseFile, uint32_t waitTime) {
+  Begin(msg, requestName);
+  msg.add_member(G, "SessionId", sessionId);
+  msg.add_member(G, "TestCaseFile", testCaseFile);
+  msg.add_member(G, "WaitTime", WaitTime16(waitTime));
+}
+
+}  // namespace
+
+void BuildResetMessage(Message& msg, uint32_t sessionId, const std::string& testCaseFile, uint32_t waitTime) {
+  BuildTestCaseRequest(msg, kDutReset, sessionId, testCaseFile, waitTime);
+}
+
+void BuildCustomizedCommandMessage(Message& msg, uint32_t sessionId, const std::string& testCaseFile,
+                                   uint32_t waitTime) {
+  BuildTestCaseRequest(msg, kDutCustomizedCommand, sessionId, testCaseFile, waitTime);
+}
+
+void BuildGetAllPortsMessage(Message& msg, uint32_t sessionId, const std::string& testCaseFile,
+                             uint32_t waitTime) {
+  BuildTestCaseRequest(msg, kDutGetAllPorts, sessionId, testCaseFile, waitTime);
+}
+
+void BuildGetPortStatusMessage(Message& msg, uint32_t sessionId, const std::string& testCaseFile,
+                               uint32_t waitTime, const std::vector<uint32_t>& portIds, bool copyIds) {
+  BuildTestCaseRequest(msg, kDutGetPortStatus, sessionId, testCaseFile, waitTime);
+  AddIdArray(msg, "PortIdList", portIds, copyIds);
+}
+
+void BuildRequestPortStatsNotificationMessage(Message& msg, uint32_t asyncNotifierId, uint32_t sessionId,
+                                              const std::string& testCaseFile,
+                                              const std::vector<uint32_t>& portIds, bool copyIds) {
+  Begin(msg, kDutRequestPortStatsNotification);
+  msg.add_member(G, "asyncNotifierId", asyncNotifierId);
+  msg.add_member(G, "asyncNotifierIntervalMsec", kPortStatsNotifyIntervalMsec);
+  msg.add_member(G, "SessionId", sessionId);
+  msg.add_member(G, "TestCaseFile", testCaseFile);
+  AddIdArray(msg, "PortIdList", portIds, copyIds);
+}
+
+void BuildDeletePortStatsNotificationMessage(Message& msg, uint32_t asyncNotifierId) {
+  Begin(msg, kDutDeletePortStatsNotification);
+  msg.add_member(G, "asyncNotifierId", asyncNotifierId);
+}
+
+void BuildRequestPollingNotificationMessage(Message& msg, uint32_t asyncNotifierId,
+                                            uint32_t asyncNotifierIntervalMsec, uint32_t sessionId,
+                                            const std::string& testCaseFile) {
+  Begin(msg, kDutRequestPollingNotification);
+  msg.add_member(G, "asyncNotifierId", asyncNotifierId);
+  msg.add_member(G, "asyncNotifierIntervalMsec", asyncNotifierIntervalMsec);
+  msg.add_member(G, "SessionId", sessionId);
+  msg.add_member(G, "TestCaseFile", testCaseFile);
+}
+
+void BuildDeletePollingNotificationMessage(Message& msg, uint32_t asyncNotifierId) {
+  Begin(msg, kDutDeletePollingNotification);
+  msg.add_member(G, "asyncNotifierId", asyncNotifierId);
+}
+
+void BuildRunRecordedFileMessage(Message& msg, uint32_t sessionId, const std::string& workspace,
+                                 const std::string& testCaseFile, uint32_t waitTime) {
+  Begin(msg, kDutRunRecordedFile);
+  msg.add_member(G, "SessionId", sessionId);
+  msg.add_member(G, "Workspace", workspace);
+  msg.add_member(G, "TestCaseFile", testCaseFile);
+  msg.add_member(G, "WaitTime", WaitTime16(waitTime));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Readers
+
+void ReadReturnReply(const Message& msg, bool& ret, std::string& errorInfo) {
+  ret = msg.get_member_bool(G, "Return");
+  errorInfo = msg.get_member_string(G, "ErrorInfo");
+}
+
+void ReadConfigPortsReply(const Message& msg, bool& ret, std::string& errorInfo,
+                          std::vector<uint32_t>& invalidPortIds) {
+  ReadReturnReply(msg, ret, errorInfo);
+  ReadUint32s(msg.get_member_array(G, "InvalidPortList"), invalidPortIds);
+}
+
+void ReadCustomizedCommandReply(const Message& msg, bool& ret, std::string& errorInfo, uint16_t& columnCount,
+                                std::vector<std::string>& result) {
+  ReadReturnReply(msg, ret, errorInfo);
+  columnCount = msg.get_member_uint16(G, "ColumnCount");
+  ReadTexts(msg.get_member_array(G, "Result"), result);
+}
+
+void ReadGetAllPortsReply(const Message& msg, bool& ret, std::string& errorInfo,
+                          std::vector<std::string>& portList, std::vector<std::string>& portStatusList) {
+  ReadReturnReply(msg, ret, errorInfo);
+  ReadTexts(msg.get_member_array(G, "PortList"), portList);
+  ReadTexts(msg.get_member_array(G, "PortStatusList"), portStatusList);
+}
+
+void ReadGetPortStatusReply(const Message& msg, int& errNo, std::string& errorInfo,
+                            std::vector<std::string>& portStatusList) {
+  errNo = DutStatusFromText(msg.get_member_string(G, "ErrNo"));
+  errorInfo = msg.get_member_string(G, "ErrorInfo");
+  ReadTexts(msg.get_member_array(G, "PortStatusList"), portStatusList);
+}
+
+void ReadRunRecordedFileReply(const Message& msg, int& ret, std::string& errorInfo, uint16_t& columnCount,
+                              std::vector<std::string>& result) {
+  ret = DutStatusFromText(msg.get_member_string(G, "Return"));
+  errorInfo = msg.get_member_string(G, "ErrorInfo");
+  columnCount = msg.get_member_uint16(G, "ColumnCount");
+  ReadTexts(msg.get_member_array(G, "Result"), result);
+}
+
+void ReadPortStatsNotify(const Message& msg, uint32_t& asyncNotifierId, std::vector<uint32_t>& portIds,
+                         std::vector<PortStatsRecord>& results, int& errNo, std::string& errorInfo) {
+  asyncNotifierId = msg.get_member_uint32(G, "asyncNotifierId");
+  ReadUint32s(msg.get_member_array(G, "PortIdList"), portIds);
+  ReadStructs(msg.get_member_array(G, "ResultList"), results, ReadPortStatsRecord);
+  errNo = DutStatusFromText(msg.get_member_string(G, "ErrNo"));
+  errorInfo = msg.get_member_string(G, "ErrorInfo");
+}
+
+void ReadPortStatsVmwareNotify(const Message& msg, uint32_t& asyncNotifierId, std::vector<uint32_t>& portIds,
+                               std::vector<VmwareResultRecord>& vmwareResults,
+                               std::vector<uint16_t>& cpuCounts, std::vector<CpuResultRecord>& cpuResults,
+                               std::vector<uint16_t>& nicCounts, std::vector<NicResultRecord>& nicResults) {
+  asyncNotifierId = msg.get_member_uint32(G, "asyncNotifierId");
+  ReadUint32s(msg.get_member_array(G, "PortIdList"), portIds);
+  ReadStructs(msg.get_member_array(G, "VmwareResultList"), vmwareResults, ReadVmwareRecord);
+  ReadUint16s(msg.get_member_array(G, "CpuCountList"), cpuCounts);
+  ReadStructs(msg.get_member_array(G, "CpuResultList"), cpuResults, ReadCpuRecord);
+  ReadUint16s(msg.get_member_array(G, "NicCountList"), nicCounts);
+  ReadStructs(msg.get_member_array(G, "NicResultList"), nicResults, ReadNicRecord);
+}
+
+void ReadPollingNotify(const Message& msg, uint32_t& asyncNotifierId, std::string& errorInfo,
+                       uint16_t& columnCount, std::vector<std::string>& result, int& errNo) {
+  asyncNotifierId = msg.get_member_uint32(G, "asyncNotifierId");
+  errorInfo = msg.get_member_string(G, "ErrorInfo");
+  columnCount = msg.get_member_uint16(G, "ColumnCount");
+  ReadTexts(msg.get_member_array(G, "Result"), result);
+  errNo = DutStatusFromText(msg.get_member_string(G, "ErrNo"));
+}
+
+bool CCountedEntryCursor::Next(std::size_t& first, std::size_t& count) {
+  if (m_countIndex >= m_counts.size()) return false;
+  const std::size_t want = m_counts[m_countIndex];
+  if (want > m_entryCount - m_next) return false;
+  first = m_next;
+  count = want;
+  m_next += want;
+  ++m_countIndex;
+  return true;
+}
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,202 @@
+#include "messaging/ExternalDeviceCommandHelper.h"
+
+#include <exception>
+#include <limits>
+
+#include "frame/Logging.h"
+#include "frame/PluginResources.h"
+#include "kelhost/ExternalDevice.h"
+#include "kelhost/HandleRegistry.h"
+#include "kelhost/ResourceFormatter.h"
+#include "kelhost/TaskManager.h"
+#include "sessions/ExternalDeviceSession.h"
+
+namespace kel {
+namespace configurator {
+
+using ::kel::core::CExternalDevice;
+using ::kel::framework::CCtmReverseLock;
+using ::kel::framework::CHandleRegistry;
+using ::kel::framework::CLock;
+using ::kel::framework::ConvertToType;
+using ::kel::framework::CRpcManager;
+using ::kel::framework::Messenger;
+using ::kel::framework::ResourceFormatter;
+using lynrpc::Message;
+
+std::atomic<uint32_t> CExternalDeviceCommandHelper::s_sequenceNumber{0};
+
+CExternalDeviceCommandHelper::CExternalDeviceCommandHelper()
+    : m_responseDelegate(::kel::framework::MakeDelegate(this, &CExternalDeviceCommandHelper::OnResponse)) {}
+
+CExternalDeviceCommandHelper::~CExternalDeviceCommandHelper() {
+  bool outstanding = false;
+  {
+    CCtmReverseLock unhold;
+    CLock lock(m_mutex);
+    outstanding = !m_pendingRequests.empty();
+  }
+  if (outstanding) {
+    // A command that throws between its sends and Execute, or one that timed out, still has requests out:
+    // the RPC manager must forget them before this engine goes away.
+    try {
+      CRpcManager::Instance().DropPendingResponses(m_responseDelegate);
+    } catch (const std::exception& e) {
+      EDC_LOG_ERROR("CExternalDeviceCommandHelper: cannot drop pending responses: " << e.what());
+    }
+  }
+  // Nothing is delivered any more; a delivery still inside OnResponse holds m_mutex until it is done.
+  CCtmReverseLock unhold;
+  CLock lock(m_mutex);
+  for (auto& item : m_pendingRequests) delete item.second.requestContext;
+  m_pendingRequests.clear();
+}
+
+void CExternalDeviceCommandHelper::SendAsyncMessage(CExternalDeviceSession* session, const Message& request,
+                                                    ResponseHandler* handler, void* context) {
+  EDC_LOG_DEBUG("CExternalDeviceCommandHelper::SendAsyncMessage: Begin");
+  if (session == nullptr) {
+    EDC_LOG_INFO(ResourceFormatter::Format(RES_SEND_MESSAGE_FAILED, request.get_request_name()));
+    EDC_LOG_DEBUG("CExternalDeviceCommandHelper::SendAsyncMessage: End");
+    return;
+  }
+  session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_PENDING);
+
+  uint32_t sequence = 0;
+  uint32_t* requestContext = nullptr;
+  {
+    CCtmReverseLock unhold;
+    CLock lock(m_mutex);
+    sequence = s_sequenceNumber.fetch_add(1, std::memory_order_relaxed) + 1;
+    requestContext = new uint32_t(sequence);
+    // Only a wrapped counter meets an old entry. Its context stays with the RPC manager: a late reply
+    // carrying it no longer matches and is dropped (and freed) by OnResponse.
+    m_pendingRequests.erase(sequence);
+    // A reply may have emptied the table (and signalled) between two sends of this run.
+    if (m_pendingRequests.empty()) m_completionEvent.Reset();
+    m_pendingRequests[sequence] =
+        PendingRequest{session->GetObjectHandle(), handler, context, requestContext};
+  }
+
+  Messenger* messenger = nullptr;
+  if (CExternalDevice* device = ConvertToType<CExternalDevice>(session->GetParent())) messenger = device;
+  int rc = -1;
+  if (messenger != nullptr) {
+    rc = CRpcManager::Instance().SendAsyncMessage(messenger, request, m_responseDelegate, requestContext, 0,
+                                                  true);
+  }
+  if (rc != 0) {
+    RemovePending(sequence, requestContext);
+    delete requestContext;
+    EDC_LOG_INFO(ResourceFormatter::Format(RES_SEND_MESSAGE_FAILED, request.get_request_name()));
+    session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_FAILED);
+  }
+  EDC_LOG_DEBUG("CExternalDeviceCommandHelper::SendAsyncMessage: End");
+}
+
+void CExternalDeviceCommandHelper::RemovePending(uint32_t sequence, const uint32_t* requestContext) {
+  CCtmReverseLock unhold;
+  CLock lock(m_mutex);
+  auto it = m_pendingRequests.find(sequence);
+  if (it != m_pendingRequests.end() && it->second.requestContext == requestContext)
+    m_pendingRequests.erase(it);
+}
+
+void CExternalDeviceCommandHelper::Execute() {
+  EDC_LOG_DEBUG("CExternalDeviceCommandHelper::Execute: Begin");
+  m_isCompleted = false;
+  {
+    CCtmReverseLock unhold;
+    CLock lock(m_mutex);
+    // Every send failed, or every reply is in already.
+    if (m_pendingRequests.empty()) {
+      m_isCompleted = true;
+      return;
+    }
+  }
+
+  int waited = 0;
+  {
+    CCtmReverseLock unhold;
+    const uint64_t ms = static_cast<uint64_t>(m_waitTime) * 1000u;
+    waited = m_completionEvent.Wait(
+        static_cast<uint32_t>(std::min<uint64_t>(ms, std::numeric_limits<uint32_t>::max())));
+  }
+  if (waited == 0) {
+    m_isCompleted = true;
+  } else {
+    CRpcManager::Instance().DropPendingResponses(m_responseDelegate);
+    m_errorText = " time out";
+  }
+  EDC_LOG_DEBUG("CExternalDeviceCommandHelper::Execute: End");
+}
+
+void CExternalDeviceCommandHelper::OnResponse(uint16_t /*status*/, Message* reply, void* userContext) {
+  EDC_LOG_DEBUG("CExternalDeviceCommandHelper::OnResponse: Begin");
+  if (userContext == nullptr) {
+    EDC_LOG_WARN("Got NULL user context -- possible memory leak");
+    return;
+  }
+  uint32_t* requestContext = static_cast<uint32_t*>(userContext);
+  {
+    CLock lock(m_mutex);
+    const uint32_t sequence = *requestContext;
+    auto it = m_pendingRequests.find(sequence);
+    if (it == m_pendingRequests.end() || it->second.requestContext != requestContext) {
+      EDC_LOG_INFO("Received message response with no pending session. Dropping.");
+    } else {
+      const PendingRequest entry = it->second;
+      if (entry.handler != nullptr && !entry.handler->IsEmpty()) HandleReply(entry, reply);
+      // Looked up again: the handler ran with the (recursive) lock held and may have touched the table.
+      it = m_pendingRequests.find(sequence);
+      if (it != m_pendingRequests.end() && it->second.requestContext == requestContext) {
+        m_pendingRequests.erase(it);
+      }
+      if (m_pendingRequests.empty()) m_completionEvent.Signal();
+    }
+  }
+  delete requestContext;
+  EDC_LOG_DEBUG("CExternalDeviceCommandHelper::OnResponse: End");
+}
+
+void CExternalDeviceCommandHelper::HandleReply(const PendingRequest& entry, Message* reply) {
+  CExternalDeviceSession* session =
+      ConvertToType<CExternalDeviceSession>(CHandleRegistry::FindObject(entry.sessionHandle));
+  if (session == nullptr) {
+    EDC_USER_LOG_WARN("unknown external device session handle " << entry.sessionHandle);
+    return;
+  }
+  // A reply the handler cannot read (a member missing or of another type) fails that session; the RPC
+  // thread never sees the exception and the wait can still complete.
+  std::string what;
+  try {
+    (*entry.handler)(session, reply, entry.context);
+    return;
+  } catch (const std::exception& e) {
+    what = e.what();
+  } catch (...) {
+    what = "unknown exception";
+  }
+  session = ConvertToType<CExternalDeviceSession>(CHandleRegistry::FindObject(entry.sessionHandle));
+  EDC_LOG_ERROR("CExternalDeviceCommandHelper::OnResponse: cannot handle the reply "
+                << (reply != nullptr ? reply->get_request_name() : std::string()) << " of session "
+                << (session != nullptr ? session->GetName() : std::to_string(entry.sessionHandle)) << ": "
+                << what);
+  if (session != nullptr) session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_FAILED);
+}
+
+std::vector<uint32_t> CExternalDeviceCommandHelper::GetPendingSequenceNumbers() const {
+  CCtmReverseLock unhold;
+  CLock lock(m_mutex);
+  std::vector<uint32_t> numbers;
+  numbers.reserve(m_pendingRequests.size());
+  for (const auto& item : m_pendingRequests) numbers.push_back(item.first);
+  return numbers;
+}
+
+uint32_t CExternalDeviceCommandHelper::GetLastSequenceNumber() {
+  return s_sequenceNumber.load(std::memory_order_relaxed);
+}
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,22 @@
+#pragma once
+// A session's port-statistics observer. It subscribes to nothing by itself; the host creates one with
+// every session and owns it. Used under the task hold.
+#include "frame/MetaRegistrar.h"
+#include "observers/EDCObjectObserver.h"
+
+namespace kel {
+namespace configurator {
+
+class CEDCPortStatsNotification : public CEDCObjectObserver {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x31016000;
+  static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x31016001;
+
+  CEDCPortStatsNotification() = default;
+  ~CEDCPortStatsNotification() override = default;
+};
+
+}  // namespace configurator
+}  // namespace kel

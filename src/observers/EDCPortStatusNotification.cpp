@@ -1,0 +1,33 @@
+#include "observers/EDCPortStatusNotification.h"
+
+namespace kel {
+namespace configurator {
+namespace {
+
+using namespace ::kel::configurator::meta;
+
+const TagEntry kClassTags[] = {{"name", "EDCPortStatusNotification"},
+                               {"baseClass", "EDCObjectObserver"},
+                               {"canCreate", "true"},
+                               {"isInternal", "true"},
+                               {"noSave", "true"},
+                               {nullptr, nullptr}};
+
+// Every ExternalDeviceSession has exactly one.
+const TagEntry kParentConfigTags[] = {{"name", "ParentConfig"},
+                                      {"type", "ParentChild"},
+                                      {"srcClassRef", "ExternalDeviceSession"},
+                                      {"dstClassRef", "EDCPortStatusNotification"},
+                                      {"minOccurs", "1"},
+                                      {"maxOccurs", "1"},
+                                      {nullptr, nullptr}};
+const RelationDef kRelations[] = {{CEDCPortStatusNotification::REL_PARENT_CONFIG, kParentConfigTags}};
+
+const ClassTable kClassTable = {kClassTags, {}, {}, kRelations, {}};
+
+}  // namespace
+
+EDC_DEFINE_META_CLASS(CEDCPortStatusNotification, CEDCObjectObserver, kClassTable)
+
+}  // namespace configurator
+}  // namespace kel

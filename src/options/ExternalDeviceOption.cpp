@@ -1,0 +1,536 @@
+#include "options/ExternalDeviceOption.h"
+
+#include <ace/INET_Addr.h>
+#include <ace/Process.h>
+#include <ace/Sock_Connect.h>
+#include <ace/Time_Value.h>
+
+#include <cerrno>
+
+#include "frame/Logging.h"
+#include "kelhost/Environment.h"
+#include "kelhost/ExternalDevice.h"
+#include "kelhost/IniFile.h"
+#include "kelhost/KelSystem.h"
+#include "kelhost/KelSystemConfiguration.h"
+#include "kelhost/MetaEnumerationInfo.h"
+#include "kelhost/Path.h"
+#include "kelhost/Project.h"
+#include "kelhost/ScriptableCreator.h"
+#include "kelhost/StringUtil.h"
+#include "kelhost/TaskManager.h"
+#include "library/ExternalDeviceCommandAliasConfig.h"
+#include "library/ExternalDeviceCommandConfig.h"
+#include "library/ExternalDeviceSaveCommandMappingCommand.h"
+#include "library/ExternalDeviceTypeConfig.h"
+#include "options/SettingsFileWriter.h"
+#include "options/TclInterp.h"
+#include "sessions/ExternalDeviceSession.h"
+
+namespace kel {
+namespace configurator {
+namespace {
+
+using namespace ::kel::configurator::meta;
+
+const TagEntry kClassTags[] = {{"name", "ExternalDeviceOption"},
+                               {"baseClass", "framework.Scriptable"},
+                               {"canCreate", "true"},
+                               {"isInternal", "false"},
+                               {"noSave", "false"},
+                               {"idlMapped", "dut"},
+                               {"ilMapped", "root"},
+                               {nullptr, nullptr}};
+
+const MetaEnumerationEntry kCommandTypeEnumEntries[] = {
+    {"TELNET_SESSION_CONNECT", "Connect telnet session to external device", 0},
+    {"SSH_SESSION_CONNECT", "Connect SSH session to external device", 1},
+    {"SESSION_DISCONNECT", "Disconnect session to external device", 2},
+    {"GET_ALLPORTS", "Get ports information from external device", 3},
+    {"GET_PORTSTATUS", "Refresh ports status from external device", 4},
+    {"LOAD_CONFIG", "Load a predefined configuration file from local to external device", 5},
+    {"WRITE_CONFIG", "Save config file from external device to local", 6},
+    {"RESET", "Reset external device", 7},
+    {"START_PORTSTATS", "Start port statistic polling on external device", 8},
+    {"CUSTOM_POLLING", "Start polling for custom test case on external device", 9},
+    {"CUSTOM1", "Execute custom1 command", 10},
+    {"CUSTOM2", "Execute custom2 command", 11},
+    {"CUSTOM3", "Execute custom3 command", 12},
+    {"CUSTOM4", "Execute custom4 command", 13},
+    {"CUSTOM5", "Execute custom5 command", 14},
+    {"CUSTOM6", "Execute custom6 command", 15},
+    {"CUSTOM7", "Execute custom7 command", 16},
+    {"CUSTOM8", "Execute custom8 command", 17},
+    {"CUSTOM9", "Execute custom9 command", 18},
+    {"CUSTOM10", "Execute custom10 command", 19},
+    {"LAST_COMMAND", "Reserve", 20},
+};
+
+const MetaEnumerationEntry kDeviceVantorTypeEnumEntries[] = {
+    {"EXDEVICE_VEXOR", "Vexor", 0},
+};
+
+const MetaEnumerationEntry kEnumFileLocationEntries[] = {
+    {"LOCALHOST", "Local Host", 0},
+};
+
+const EnumDef kEnumerations[] = {{"CommandTypeEnum", kCommandTypeEnumEntries},
+                                 {"DeviceVantorTypeEnum", kDeviceVantorTypeEnumEntries},
+                                 {"EnumFileLocation", kEnumFileLocationEntries}};
+
+const TagEntry kCurrentDeviceVantorTypeTags[] = {{"name", "CurrentDeviceVantorType"},
+                                                 {"displayName", "Current Device Vantor Type"},
+                                                 {"type", "u8"},
+                                                 {"default", "EXDEVICE_VEXOR"},
+                                                 {"minOccurs", "1"},
+                                                 {"maxOccurs", "1"},
+                                                 {"category", "config"},
+                                                 {"onModifyNotifyMode", "periodic"},
+                                                 {"isReadOnly", "false"},
+                                                 {"noSave", "true"},
+                                                 {"isInternal", "false"},
+                                                 {"idlMapped", "false"},
+                                                 {"ilMapped", "false"},
+                                                 {nullptr, nullptr}};
+const AttributeDef kCurrentDeviceVantorTypeAttributes[] = {
+    {Attr::PropertyDescription, "Specify the application for device vantor."}};
+
+const TagEntry kApplicationFileNameTags[] = {{"name", "ApplicationFileName"},
+                                             {"displayName", "Application File Name"},
+                                             {"type", "string"},
+                                             {"default", ""},
+                                             {"minOccurs", "1"},
+                                             {"maxOccurs", "1"},
+                                             {"category", "config"},
+                                             {"onModifyNotifyMode", "periodic"},
+                                             {"isReadOnly", "false"},
+                                             {"noSave", "true"},
+                                             {"isInternal", "false"},
+                                             {"idlMapped", "false"},
+                                             {"ilMapped", "false"},
+                                             {nullptr, nullptr}};
+
+const TagEntry kWorkspaceTags[] = {{"name", "Workspace"},   {"displayName", "Workspace (OBSOLETED)"},
+                                   {"type", "string"},      {"default", ""},
+                                   {"minOccurs", "1"},      {"maxOccurs", "1"},
+                                   {"category", "config"},  {"onModifyNotifyMode", "periodic"},
+                                   {"isReadOnly", "false"}, {"noSave", "true"},
+                                   {"isInternal", "false"}, {"idlMapped", "false"},
+                                   {"ilMapped", "false"},   {nullptr, nullptr}};
+
+const TagEntry kTclLibPathTags[] = {{"name", "TclLibPath"},  {"displayName", "TclLibPath"},
+                                    {"type", "string"},      {"default", ""},
+                                    {"minOccurs", "1"},      {"maxOccurs", "1"},
+                                    {"category", "config"},  {"onModifyNotifyMode", "periodic"},
+                                    {"isReadOnly", "false"}, {"noSave", "true"},
+                                    {"isInternal", "false"}, {"idlMapped", "false"},
+                                    {"ilMapped", "false"},   {nullptr, nullptr}};
+
+const PropertyDef kProperties[] = {
+    {CExternalDeviceOption::PROP_CURRENT_DEVICE_VANTOR_TYPE,
+     kCurrentDeviceVantorTypeTags,
+     {"DeviceVantorTypeEnum"},
+     kCurrentDeviceVantorTypeAttributes},
+    {CExternalDeviceOption::PROP_APPLICATION_FILE_NAME, kApplicationFileNameTags, {}, {}},
+    {CExternalDeviceOption::PROP_WORKSPACE, kWorkspaceTags, {}, {}},
+    {CExternalDeviceOption::PROP_TCL_LIB_PATH, kTclLibPathTags, {}, {}},
+};
+
+const TagEntry kParentProjectRelationTags[] = {{"name", "ParentProject"},
+                                               {"type", "ParentChild"},
+                                               {"srcClassRef", "framework.Project"},
+                                               {"dstClassRef", "ExternalDeviceOption"},
+                                               {"minOccurs", "1"},
+                                               {"maxOccurs", "1"},
+                                               {nullptr, nullptr}};
+const RelationDef kRelations[] = {{0x31001001, kParentProjectRelationTags}};
+
+const ClassTable kClassTable = {kClassTags, kEnumerations, kProperties, kRelations, {}};
+
+}  // namespace
+
+EDC_DEFINE_META_CLASS(CExternalDeviceOption, ::kel::framework::CScriptable, kClassTable)
+
+using ::kel::framework::CIniFile;
+using ::kel::framework::CKelSystem;
+using ::kel::framework::CProject;
+using ::kel::framework::CScriptable;
+using ::kel::framework::CScriptableCreator;
+using ::kel::framework::KelSystemConfiguration;
+using ::kel::framework::Path;
+
+namespace {
+
+constexpr const char kSettingsSection[] = "DeviceConfigurator";
+constexpr const char kSettingsAppKey[] = "dcApplication";
+constexpr const char kSettingsTclSection[] = "system";
+constexpr const char kSettingsTclKey[] = "tclLibraryPath";
+constexpr const char kConfigAppKey[] = "DeviceConfigurator.dcApplication";
+constexpr const char kConfigTclKey[] = "system.tclLibraryPath";
+constexpr const char kTemplateWorkspace[] = "/Templates/ExternalDevice";
+constexpr const char kTestCaseRoot[] = "/Templates/ExternalDevice/Quorvel/test_cases";
+constexpr const char kSessionProfileFolder[] = "/Quorvel/session_profiles";
+constexpr const char kScriptLibrary[] = "/Templates/ExternalDevice/EDCScript";
+constexpr const char kDefaultVantorFolder[] = "../../Quorvel Device Vantor";
+constexpr const char kVantorApplication[] = "Vexor.exe";
+
+constexpr const char kNotConfiguredText[] =
+    "Device Vantor application hasn't been configured, it needs to be configured in Tools->Options->Device "
+    "Vantor menu ";
+constexpr const char kNoSearchPathText[] =
+    "Unable to initialize TCL lib path; make sure tclsh is in the search path. External Device Configurator "
+    "may not run properly";
+constexpr const char kTclNotFoundText[] =
+    "Failed to find TCL lib path, Verify that the tcl xx.xx.xx interpreter is installed. To set the correct "
+    "Tcl/Tk path select Tools>Options>Tcl/Tk in the Trellimark GUI, browse to your Tcl directory, then click "
+    "OK";
+
+const ::kel::framework::MetaEnumerationInfo* CommandTypeEnumeration() {
+  return CExternalDeviceOption::GetMetaClassStatic().FindEnumeration("CommandTypeEnum");
+}
+
+}  // namespace
+
+CExternalDeviceOption::~CExternalDeviceOption() {
+  DelTclInterp(m_tclInterp);
+  m_tclInterp = nullptr;
+}
+
+// --- Property changes ---
+
+void CExternalDeviceOption::OnPropertyModified(::kel::framework::Property& prop) {
+  switch (prop.GetPropertyId()) {
+    case PROP_APPLICATION_FILE_NAME:
+      OnApplicationFileNameChanged();
+      break;
+    case PROP_TCL_LIB_PATH:
+      OnTclLibPathChanged();
+      break;
+    default:
+      break;
+  }
+}
+
+void CExternalDeviceOption::OnApplicationFileNameChanged() {
+  const std::string application = GetApplicationFileName();
+  std::string inFile;
+  const bool present = CIniFile::GetKey(GetSettingsFilePath(), kSettingsSection, kSettingsAppKey, "", inFile);
+  if (!present || inFile != application) {
+    KelSystemConfiguration::AddKey(kConfigAppKey, application);
+    try {
+      WriteSettingsKey(GetSettingsFilePath(), kSettingsSection, kSettingsAppKey, application);
+    } catch (const std::exception&) {
+      EDC_LOG_INFO("Fail to write \"dcApplication\" to edcconfig.ini file.");
+    }
+  }
+  EDC_LOG_INFO("Set Vantor Application path to : " << application);
+}
+
+void CExternalDeviceOption::OnTclLibPathChanged() {
+  const std::string tclLibPath = GetTclLibPath();
+  std::string inFile;
+  const bool present =
+      CIniFile::GetKey(GetSettingsFilePath(), kSettingsTclSection, kSettingsTclKey, "", inFile);
+  if (!present || inFile != tclLibPath) KelSystemConfiguration::AddKey(kConfigTclKey, tclLibPath);
+  EDC_LOG_INFO("Set TCL lib path to : " << tclLibPath);
+}
+
+// --- Joining a project ---
+
+void CExternalDeviceOption::OnRelationModified(::kel::framework::RelationType rel, CScriptable* other,
+                                               bool added) {
+  if (rel != ::kel::framework::ParentChild.Reverse() || other == nullptr || !added) return;
+  if (other->GetClassId() != CProject::CLASS_ID) return;
+  JoinProject();
+}
+
+void CExternalDeviceOption::JoinProject() {
+  for (uint8_t type = TELNET_SESSION_CONNECT; type < LAST_COMMAND; ++type) {
+    if (GetCommandAliasObject(type) != nullptr) continue;
+    auto* alias = dynamic_cast<CExternalDeviceCommandAliasConfig*>(
+        CScriptableCreator::Create(CExternalDeviceCommandAliasConfig::CLASS_ID, this));
+    if (alias != nullptr) alias->SetCommandType(type);
+  }
+  CExternalDeviceSaveCommandMappingCommand::ReadCmdMapFromFile();
+  SetCurrentVantorType();
+  InitEnvVar();
+
+  for (CScriptable* obj : GetObjects(CExternalDeviceTypeConfig::CLASS_ID)) {
+    auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(obj);
+    if (typeConfig != nullptr && typeConfig->GetExternalDeviceType() == kVirtualMachineType) {
+      EDC_LOG_DEBUG("ExternalDeviceTypeConfig object for VMachine already exists");
+      return;
+    }
+  }
+  auto* vmachine = dynamic_cast<CExternalDeviceTypeConfig*>(
+      CScriptableCreator::Create(CExternalDeviceTypeConfig::CLASS_ID, this));
+  if (vmachine != nullptr) {
+    vmachine->SetExternalDeviceType(kVirtualMachineType);
+    vmachine->SetIsVirtualMachine(true);
+  }
+}
+
+bool CExternalDeviceOption::SetCurrentVantorType() {
+  std::string configured;
+  CIniFile::GetKey(GetSettingsFilePath(), kSettingsSection, kSettingsAppKey, "", configured);
+  if (!configured.empty()) {
+    if (Path::FileExists(configured)) {
+      SetApplicationFileName(configured);
+      return true;
+    }
+    EDC_LOG_WARN(configured << " doesn't exist");
+    return false;
+  }
+
+  std::string candidate;
+  const std::string installed = Path::JoinPath(
+      Path::JoinPath(CKelSystem::GetApplicationInstallPath(), kDefaultVantorFolder), kVantorApplication);
+  if (Path::FileExists(installed)) candidate = Path::GetAbsolutePath(installed);
+  if (candidate.empty()) candidate = GetVexorPathFromEnv();
+  if (candidate.empty()) {
+    EDC_LOG_WARN(kNotConfiguredText);
+    return false;
+  }
+  SetApplicationFileName(Path::GetAbsolutePath(candidate));
+  EDC_LOG_DEBUG("ExternalDeviceOption: Set application file name from configuration file " << candidate);
+  return true;
+}
+
+std::string CExternalDeviceOption::GetVexorPathFromEnv() {
+  std::string pathVar;
+  if (::kel::framework::EnvGet("PATH", pathVar) != 0 || pathVar.empty()) return std::string();
+  for (const std::string& entry :
+       ::kel::framework::StringUtil::Tokenize(pathVar, std::string(1, Path::kListSeparator))) {
+    const std::string file = Path::JoinPath(entry, kVantorApplication);
+    if (Path::FileExists(file)) return Path::GetAbsolutePath(file);
+  }
+  return std::string();
+}
+
+bool CExternalDeviceOption::InitEnvVar() {
+  std::string found;
+  switch (FindTclLibrary(found)) {
+    case TclLibSource::HostConfiguration:
+    case TclLibSource::ShellOnPath:
+      SetTclLibPath(found);
+      return true;
+    case TclLibSource::TclLibraryEnv:
+      SetTclLibPath(found);
+      EDC_LOG_INFO("Get Tcl lib path from \"TCL_LIBRARY\" system enviroment. Set TCL lib path to : "
+                   << GetTclLibPath());
+      return true;
+    case TclLibSource::TclLibPathEnv:
+      SetTclLibPath(found);
+      EDC_LOG_INFO("Get Tcl lib path from \"TCLLIBPATH\" system enviroment. Set TCL lib path to : "
+                   << GetTclLibPath());
+      return true;
+    case TclLibSource::NoSearchPath:
+      EDC_LOG_INFO(kNoSearchPathText);
+      return false;
+    case TclLibSource::None:
+      break;
+  }
+  EDC_LOG_INFO(kTclNotFoundText);
+  return false;
+}
+
+// --- Tcl ---
+
+Tcl_Interp* CExternalDeviceOption::GetTclInterp(std::string& message) {
+  if (m_tclInterp != nullptr) return m_tclInterp;
+  std::string tclLibPath = GetTclLibPath();
+  std::string vantorPath;
+  const std::string application = Path::GetAbsolutePath(GetApplicationFileName());
+  const std::size_t slash = application.rfind('/');
+  if (slash != std::string::npos) vantorPath = application.substr(0, slash);
+  const std::string scriptPath =
+      Path::JoinPath(Path::JoinPath(CKelSystem::GetApplicationCommonDataPath(), kScriptLibrary), "Vexor");
+  if (!InitTclInterp(m_tclInterp, tclLibPath, vantorPath, scriptPath, message)) m_tclInterp = nullptr;
+  return m_tclInterp;
+}
+
+bool CExternalDeviceOption::RunCommand(const std::string& commandLine) {
+  ACE_Process_Options processOptions(true, 1024, 16384, 512);
+  processOptions.command_line("%s", commandLine.c_str());
+  ACE_Process process;
+  errno = 0;
+  if (process.spawn(processOptions) == ACE_INVALID_PID) {
+    const int error = errno;
+    EDC_LOG_WARN("Failed to start the command " << commandLine << "; error: " << error);
+    return false;
+  }
+  pid_t ended = 0;
+  {
+    // Other tasks go on while this one waits.
+    ::kel::framework::CCtmReverseLock unhold;
+    ended = process.wait(ACE_Time_Value(10));
+  }
+  if (ended != 0) return true;
+  EDC_LOG_WARN("Command " << commandLine << " still running after timeout; terminating it now.");
+  process.terminate();
+  process.wait();
+  return false;
+}
+
+std::string CExternalDeviceOption::GetCurrentVantorType() const {
+  const ::kel::framework::MetaEnumerationInfo* e =
+      GetMetaClassStatic().FindEnumeration("DeviceVantorTypeEnum");
+  if (e == nullptr) return std::string();
+  return e->GetDisplayText(GetCurrentDeviceVantorType());
+}
+
+// --- Static lookups ---
+
+CExternalDeviceOption* CExternalDeviceOption::GetCurrentOptionObject() {
+  CProject* project = CProject::GetCurrentActiveInstance();
+  if (project == nullptr) return nullptr;
+  return dynamic_cast<CExternalDeviceOption*>(project->GetObject(CLASS_ID));
+}
+
+std::string CExternalDeviceOption::GetDeviceVantorPath() {
+  CExternalDeviceOption* options = GetCurrentOptionObject();
+  if (options == nullptr) return std::string();
+  const std::string application = Path::GetAbsolutePath(options->GetApplicationFileName());
+  const std::size_t slash = application.rfind('/');
+  return slash == std::string::npos ? std::string() : application.substr(0, slash);
+}
+
+std::string CExternalDeviceOption::GetEdcScriptPath() {
+  if (GetCurrentOptionObject() == nullptr) return std::string();
+  return Path::JoinPath(Path::JoinPath(CKelSystem::GetApplicationCommonDataPath(), kScriptLibrary), "Vexor");
+}
+
+std::string CExternalDeviceOption::GetWorkspace_TclStyle() {
+  return Path::JoinPath(CKelSystem::GetApplicationCommonDataPath(), kTemplateWorkspace);
+}
+
+std::string CExternalDeviceOption::GetDutTypePath(const std::string& deviceType) {
+  if (GetCurrentOptionObject() == nullptr) return std::string();
+  const std::string folder = Path::JoinPath(CKelSystem::GetApplicationCommonDataPath(),
+                                            std::string(kTestCaseRoot) + "/" + deviceType);
+  return Path::DirectoryExists(folder) ? folder : std::string();
+}
+
+std::string CExternalDeviceOption::GetAbsoluteSessionProfile(const std::string& name,
+                                                             const std::string& prefix) {
+  if (GetCurrentOptionObject() == nullptr) return std::string();
+  const std::string folder = Path::JoinPath(
+      Path::JoinPath(CKelSystem::GetApplicationCommonDataPath(), kTemplateWorkspace), kSessionProfileFolder);
+  return Path::JoinPath(folder, prefix + name + ".vxsp");
+}
+
+std::string CExternalDeviceOption::GetSessionProfile(const std::string& deviceType, uint8_t sessionType) {
+  if (GetCurrentOptionObject() == nullptr) return std::string();
+  std::string prefix;
+  if (sessionType == CExternalDeviceSession::TELNET) {
+    prefix = "common_telnet_";
+  } else if (sessionType == CExternalDeviceSession::SSH) {
+    prefix = "common_ssh_";
+  } else {
+    return std::string();
+  }
+  const std::string own = GetAbsoluteSessionProfile(deviceType, prefix);
+  if (Path::FileExists(own)) return own;
+  const std::string shared = GetAbsoluteSessionProfile("", prefix);
+  return Path::FileExists(shared) ? shared : std::string();
+}
+
+int8_t CExternalDeviceOption::GetCmdType(const std::string& text) {
+  if (GetCurrentOptionObject() == nullptr) return -1;
+  const ::kel::framework::MetaEnumerationInfo* e = CommandTypeEnumeration();
+  if (e == nullptr) return -1;
+  for (const auto& entry : e->GetEntries()) {
+    if (entry.name == text) return static_cast<int8_t>(entry.value);
+  }
+  return -1;
+}
+
+std::string CExternalDeviceOption::GetCmdTypeName(uint8_t commandType) {
+  if (GetCurrentOptionObject() == nullptr) return std::string();
+  const ::kel::framework::MetaEnumerationInfo* e = CommandTypeEnumeration();
+  return e == nullptr ? std::string() : e->GetEntryName(commandType);
+}
+
+CExternalDeviceTypeConfig* CExternalDeviceOption::GetDutTypeConfig(const std::string& deviceType) {
+  CExternalDeviceOption* options = GetCurrentOptionObject();
+  if (options == nullptr) return nullptr;
+  for (CScriptable* obj : options->GetObjects(CExternalDeviceTypeConfig::CLASS_ID)) {
+    auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(obj);
+    if (typeConfig != nullptr && typeConfig->GetExternalDeviceType() == deviceType) return typeConfig;
+  }
+  return nullptr;
+}
+
+CExternalDeviceCommandConfig* CExternalDeviceOption::GetCommandConfig(const std::string& deviceType,
+                                                                      uint8_t commandType) {
+  CExternalDeviceTypeConfig* typeConfig = GetDutTypeConfig(deviceType);
+  return typeConfig == nullptr ? nullptr : typeConfig->GetCommandConfig(commandType);
+}
+
+CScriptable* CExternalDeviceOption::GetCommandAliasObject(uint8_t commandType) {
+  CExternalDeviceOption* options = GetCurrentOptionObject();
+  if (options == nullptr) return nullptr;
+  for (CScriptable* obj : options->GetObjects(CExternalDeviceCommandAliasConfig::CLASS_ID)) {
+    auto* alias = dynamic_cast<CExternalDeviceCommandAliasConfig*>(obj);
+    if (alias != nullptr && alias->GetCommandType() == commandType) return alias;
+  }
+  return nullptr;
+}
+
+std::string CExternalDeviceOption::GetCommandAlias(uint8_t commandType) {
+  auto* alias = dynamic_cast<CExternalDeviceCommandAliasConfig*>(GetCommandAliasObject(commandType));
+  return alias == nullptr ? std::string() : alias->GetAlias();
+}
+
+std::string CExternalDeviceOption::GetTemplateFileName(const std::string& deviceType, uint8_t commandType) {
+  if (GetCurrentOptionObject() == nullptr) return std::string();
+  if (deviceType == kVirtualMachineType) return kVirtualMachineTestCase;
+  CExternalDeviceTypeConfig* typeConfig = GetDutTypeConfig(deviceType);
+  return typeConfig == nullptr ? std::string() : typeConfig->GetTemplateFileName(commandType);
+}
+
+std::string CExternalDeviceOption::GetTemplateFileName(CExternalDeviceSession* session, uint8_t commandType) {
+  if (session == nullptr) return std::string();
+  auto* device = dynamic_cast<::kel::core::CExternalDevice*>(session->GetParent());
+  if (device == nullptr) return std::string();
+  return GetTemplateFileName(device->GetDeviceType(), commandType);
+}
+
+std::string CExternalDeviceOption::m_LocalIpAddress = "0.0.0.0";
+
+std::string CExternalDeviceOption::ChooseLocalAddress(const std::vector<std::string>& addresses,
+                                                      const std::string& previous) {
+  for (auto it = addresses.rbegin(); it != addresses.rend(); ++it) {
+    const std::string ip = it->substr(0, it->find(':'));
+    const std::size_t dot = ip.rfind('.');
+    const std::string last = dot == std::string::npos ? ip : ip.substr(dot + 1);
+    if (ip != "127.0.0.1" && last != "1") return ip;
+  }
+  return previous;
+}
+
+std::string CExternalDeviceOption::GetLocaHostIPAddress() {
+  size_t count = 0;
+  ACE_INET_Addr* addrs = nullptr;
+  std::vector<std::string> texts;
+  if (ACE::get_ip_interfaces(count, addrs) == 0) {
+    for (size_t i = 0; i < count; ++i) {
+      // The rule is written for IPv4 text; other families are passed over.
+      if (addrs[i].get_type() != AF_INET) continue;
+      char buffer[31] = {0};
+      if (addrs[i].addr_to_string(buffer, 30) == 0) texts.emplace_back(buffer);
+    }
+  }
+  delete[] addrs;
+  m_LocalIpAddress = ChooseLocalAddress(texts, m_LocalIpAddress);
+  return m_LocalIpAddress;
+}
+
+const std::string& CExternalDeviceOption::GetSettingsFilePath() {
+  static const std::string path =
+      Path::JoinPath(CKelSystem::GetTemplateRootPath(), "/ExternalDevice/edcconfig.ini");
+  return path;
+}
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,22 @@
+#pragma once
+// The result columns of custom command 1, one object per session, owned by the host under the session.
+// Used under the task hold.
+#include "frame/MetaRegistrar.h"
+#include "results/ExternalDeviceCustomCommandBaseResults.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceCustom1CommandResults : public CExternalDeviceCustomCommandBaseResults {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x31007000;
+  static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x31007001;
+
+  CExternalDeviceCustom1CommandResults() = default;
+  ~CExternalDeviceCustom1CommandResults() override = default;
+};
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,22 @@
+#pragma once
+// The result columns of custom command 5, one object per session, owned by the host under the session.
+// Used under the task hold.
+#include "frame/MetaRegistrar.h"
+#include "results/ExternalDeviceCustomCommandBaseResults.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceCustom5CommandResults : public CExternalDeviceCustomCommandBaseResults {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x3100B000;
+  static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x3100B001;
+
+  CExternalDeviceCustom5CommandResults() = default;
+  ~CExternalDeviceCustom5CommandResults() override = default;
+};
+
+}  // namespace configurator
+}  // namespace kel

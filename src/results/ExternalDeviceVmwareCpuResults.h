@@ -1,0 +1,57 @@
+#pragma once
+// The counters of one CPU of a VMware virtual machine, one object per CPU id, owned by the host under the
+// port. Used under the task hold.
+#include <cstdint>
+#include <string>
+
+#include "frame/MetaRegistrar.h"
+#include "kelhost/Result.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceVmwareCpuResults : public ::kel::framework::CResult {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x3103A000;
+  static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x3103A001;
+  static constexpr ::kel::framework::PropId REL_RESULT_PARENT_CONFIG = 0x3103A002;
+  static constexpr ::kel::framework::PropId PROP_CPU_ID = 0x3103A003;
+  static constexpr ::kel::framework::PropId PROP_TOTAL_CPU_TIME_READY_STATE = 0x3103A004;
+  static constexpr ::kel::framework::PropId PROP_TOTAL_CPU_TIME_WAIT_STATE = 0x3103A005;
+  static constexpr ::kel::framework::PropId PROP_TOTAL_CPU_TIME_SYSTEM_PROCESSES = 0x3103A006;
+  static constexpr ::kel::framework::PropId PROP_TOTAL_CPU_TIME_WAITING_FOR_SWAP_IN = 0x3103A007;
+  static constexpr ::kel::framework::PropId PROP_AVG_CPU_MHZ_USAGE = 0x3103A008;
+  static constexpr ::kel::framework::PropId PROP_TOTAL_USED_CPU_TIME = 0x3103A009;
+
+  CExternalDeviceVmwareCpuResults() = default;
+  ~CExternalDeviceVmwareCpuResults() override = default;
+
+  // " (VMware CPU: " + CpuId in decimal + ")", appended to the object's name by whoever names it.
+  std::string GetNameTail() const;
+
+  void SetCpuId(uint64_t value) { Set(PROP_CPU_ID, value); }
+  uint64_t GetCpuId() const { return Get<uint64_t>(PROP_CPU_ID); }
+  void SetTotalCpuTimeReadyState(uint64_t value) { Set(PROP_TOTAL_CPU_TIME_READY_STATE, value); }
+  uint64_t GetTotalCpuTimeReadyState() const { return Get<uint64_t>(PROP_TOTAL_CPU_TIME_READY_STATE); }
+  void SetTotalCpuTimeWaitState(uint64_t value) { Set(PROP_TOTAL_CPU_TIME_WAIT_STATE, value); }
+  uint64_t GetTotalCpuTimeWaitState() const { return Get<uint64_t>(PROP_TOTAL_CPU_TIME_WAIT_STATE); }
+  void SetTotalCpuTimeSystemProcesses(uint64_t value) { Set(PROP_TOTAL_CPU_TIME_SYSTEM_PROCESSES, value); }
+  uint64_t GetTotalCpuTimeSystemProcesses() const {
+    return Get<uint64_t>(PROP_TOTAL_CPU_TIME_SYSTEM_PROCESSES);
+  }
+  void SetTotalCpuTimeWaitingForSwapIn(uint64_t value) {
+    Set(PROP_TOTAL_CPU_TIME_WAITING_FOR_SWAP_IN, value);
+  }
+  uint64_t GetTotalCpuTimeWaitingForSwapIn() const {
+    return Get<uint64_t>(PROP_TOTAL_CPU_TIME_WAITING_FOR_SWAP_IN);
+  }
+  void SetAvgCpuMhzUsage(uint64_t value) { Set(PROP_AVG_CPU_MHZ_USAGE, value); }
+  uint64_t GetAvgCpuMhzUsage() const { return Get<uint64_t>(PROP_AVG_CPU_MHZ_USAGE); }
+  void SetTotalUsedCpuTime(uint64_t value) { Set(PROP_TOTAL_USED_CPU_TIME, value); }
+  uint64_t GetTotalUsedCpuTime() const { return Get<uint64_t>(PROP_TOTAL_USED_CPU_TIME); }
+};
+
+}  // namespace configurator
+}  // namespace kel

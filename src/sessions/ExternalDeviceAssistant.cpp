@@ -1,0 +1,193 @@
+#include "sessions/ExternalDeviceAssistant.h"
+
+#include "frame/Logging.h"
+#include "frame/PluginResources.h"
+#include "kelhost/ApplyToILCommand.h"
+#include "kelhost/ApplyToILHandlerRegistry.h"
+#include "kelhost/ExternalDevice.h"
+#include "kelhost/HandleRegistry.h"
+#include "kelhost/ResourceFormatter.h"
+#include "kelhost/RpcManager.h"
+#include "kelhost/ScriptableCreator.h"
+#include "messaging/DeviceVantorMessages.h"
+#include "options/ExternalDeviceOption.h"
+#include "sessions/ExternalDeviceSession.h"
+
+namespace kel {
+namespace configurator {
+namespace {
+
+using namespace ::kel::configurator::meta;
+
+const TagEntry kClassTags[] = {{"name", "ExternalDeviceAssistant"},
+                               {"baseClass", "framework.Scriptable"},
+                               {"canCreate", "true"},
+                               {"isInternal", "true"},
+                               {"noSave", "true"},
+                               {nullptr, nullptr}};
+
+const TagEntry kParentConfigRelationTags[] = {{"name", "ParentConfig"},
+                                              {"type", "ParentChild"},
+                                              {"srcClassRef", "core.ExternalDevice"},
+                                              {"dstClassRef", "ExternalDeviceAssistant"},
+                                              {"minOccurs", "1"},
+                                              {"maxOccurs", "1"},
+                                              {nullptr, nullptr}};
+const RelationDef kRelations[] = {{0x31019001, kParentConfigRelationTags}};
+
+const ClassTable kClassTable = {kClassTags, {}, {}, kRelations, {}};
+
+}  // namespace
+
+EDC_DEFINE_META_CLASS(CExternalDeviceAssistant, ::kel::framework::CScriptable, kClassTable)
+
+namespace {
+
+using ::kel::core::CExternalDevice;
+using ::kel::framework::CScriptable;
+using ::kel::framework::PropId;
+
+constexpr PropId kWatchedOptionProperties[] = {CExternalDeviceOption::PROP_APPLICATION_FILE_NAME,
+                                               CExternalDeviceOption::PROP_TCL_LIB_PATH};
+
+// The apply handler of external devices, registered at load.
+struct ApplyHandlerRegistration {
+  ApplyHandlerRegistration() {
+    ::kel::framework::ApplyToILHandlerRegistry::Instance().RegisterOnApplyObjectHandler(
+        "ExternalDeviceConfig", "ExternalDeviceConfig", CExternalDevice::CLASS_ID,
+        [](::kel::framework::ApplyContext& ctx) { CExternalDeviceAssistant::OnApply(ctx); }, false);
+  }
+};
+const ApplyHandlerRegistration s_applyHandlerRegistration;
+
+}  // namespace
+
+CExternalDeviceAssistant::CExternalDeviceAssistant()
+    : m_optionPropertyDelegate(::kel::framework::MakeDelegate(
+          this, &CExternalDeviceAssistant::OnOptionPropertyChangeDelegate)) {}
+
+bool CExternalDeviceAssistant::OnInit() {
+  CExternalDeviceOption* options = CExternalDeviceOption::GetCurrentOptionObject();
+  if (options == nullptr) return true;
+  m_delegateOptions = options->GetObjectHandle();
+  for (PropId id : kWatchedOptionProperties) options->RegisterPropertyChangeDelegate(id, m_optionPropertyDelegate);
+  // The host reports the current values at registration; only later changes make a new environment.
+  m_envChanged = false;
+  return true;
+}
+
+bool CExternalDeviceAssistant::OnMarkDelete() {
+  if (m_delegateOptions != ::kel::framework::NULL_STCHANDLE) {
+    CScriptable* options = ::kel::framework::CHandleRegistry::FindObject(m_delegateOptions);
+    m_delegateOptions = ::kel::framework::NULL_STCHANDLE;
+    if (options != nullptr)
+      for (PropId id : kWatchedOptionProperties)
+        options->UnregisterPropertyChangeDelegate(id, m_optionPropertyDelegate);
+  }
+  return true;
+}
+
+void CExternalDeviceAssistant::OnOptionPropertyChangeDelegate(CScriptable* source, PropId id) {
+  (void)source, (void)id;
+  EDC_LOG_DEBUG(GetName() << "::OnOptionPropertyChangeDelegate: Begin.");
+  m_envChanged = true;
+  EDC_LOG_DEBUG(GetName() << "::OnOptionPropertyChangeDelegate: End.");
+}
+
+void CExternalDeviceAssistant::OnApply(::kel::framework::ApplyContext& ctx) {
+  EDC_LOG_DEBUG("CExternalDeviceAssistant::OnApply: Begin.");
+  CScriptable* device = ::kel::framework::ConvertToType<CExternalDevice>(ctx.GetCurrentObject());
+  auto* assistant = device ? ::kel::framework::ConvertToType<CExternalDeviceAssistant>(
+                                 device->GetObject(CExternalDeviceAssistant::CLASS_ID))
+                           : nullptr;
+  if (assistant != nullptr) assistant->Apply(ctx);
+  EDC_LOG_DEBUG("CExternalDeviceAssistant::OnApply: End.");
+}
+
+void CExternalDeviceAssistant::OnApply() {
+  EDC_LOG_DEBUG("CExternalDeviceAssistant::OnApply: Begin.");
+  CScriptable* command = ::kel::framework::CScriptableCreator::Create(::kel::framework::CApplyToILCommand::CLASS_ID);
+  {
+    ::kel::framework::ApplyContext ctx(::kel::framework::ConvertToType<::kel::framework::CApplyToILCommand>(command));
+    ctx.SetCurrentObject(GetParent());
+    Apply(ctx);
+  }
+  if (command != nullptr) command->MarkDelete();
+  EDC_LOG_DEBUG("CExternalDeviceAssistant::OnApply: End.");
+}
+
+void CExternalDeviceAssistant::Apply(::kel::framework::ApplyContext& ctx) {
+  EDC_LOG_DEBUG("CExternalDeviceAssistant::Apply: Begin.");
+  auto* device = ::kel::framework::ConvertToType<CExternalDevice>(ctx.GetCurrentObject());
+  if (device == nullptr) return;
+  if (!device->IsConnected()) {
+    std::string error;
+    if (!ConnectDevice(error)) {
+      EDC_USER_LOG_WARN(error);
+      return;
+    }
+  }
+  if (!RefreshDutAdaptorEnvParam()) return;
+  if (device->GetObjectState() != ::kel::framework::STATE_CLEAN) ctx.AddProcessedObject(device, false);
+  if (auto* session = ::kel::framework::ConvertToType<CExternalDeviceSession>(
+          device->GetObject(CExternalDeviceSession::CLASS_ID)))
+    session->DoApply(ctx);
+  EDC_LOG_DEBUG("CExternalDeviceAssistant::Apply: End.");
+}
+
+bool CExternalDeviceAssistant::ConnectDevice(std::string& error) {
+  auto* device = ::kel::framework::ConvertToType<CExternalDevice>(GetParent());
+  if (device == nullptr) return false;
+  if (device->IsConnected()) return true;
+  const std::string host = device->GetHostName().ToString();
+  if (device->Connect(host, 0, 10) != 0) {
+    error = " Connect to DutAdaptor for " + device->GetHostname() + " failed.";
+    return false;
+  }
+  if (RefreshDutAdaptorEnvParam()) return true;
+  error = " refresh DutAdaptorEnvParam for " + device->GetHostname() + " failed";
+  return false;
+}
+
+bool CExternalDeviceAssistant::RefreshDutAdaptorEnvParam() {
+  EDC_LOG_DEBUG("CExternalDeviceAssistant::RefreshDutAdaptorEnvParam: Begin.");
+  auto* device = ::kel::framework::ConvertToType<CExternalDevice>(GetParent());
+  if (device == nullptr || !device->IsConnected()) return false;
+  auto* session =
+      ::kel::framework::ConvertToType<CExternalDeviceSession>(device->GetObject(CExternalDeviceSession::CLASS_ID));
+  // VMware sessions need no Vantor environment.
+  if (session != nullptr && session->GetSessionType() == CExternalDeviceSession::VMWARE) return true;
+  CExternalDeviceOption* options = CExternalDeviceOption::GetCurrentOptionObject();
+  if (options == nullptr) return true;
+  if (!options->IsEnvChanged() && !m_envChanged) return true;
+
+  lynrpc::Message request;
+  BuildConfigDeviceVantorMessage(request, CExternalDeviceOption::GetWorkspace_TclStyle(), options->GetTclLibPath(),
+                                 CExternalDeviceOption::GetDeviceVantorPath(),
+                                 CExternalDeviceOption::GetEdcScriptPath());
+  lynrpc::Message reply;
+  if (::kel::framework::CRpcManager::Instance().SendSyncMessage(device, request, reply, 0) != 0) {
+    EDC_LOG_INFO(::kel::framework::ResourceFormatter::Format(RES_SEND_MESSAGE_FAILED, request.get_request_name()));
+    return false;
+  }
+  bool ret = false;
+  std::string errorInfo;
+  try {
+    ReadReturnReply(reply, ret, errorInfo);
+  } catch (const std::exception& e) {
+    // A reply that cannot be read is a refusal.
+    ret = false;
+    errorInfo = e.what();
+  }
+  if (ret) {
+    m_envChanged = false;
+    EDC_LOG_DEBUG("CExternalDeviceAssistant::RefreshDutAdaptorEnvParam: End.");
+    return true;
+  }
+  EDC_USER_LOG_ERROR("CExternalDeviceSession::ConfigDeviceVantorEnvironment failed for " << device->GetName()
+                                                                                         << ",reason: " << errorInfo);
+  return false;
+}
+
+}  // namespace configurator
+}  // namespace kel

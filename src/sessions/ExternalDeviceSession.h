@@ -1,0 +1,137 @@
+#pragma once
+// The session of one external device on the Device Vantor (telnet, SSH, VMware or dummy). At most one per
+// device, which owns it as its child; used under the task hold, except that reply handlers run on the RPC
+// reply thread (which holds the task hold while it runs them) and the name registry has its own mutex.
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "frame/MetaRegistrar.h"
+#include "kelhost/ApplyContext.h"
+#include "kelhost/Delegate.h"
+#include "kelhost/Mutex.h"
+#include "kelhost/Scriptable.h"
+#include "kelhost/ValidationContext.h"
+#include "lynrpc/lynrpc.h"
+
+namespace kel {
+namespace configurator {
+
+// Selects one of a session's delegate sets.
+enum EDC_Object_Type : uint8_t {
+  EDC_PORT_CONFIG = 0,    // fired after the port configuration was accepted during an apply
+  EDC_SESSION_STATE = 1,  // fired when the started state changes
+};
+
+// A delegate of a session's delegate sets; the registering object owns what it points to and unregisters
+// it before it dies.
+using EdcSessionDelegate = ::kel::framework::Delegate<void()>;
+
+class CExternalDeviceSession : public ::kel::framework::CScriptable {
+  EDC_DECLARE_META_CLASS()
+
+ public:
+  static constexpr ::kel::framework::ClassId CLASS_ID = 0x31012000;
+  static constexpr ::kel::framework::PropId PROP_SESSION_TYPE = 0x31012002;
+  static constexpr ::kel::framework::PropId PROP_SESSION_STATUS = 0x31012003;
+  static constexpr ::kel::framework::PropId PROP_PORT = 0x31012004;
+  static constexpr ::kel::framework::PropId PROP_USER_NAME = 0x31012005;
+  static constexpr ::kel::framework::PropId PROP_PASSWORD = 0x31012006;
+  static constexpr ::kel::framework::PropId PROP_SSH_VERSION = 0x31012007;
+  static constexpr ::kel::framework::PropId PROP_SSH_AUTHENTICATION = 0x31012008;
+  static constexpr ::kel::framework::PropId PROP_IS_SIMULATED = 0x31012009;
+  static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x31012001;
+
+  enum EnumSessionType : uint8_t { TELNET = 0, SSH = 1, VMWARE = 2, DUMMY = 3 };
+  enum EnumSshVersion : uint8_t { AUTO = 0 };
+  enum EnumSshAuthentication : uint8_t { PASSWORD = 0 };
+  enum EnumSessionStatus : uint8_t { CLOSED = 0, OPENED = 1 };
+  // Outcome of the last request sent for this session; kept apart from the stored properties.
+  enum EnumCommandStatus : uint8_t { CMD_STATUS_SUCCEEDED = 0, CMD_STATUS_FAILED = 1, CMD_STATUS_PENDING = 2 };
+
+  CExternalDeviceSession();
+  ~CExternalDeviceSession() override;
+
+  void SetSessionType(uint8_t value) { Set(PROP_SESSION_TYPE, value); }
+  uint8_t GetSessionType() const { return Get<uint8_t>(PROP_SESSION_TYPE); }
+  void SetSessionStatus(uint8_t value) { Set(PROP_SESSION_STATUS, value); }
+  uint8_t GetSessionStatus() const { return Get<uint8_t>(PROP_SESSION_STATUS); }
+  void SetPort(uint16_t value) { Set(PROP_PORT, value); }
+  uint16_t GetPort() const { return Get<uint16_t>(PROP_PORT); }
+  void SetUserName(const std::string& value) { Set(PROP_USER_NAME, value); }
+  std::string GetUserName() const { return Get<std::string>(PROP_USER_NAME); }
+  void SetPassword(const std::string& value) { Set(PROP_PASSWORD, value); }
+  std::string GetPassword() const { return Get<std::string>(PROP_PASSWORD); }
+  void SetSshVersion(uint8_t value) { Set(PROP_SSH_VERSION, value); }
+  uint8_t GetSshVersion() const { return Get<uint8_t>(PROP_SSH_VERSION); }
+  void SetSshAuthentication(uint8_t value) { Set(PROP_SSH_AUTHENTICATION, value); }
+  uint8_t GetSshAuthentication() const { return Get<uint8_t>(PROP_SSH_AUTHENTICATION); }
+  void SetIsSimulated(bool value) { Set(PROP_IS_SIMULATED, value); }
+  bool GetIsSimulated() const { return Get<bool>(PROP_IS_SIMULATED); }
+
+  void SetCommandStatus(EnumCommandStatus status) { m_commandStatus = status; }
+  EnumCommandStatus GetCommandStatus() const { return m_commandStatus; }
+
+  // True exactly when SessionStatus is OPENED.
+  bool GetIsStarted() const { return GetSessionStatus() == OPENED; }
+  // Changes SessionStatus and fires the EDC_SESSION_STATE delegates; setting the current state does nothing.
+  void SetIsStartedState(bool started);
+
+  // Adding a delegate already present, or removing an absent one, changes nothing.
+  void RegisterDelegate(EDC_Object_Type type, const EdcSessionDelegate& d);
+  void UnegisterDelegate(EDC_Object_Type type, const EdcSessionDelegate& d);
+
+  // Opens the session by running a connect command to its end on the calling task; true when open after.
+  bool Connect();
+  // Sends what changed since the last apply: the session configuration, then the ports.
+  void DoApply(::kel::framework::ApplyContext& ctx);
+  // The port validator: a changed port of the device marks the ports to be sent again.
+  static void OnPortValidateConfig(::kel::framework::ValidationContext& ctx);
+
+  // Pending changes, for the apply's callers and for tests.
+  bool IsConfigChanged() const { return m_configChanged; }
+  bool IsPortsChanged() const { return m_portsChanged; }
+  // Error text of the last failed configuration reply.
+  const std::string& GetLastError() const { return m_lastError; }
+
+  // --- Overrides of the host's object ---
+  bool OnInit() override;
+  bool OnMarkDelete() override;
+  void OnPropertyModified(::kel::framework::Property& prop) override;
+  void DoClone(::kel::framework::CScriptable& copy) override;
+
+ private:
+  void OnDutPropertyChangeDelegate(::kel::framework::CScriptable* source, ::kel::framework::PropId id);
+  void OnNameModified();
+  void SetAutomaticName();
+
+  bool SendConfigSessionMessage();
+  bool SendConfigPortsMessage();
+  void OnConfigSessionResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context);
+  void OnConfigPortResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context);
+  static void UpdateTestCaseFile(std::string& path, const std::string& name);
+
+  void RegisterDeviceDelegates();
+  void UnregisterDeviceDelegates();
+
+  std::string m_registeredName;
+  bool m_autoNamePending = true;
+  bool m_configChanged = false;
+  bool m_portsChanged = false;
+  int32_t m_ignoredDeviceNotifications = 0;
+  EnumCommandStatus m_commandStatus = CMD_STATUS_SUCCEEDED;
+  std::string m_lastError;
+  std::set<EdcSessionDelegate> m_portDelegates;
+  std::set<EdcSessionDelegate> m_stateDelegates;
+  ::kel::framework::PropertyChangeDelegate m_dutPropertyDelegate;
+  // The device the property delegate is registered with (0: none), so deletion can unregister it.
+  ::kel::framework::StcHandle m_delegateDevice = ::kel::framework::NULL_STCHANDLE;
+
+  // The process-wide name registry.
+  static std::set<std::string> m_sessionSet;
+  static int32_t m_nameIndex;
+  static ::kel::framework::CMutex m_mutex;
+};
+
+}  // namespace configurator
+}  // namespace kel

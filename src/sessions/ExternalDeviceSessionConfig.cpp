@@ -1,0 +1,317 @@
+// The session's configuration on the Device Vantor: what DoApply sends, the replies, Connect and the port
+// validator.
+#include <memory>
+#include <vector>
+
+#include "commands/ExternalDeviceSessionConnectCommand.h"
+#include "frame/Logging.h"
+#include "frame/PluginResources.h"
+#include "kelhost/ExternalDevice.h"
+#include "kelhost/ExternalDevicePort.h"
+#include "kelhost/HandleRegistry.h"
+#include "kelhost/KelSystemConfiguration.h"
+#include "kelhost/ResourceFormatter.h"
+#include "kelhost/ScriptableCreator.h"
+#include "kelhost/ValidatorRegistry.h"
+#include "messaging/DeviceVantorMessages.h"
+#include "messaging/ExternalDeviceCommandHelper.h"
+#include "options/ExternalDeviceOption.h"
+#include "sessions/ExternalDeviceSession.h"
+
+namespace kel {
+namespace configurator {
+namespace {
+
+using ::kel::core::CExternalDevice;
+using ::kel::core::CExternalDevicePort;
+using ::kel::framework::CScriptable;
+
+// Configuration requests wait this long for their reply, in seconds.
+constexpr uint32_t kConfigWaitTimeSec = 180;
+
+constexpr const char kDemoDeviceType[] = "DemoDUT";
+constexpr const char kDemoTelnetConnectFile[] = "demotelnetconnection.vxtc";
+constexpr const char kDemoSshConnectFile[] = "demosshconnection.vxtc";
+constexpr const char kSimulatedKey[] = "DeviceConfigurator.simulated";
+
+// The port validator, registered at load.
+struct PortValidatorRegistration {
+  PortValidatorRegistration() {
+    ::kel::framework::ValidatorRegistry::Instance().RegisterValidator(
+        "ExternalDevice", "ExternalDevice", CExternalDevicePort::CLASS_ID, &CExternalDeviceSession::OnPortValidateConfig,
+        false);
+  }
+};
+const PortValidatorRegistration s_portValidatorRegistration;
+
+CExternalDeviceSession* SessionOf(const CScriptable* device) {
+  return device ? ::kel::framework::ConvertToType<CExternalDeviceSession>(
+                      device->GetObject(CExternalDeviceSession::CLASS_ID))
+                : nullptr;
+}
+
+// Reads Return and ErrorInfo; a reply the library cannot read counts as a failed one.
+void ReadReturn(const lynrpc::Message* reply, bool& ret, std::string& errorInfo) {
+  ret = false;
+  errorInfo.clear();
+  if (reply == nullptr) {
+    errorInfo = "no reply message";
+    return;
+  }
+  try {
+    ReadReturnReply(*reply, ret, errorInfo);
+  } catch (const std::exception& e) {
+    ret = false;
+    errorInfo = e.what();
+  }
+}
+
+}  // namespace
+
+bool CExternalDeviceSession::Connect() {
+  EDC_LOG_DEBUG("CExternalDeviceSession::Connect: Begin.");
+  if (GetIsStarted()) return true;
+
+  auto* command = ::kel::framework::ConvertToType<CExternalDeviceSessionConnectCommand>(
+      ::kel::framework::CScriptableCreator::Create(CExternalDeviceSessionConnectCommand::CLASS_ID));
+  if (command == nullptr) return false;
+  command->GetHandleList().Clear();
+  command->GetHandleList().Add(GetObjectHandle());
+  command->Execute(false);
+  const bool passed = command->GetPassFailState() == ::kel::framework::CPassFailCommand::PASS_FAIL_STATE_PASSED;
+  if (passed) EDC_LOG_DEBUG("CExternalDeviceSession::Connect: End.");
+  command->MarkDelete();
+  return passed;
+}
+
+void CExternalDeviceSession::DoApply(::kel::framework::ApplyContext& ctx) {
+  EDC_LOG_DEBUG("CExternalDeviceSession::DoApply: Begin.");
+  if (m_configChanged) {
+    // Both flags stay set, so the next apply sends both again.
+    if (!SendConfigSessionMessage()) return;
+    m_configChanged = false;
+    ctx.AddProcessedObject(this, false);
+  }
+  if (m_portsChanged && SendConfigPortsMessage()) {
+    const std::set<EdcSessionDelegate> delegates = m_portDelegates;
+    for (const EdcSessionDelegate& d : delegates) d();
+    if (CScriptable* device = GetParent()) {
+      for (CScriptable* port : device->GetObjects(CExternalDevicePort::CLASS_ID))
+        if (port->GetObjectState() != ::kel::framework::STATE_CLEAN) ctx.AddProcessedObject(port, false);
+    }
+  }
+  m_portsChanged = false;
+  EDC_LOG_DEBUG("CExternalDeviceSession::DoApply: End.");
+}
+
+void CExternalDeviceSession::OnPortValidateConfig(::kel::framework::ValidationContext& ctx) {
+  EDC_LOG_DEBUG("CExternalDeviceSession::OnPortValidateConfig: Begin.");
+  auto* port = ::kel::framework::ConvertToType<CExternalDevicePort>(ctx.GetCurrentObject());
+  CScriptable* device = port ? ::kel::framework::ConvertToType<CExternalDevice>(port->GetParent()) : nullptr;
+  CExternalDeviceSession* session = SessionOf(device);
+  if (session != nullptr && port->GetObjectState() != ::kel::framework::STATE_CLEAN)
+    session->m_portsChanged = true;
+  EDC_LOG_DEBUG("CExternalDeviceSession::OnPortValidateConfig: End.");
+}
+
+bool CExternalDeviceSession::SendConfigSessionMessage() {
+  EDC_LOG_DEBUG(GetName() << "::SendConfigSessionMessage: Begin.");
+  auto* device = ::kel::framework::ConvertToType<CExternalDevice>(GetParent());
+  if (device == nullptr) return false;
+
+  const std::string privilegedPassword = device->GetEnablePrivilege() ? device->GetPrivilegedPassword() : "";
+  const std::string deviceType = device->GetDeviceType();
+
+  const std::string simulated = ::kel::framework::KelSystemConfiguration::GetKey(kSimulatedKey, "false");
+  if (simulated == "true") {
+    EDC_LOG_DEBUG(GetName() << " IniFile Simulated " << simulated);
+    // Never set back: a session once simulated stays so.
+    SetIsSimulated(true);
+  }
+  EDC_LOG_DEBUG(GetName() << " IsSimulated " << (GetIsSimulated() ? 1 : 0));
+
+  SessionConfigValues config;
+  config.sessionType = GetSessionType();
+  config.sessionStatus = GetSessionStatus();
+  config.isSimulated = GetIsSimulated();
+  std::string startFile;
+  int connectCommandType = -1;
+  switch (config.sessionType) {
+    case TELNET:
+      config.userName = GetUserName();
+      config.password = GetPassword();
+      config.port = GetPort();
+      connectCommandType = CExternalDeviceOption::TELNET_SESSION_CONNECT;
+      break;
+    case SSH:
+      config.userName = GetUserName();
+      config.password = GetPassword();
+      config.port = GetPort();
+      config.sshVersion = GetSshVersion();
+      config.sshAuthentication = GetSshAuthentication();
+      connectCommandType = CExternalDeviceOption::SSH_SESSION_CONNECT;
+      break;
+    case VMWARE:
+      config.userName = GetUserName();
+      config.password = GetPassword();
+      break;
+    default:
+      break;
+  }
+  if (connectCommandType >= 0) {
+    startFile =
+        CExternalDeviceOption::GetTemplateFileName(this, static_cast<uint8_t>(connectCommandType));
+    if (deviceType == kDemoDeviceType)
+      UpdateTestCaseFile(startFile, config.sessionType == TELNET ? kDemoTelnetConnectFile : kDemoSshConnectFile);
+  }
+  const std::string stopFile =
+      CExternalDeviceOption::GetTemplateFileName(this, CExternalDeviceOption::SESSION_DISCONNECT);
+
+  if (config.sessionType != VMWARE) {
+    if (startFile.empty()) {
+      const std::string typeName =
+          connectCommandType >= 0
+              ? CExternalDeviceOption::GetCmdTypeName(static_cast<uint8_t>(connectCommandType))
+              : std::string();
+      EDC_USER_LOG_WARN(::kel::framework::ResourceFormatter::Format(RES_NO_TEST_CASE_FILE, typeName, deviceType));
+      return false;
+    }
+    if (stopFile.empty()) {
+      EDC_USER_LOG_WARN(::kel::framework::ResourceFormatter::Format(
+          RES_NO_TEST_CASE_FILE, CExternalDeviceOption::GetCmdTypeName(CExternalDeviceOption::SESSION_DISCONNECT),
+          deviceType));
+      return false;
+    }
+  }
+
+  lynrpc::Message request;
+  BuildConfigSessionMessage(request, GetObjectHandle(), GetName(),
+                            CExternalDeviceOption::GetSessionProfile(deviceType, config.sessionType), startFile,
+                            stopFile, device->GetHostName().ToString(), config, privilegedPassword);
+
+  std::unique_ptr<CExternalDeviceCommandHelper> engine(new CExternalDeviceCommandHelper());
+  engine->m_waitTime = kConfigWaitTimeSec;
+  ResponseHandler handler(this, &CExternalDeviceSession::OnConfigSessionResponse);
+  engine->SendAsyncMessage(this, request, &handler, nullptr);
+  engine->Execute();
+
+  bool result = false;
+  if (engine->m_isCompleted && GetCommandStatus() == CMD_STATUS_SUCCEEDED) {
+    result = true;
+  } else if (engine->m_isCompleted) {
+    EDC_USER_LOG_WARN("Config session " << GetName() << " failed, error: " << m_lastError);
+  } else {
+    EDC_USER_LOG_WARN("Config session " << GetName() << " failed, error: time out");
+  }
+  EDC_LOG_DEBUG(GetName() << "::SendConfigSessionMessage: End.");
+  return result;
+}
+
+void CExternalDeviceSession::OnConfigSessionResponse(CExternalDeviceSession* session, lynrpc::Message* reply,
+                                                     void* context) {
+  (void)context;
+  if (session == nullptr) return;
+  bool ret = false;
+  std::string errorInfo;
+  ReadReturn(reply, ret, errorInfo);
+  if (ret) {
+    session->SetCommandStatus(CMD_STATUS_SUCCEEDED);
+    session->m_lastError.clear();
+  } else {
+    session->SetCommandStatus(CMD_STATUS_FAILED);
+    session->m_lastError = errorInfo;
+  }
+}
+
+bool CExternalDeviceSession::SendConfigPortsMessage() {
+  EDC_LOG_DEBUG(GetName() << "::SendConfigPortsMessage: Begin.");
+  auto* device = ::kel::framework::ConvertToType<CExternalDevice>(GetParent());
+  if (device == nullptr) return false;
+
+  std::vector<uint32_t> portIds;
+  std::vector<std::string> portNames;
+  for (CScriptable* port : device->GetObjects(CExternalDevicePort::CLASS_ID)) {
+    if (!port->GetActive()) continue;
+    portIds.push_back(port->GetObjectHandle());
+    portNames.push_back(port->GetName());
+  }
+
+  const std::string testCaseFile =
+      CExternalDeviceOption::GetTemplateFileName(this, CExternalDeviceOption::GET_ALLPORTS);
+  if (GetSessionType() != VMWARE && testCaseFile.empty()) {
+    EDC_USER_LOG_WARN(::kel::framework::ResourceFormatter::Format(
+        RES_NO_TEST_CASE_FILE, CExternalDeviceOption::GetCmdTypeName(CExternalDeviceOption::GET_ALLPORTS),
+        device->GetDeviceType()));
+    return false;
+  }
+
+  lynrpc::Message request;
+  BuildConfigPortsMessage(request, GetObjectHandle(), testCaseFile, portIds, portNames, true);
+
+  std::unique_ptr<CExternalDeviceCommandHelper> engine(new CExternalDeviceCommandHelper());
+  engine->m_waitTime = kConfigWaitTimeSec;
+  ResponseHandler handler(this, &CExternalDeviceSession::OnConfigPortResponse);
+  engine->SendAsyncMessage(this, request, &handler, nullptr);
+  engine->Execute();
+
+  bool result = false;
+  if (engine->m_isCompleted && GetCommandStatus() == CMD_STATUS_SUCCEEDED) {
+    result = true;
+  } else if (engine->m_isCompleted) {
+    EDC_USER_LOG_WARN("Config external device port on external device " << device->GetName()
+                                                                        << " failed, error: " << m_lastError);
+  } else {
+    EDC_USER_LOG_WARN("Config external device port on external device " << device->GetName()
+                                                                        << " failed, error: time out");
+  }
+  EDC_LOG_DEBUG(GetName() << "::SendConfigPortsMessage: End.");
+  return result;
+}
+
+void CExternalDeviceSession::OnConfigPortResponse(CExternalDeviceSession* session, lynrpc::Message* reply,
+                                                  void* context) {
+  (void)context;
+  if (session == nullptr) return;
+  bool ret = false;
+  std::string errorInfo;
+  std::vector<uint32_t> invalidPorts;
+  if (reply == nullptr) {
+    errorInfo = "no reply message";
+  } else {
+    try {
+      ReadConfigPortsReply(*reply, ret, errorInfo, invalidPorts);
+    } catch (const std::exception& e) {
+      ret = false;
+      errorInfo = e.what();
+    }
+  }
+  if (!ret) {
+    session->SetCommandStatus(CMD_STATUS_FAILED);
+    session->m_lastError = errorInfo;
+    return;
+  }
+  session->SetCommandStatus(CMD_STATUS_SUCCEEDED);
+  session->m_lastError.clear();
+  for (uint32_t handle : invalidPorts) {
+    auto* port = ::kel::framework::ConvertToType<CExternalDevicePort>(
+        ::kel::framework::CHandleRegistry::FindObject(handle));
+    if (port != nullptr) {
+      port->m_isValid = false;
+      port->SetPortStatus("NA");
+    } else {
+      EDC_LOG_WARN("unrecognized port handle: " << handle);
+    }
+  }
+}
+
+void CExternalDeviceSession::UpdateTestCaseFile(std::string& path, const std::string& name) {
+  std::string::size_type pos = path.rfind('/');
+  if (pos == std::string::npos) pos = path.rfind('\\');
+  if (pos == std::string::npos)
+    path = name;
+  else
+    path = path.substr(0, pos + 1) + name;
+}
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,257 @@
+// The ten custom commands against the simulated Device Vantor: the request they send, the result columns
+// they keep, the result object they find or make, and how replies and unmapped device types decide the run.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "CustomCommandsFixture.h"
+#include "commands/ExternalDeviceCustom10Command.h"
+#include "commands/ExternalDeviceCustom1Command.h"
+#include "commands/ExternalDeviceCustom2Command.h"
+#include "results/ExternalDeviceCustom10CommandResults.h"
+#include "results/ExternalDeviceCustom1CommandResults.h"
+#include "results/ExternalDeviceCustom2CommandResults.h"
+
+namespace kel {
+namespace configurator {
+namespace {
+
+using ::kel::framework::CScriptable;
+using ::kel::framework::CScriptableCreator;
+using ::kel::framework::ParentChild;
+using ::kel::framework::ResultChild;
+using Base = CExternalDeviceCustomCommandBaseResults;
+
+constexpr uint8_t kPassed = 1;
+constexpr uint8_t kFailed = 2;
+
+class CustomCommandRun : public edc_custom_test::CustomCommandsFixture {};
+
+// Numeric columns are compared as numbers, text columns as text.
+void ExpectColumn(const Base& r, int column, const std::string& expected) {
+  const ::kel::framework::PropId id = Base::PROP_COLUMN1 + column - 1;
+  if (column <= 5) {
+    EXPECT_DOUBLE_EQ(r.Get<double>(id), std::stod(expected)) << "Column" << column;
+  } else {
+    EXPECT_EQ(r.Get<std::string>(id), expected) << "Column" << column;
+  }
+}
+
+TEST_F(CustomCommandRun, ReplyColumnsFollowCountEntriesAndPercentRules) {
+  CExternalDeviceSession* session = AddSession("TypeA");
+  ASSERT_NE(session, nullptr);
+  // A child that is not yet a result child is found and then made one.
+  auto* results = CScriptableCreator::CreateT<CExternalDeviceCustom1CommandResults>(session);
+  ASSERT_NE(results, nullptr);
+  ASSERT_FALSE(session->HasObject(results, ResultChild));
+
+  struct Case {
+    const char* name;
+    const char* columnCount;
+    const char* result;                  // YAML list
+    std::map<int, std::string> changed;  // column -> value; every other column keeps its sentinel
+  };
+  const Case cases[] = {
+      {"ColumnCount 12 with 12 entries keeps ten",
+       "12",
+       R"(["1","2","3","4","5","6","7","8","9","10","11","12"])",
+       {{1, "1"},
+        {2, "2"},
+        {3, "3"},
+        {4, "4"},
+        {5, "5"},
+        {6, "6"},
+        {7, "7"},
+        {8, "8"},
+        {9, "9"},
+        {10, "10"}}},
+      {"ColumnCount 3 with 5 entries", "3", R"(["1","2","3","4","5"])", {{1, "1"}, {2, "2"}, {3, "3"}}},
+      {"ColumnCount 5 with 2 entries", "5", R"(["1","2"])", {{1, "1"}, {2, "2"}}},
+      {"percent at 0 and 6, plain number at 1, letters with percent at 2",
+       "7",
+       R"(["45%","12.5","abc%","4","5","six","45%"])",
+       {{1, "0.45"}, {2, "12.5"}, {4, "4"}, {5, "5"}, {6, "six"}, {7, "45%"}}},
+      // number / 100 is written with six significant digits before it is stored.
+      {"percent is written as a stream writes a double",
+       "3",
+       R"(["12.5%","66.66666%","%"])",
+       {{1, "0.125"}, {2, "0.666667"}}},
+      {"text columns take any text",
+       "10",
+       R"(["x","1e2","","","","007","a b","%","",""])",
+       {{2, "100"}, {6, "007"}, {7, "a b"}, {8, "%"}, {9, ""}, {10, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int col = 1; col <= 5; ++col) results->Set(Base::PROP_COLUMN1 + col - 1, 99.0);
+    for (int col = 6; col <= 10; ++col) results->Set(Base::PROP_COLUMN1 + col - 1, std::string("-"));
+    Scenario(std::string("rules:\n  - request: Dut_1.CustomizedCommand\n    ColumnCount: ") + c.columnCount +
+             "\n    Result: " + c.result + "\n");
+
+    auto* command = Run<CExternalDeviceCustom1Command>({session});
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(command->IsPassed()) << command->GetErrorText();
+    EXPECT_EQ(command->GetPassFailState(), kPassed);
+    for (int col = 1; col <= 10; ++col) {
+      auto it = c.changed.find(col);
+      ExpectColumn(*results, col, it != c.changed.end() ? it->second : (col <= 5 ? "99" : "-"));
+    }
+  }
+  // Still the one object, now also the session's result child, added once.
+  EXPECT_EQ(session->GetObjects(CExternalDeviceCustom1CommandResults::CLASS_ID, ParentChild),
+            (std::vector<CScriptable*>{results}));
+  EXPECT_EQ(session->GetObjects(CExternalDeviceCustom1CommandResults::CLASS_ID, ResultChild),
+            (std::vector<CScriptable*>{results}));
+}
+
+TEST_F(CustomCommandRun, SendsTheMappedTestCaseAndReusesTheResultObjectOnTheNextRun) {
+  CExternalDeviceSession* session = AddSession("TypeA");
+  ASSERT_NE(session, nullptr);
+  Scenario("rules:\n  - request: Dut_1.CustomizedCommand\n    Result: [\"1\", \"2\", \"3\"]\n");
+  ::kel::framework::BLLLogger* content =
+      ::kel::framework::BLLLoggerFactory::GetInstance()->GetLogger("content.Device.configurator");
+  content->SetLevel(::kel::framework::LogLevel::Debug);
+  ::kel::framework::CLogRecorder log;
+  auto* first = Run<CExternalDeviceCustom1Command>({session}, 7);
+  content->ResetLevel();
+  ASSERT_TRUE(first->IsPassed()) << first->GetErrorText();
+  EXPECT_TRUE(log.Contains(first->GetName() + "::DoPassFailRun: Begin.", "content.Device.configurator"));
+  EXPECT_TRUE(log.Contains(first->GetName() + "::DoPassFailRun: End.", "content.Device.configurator"));
+
+  const auto sent = sim.received("Dut_1.CustomizedCommand");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].message.get_member_uint32(1, "SessionId"), session->GetObjectHandle());
+  EXPECT_EQ(sent[0].message.get_member_string(1, "TestCaseFile"), TypeFolder("TypeA") + "/a1.vxtc");
+  EXPECT_EQ(sent[0].message.get_member_uint16(1, "WaitTime"), 7);
+
+  const auto made = session->GetObjects(CExternalDeviceCustom1CommandResults::CLASS_ID, ResultChild);
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_EQ(session->GetObjects(CExternalDeviceCustom1CommandResults::CLASS_ID, ParentChild), made);
+
+  // The second run overwrites only the columns its reply carries.
+  Scenario("rules:\n  - request: Dut_1.CustomizedCommand\n    Result: [\"7\"]\n");
+  auto* second = Run<CExternalDeviceCustom1Command>({session});
+  ASSERT_TRUE(second->IsPassed()) << second->GetErrorText();
+  EXPECT_EQ(session->GetObjects(CExternalDeviceCustom1CommandResults::CLASS_ID, ResultChild), made);
+  EXPECT_EQ(session->GetObjects(CExternalDeviceCustom1CommandResults::CLASS_ID, ParentChild), made);
+  auto* r = dynamic_cast<CExternalDeviceCustom1CommandResults*>(made[0]);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->GetColumn1(), 7);
+  EXPECT_EQ(r->GetColumn2(), 2);
+  EXPECT_EQ(r->GetColumn3(), 3);
+
+  // Another custom command keeps its own result class and test case.
+  auto* other = Run<CExternalDeviceCustom2Command>({session});
+  ASSERT_TRUE(other->IsPassed()) << other->GetErrorText();
+  EXPECT_EQ(sim.received("Dut_1.CustomizedCommand").back().message.get_member_string(1, "TestCaseFile"),
+            TypeFolder("TypeA") + "/a2.vxtc");
+  EXPECT_EQ(session->GetObjects(CExternalDeviceCustom2CommandResults::CLASS_ID, ResultChild).size(), 1u);
+  EXPECT_EQ(session->GetObjects(CExternalDeviceCustom1CommandResults::CLASS_ID, ResultChild), made);
+}
+
+TEST_F(CustomCommandRun, UnmappedTypeStopsTheRunAndTheEarlierRequestsLateReplyReachesNothing) {
+  ::kel::framework::BLLLogger* rpcLog =
+      ::kel::framework::BLLLoggerFactory::GetInstance()->GetLogger("host.rpc");
+  rpcLog->SetLevel(::kel::framework::LogLevel::Debug);
+  CExternalDeviceSession* a = AddSession("TypeA");
+  CExternalDeviceSession* b = AddSession("TypeA");
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  // Sessions are visited in the set's order; the later one gets the type without a CUSTOM2 mapping.
+  CExternalDeviceSession* mapped = a < b ? a : b;
+  CExternalDeviceSession* unmapped = a < b ? b : a;
+  dynamic_cast<::kel::core::CExternalDevice*>(unmapped->GetParent())->SetDeviceType("TypeB");
+  Scenario("rules:\n  - request: Dut_1.CustomizedCommand\n    delayMs: 300\n");
+
+  ::kel::framework::CLogRecorder log;
+  auto* command = Run<CExternalDeviceCustom2Command>({a, b});
+  ASSERT_NE(command, nullptr);
+  const std::string text =
+      "There's no corresponding test case file for CUSTOM2 command on external device type TypeB";
+  EXPECT_TRUE(command->IsFailed());
+  EXPECT_EQ(command->GetErrorText(), text);
+  EXPECT_EQ(command->GetStatus(), text);
+  EXPECT_EQ(command->GetPassFailState(), kFailed);
+
+  // The mapped session's request went out; the unmapped one got none.
+  const auto sent = sim.received("Dut_1.CustomizedCommand");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].message.get_member_uint32(1, "SessionId"), mapped->GetObjectHandle());
+
+  // Its reply comes after the run ended and is dropped: no status change, no result object.
+  EXPECT_TRUE(WaitForLogLine(log, "(Dut_1.CustomizedCommand)", "has no waiting request; dropped"));
+  EXPECT_EQ(mapped->GetCommandStatus(), CExternalDeviceSession::CMD_STATUS_PENDING);
+  EXPECT_EQ(mapped->GetObject(CExternalDeviceCustom2CommandResults::CLASS_ID, ParentChild), nullptr);
+  EXPECT_EQ(unmapped->GetObject(CExternalDeviceCustom2CommandResults::CLASS_ID, ParentChild), nullptr);
+  rpcLog->ResetLevel();
+}
+
+TEST_F(CustomCommandRun, TheLastReplyHandledDecidesTheErrorTextWhileAnyFailureFailsTheRun) {
+  struct Case {
+    const char* name;
+    bool failFirst;
+    const char* errorText;
+  };
+  const Case cases[] = {
+      {"failed reply before the successful one", true, ""},
+      {"successful reply before the failed one", false, "device said no"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CExternalDeviceSession* good = AddSession("TypeA");
+    CExternalDeviceSession* bad = AddSession("TypeB");
+    ASSERT_TRUE(good != nullptr && bad != nullptr);
+    // The test-case file tells the two apart; the later reply is held back well past the first.
+    const std::string goodDelay = c.failFirst ? "500" : "0";
+    const std::string badDelay = c.failFirst ? "0" : "500";
+    Scenario(
+        "rules:\n"
+        "  - request: Dut_1.CustomizedCommand\n    testCase: \"*/b1.vxtc\"\n    Return: false\n"
+        "    ErrorInfo: device said no\n    delayMs: " +
+        badDelay +
+        "\n"
+        "  - request: Dut_1.CustomizedCommand\n    Result: [\"5\"]\n    delayMs: " +
+        goodDelay + "\n");
+
+    auto* command = Run<CExternalDeviceCustom1Command>({good, bad});
+    ASSERT_NE(command, nullptr);
+    EXPECT_TRUE(command->IsFailed());
+    EXPECT_EQ(command->GetPassFailState(), kFailed);
+    EXPECT_EQ(command->GetErrorText(), c.errorText);
+    EXPECT_EQ(good->GetCommandStatus(), CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
+    EXPECT_EQ(bad->GetCommandStatus(), CExternalDeviceSession::CMD_STATUS_FAILED);
+    auto* r = dynamic_cast<CExternalDeviceCustom1CommandResults*>(
+        good->GetObject(CExternalDeviceCustom1CommandResults::CLASS_ID, ResultChild));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->GetColumn1(), 5);
+    // A failed reply touches no result object.
+    EXPECT_EQ(bad->GetObject(CExternalDeviceCustom1CommandResults::CLASS_ID, ParentChild), nullptr);
+
+    good->GetParent()->MarkDelete();
+    bad->GetParent()->MarkDelete();
+  }
+}
+
+TEST_F(CustomCommandRun, InitTargetsTheProjectWithTheUsersAlias) {
+  auto* one = MakeCommand<CExternalDeviceCustom1Command>();
+  auto* ten = MakeCommand<CExternalDeviceCustom10Command>();
+  ASSERT_TRUE(one != nullptr && ten != nullptr);
+  EXPECT_EQ(one->GetConstHandleList().GetItems(), std::vector<uint32_t>{project->GetObjectHandle()});
+  EXPECT_EQ(one->GetWaitTime(), 120u);
+  EXPECT_EQ(one->GetAlias(), "Show version");
+  EXPECT_EQ(ten->GetConstHandleList().GetItems(), std::vector<uint32_t>{project->GetObjectHandle()});
+
+  // With the project handle only, every session of the project is a target.
+  CExternalDeviceSession* a = AddSession("TypeA");
+  CExternalDeviceSession* b = AddSession("TypeB");
+  one->Execute();
+  EXPECT_TRUE(one->IsPassed()) << one->GetErrorText();
+  EXPECT_EQ(sim.received("Dut_1.CustomizedCommand").size(), 2u);
+  EXPECT_NE(a->GetObject(CExternalDeviceCustom1CommandResults::CLASS_ID, ResultChild), nullptr);
+  EXPECT_NE(b->GetObject(CExternalDeviceCustom1CommandResults::CLASS_ID, ResultChild), nullptr);
+}
+
+}  // namespace
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,138 @@
+// Bad files and options end with exit status 2 and a message naming the file, the line and the problem;
+// nothing is run and no report is written.
+#include <gtest/gtest.h>
+
+#include "HostRun.h"
+
+namespace edc_host_test {
+namespace {
+
+const char kProject[] =
+    "devices:\n"
+    "  - name: r1\n"
+    "    deviceType: EdgeRouter\n"
+    "    session: {Name: r1-s, SessionType: TELNET}\n";
+const char kSequence[] =
+    "steps:\n"
+    "  - command: ExternalDeviceSessionConnectCommand\n";
+
+struct BadFileCase {
+  const char* label;
+  const char* project;
+  const char* sequence;
+  const char* expected;  // in stderr
+};
+
+// Keeps the test names readable in CTest.
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.label; }
+
+class BadFileTest : public HostTest, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(BadFileTest, ExitsWithTwoNamingFileAndLine) {
+  const BadFileCase& c = GetParam();
+  const std::string project = Write("project.yaml", c.project);
+  const std::string sequence = Write("sequence.yaml", c.sequence);
+  const HostResult r = Run({"run", project, "--sequence", sequence, "--data-dir", Dir() + "/data"});
+  EXPECT_EQ(r.exitStatus, 2) << r.out << r.err;
+  EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+  EXPECT_TRUE(r.report.is_null());
+  EXPECT_TRUE(r.recording.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BadFileTest,
+    ::testing::Values(
+        BadFileCase{"MalformedYaml", "devices: [\n  - name: r1\n", kSequence, "project.yaml:"},
+        BadFileCase{"NotAMapping", "- just\n- a list\n", kSequence,
+                    "project.yaml:1:1: expected a mapping at the top of the file"},
+        BadFileCase{"UnknownDeviceKey", "devices:\n  - name: r1\n    hostname: x\n", kSequence,
+                    "project.yaml:3:5: unknown key \"hostname\" in devices[0]"},
+        BadFileCase{"DeviceWithoutName", "devices:\n  - deviceType: EdgeRouter\n", kSequence,
+                    "project.yaml:2:5: devices[0]: \"name\" is required"},
+        BadFileCase{"DuplicateDevice", "devices:\n  - name: r1\n  - name: r1\n", kSequence,
+                    "project.yaml:3:11: devices[1]: device name \"r1\" is used twice"},
+        BadFileCase{"BadBool", "devices:\n  - name: r1\n    enablePrivilege: maybe\n", kSequence,
+                    "project.yaml:3:22: devices[0].enablePrivilege: expected true or false, got \"maybe\""},
+        BadFileCase{"UnknownSessionProperty", "devices:\n  - name: r1\n    session:\n      Passwd: x\n",
+                    kSequence, "project.yaml:4:7: ExternalDeviceSession has no property \"Passwd\""},
+        BadFileCase{"BadEnumMember", "devices:\n  - name: r1\n    session:\n      SessionType: TELNETT\n",
+                    kSequence, "(members: TELNET, SSH, VMWARE, DUMMY)"},
+        BadFileCase{"PortOutOfRange", "devices:\n  - name: r1\n    session:\n      Port: 70000\n", kSequence,
+                    "project.yaml:4:13: Port: "},
+        BadFileCase{"UnknownOptionProperty", "options:\n  Vantor: x\n", kSequence,
+                    "project.yaml:2:3: ExternalDeviceOption has no property \"Vantor\""},
+        BadFileCase{"NoSteps", kProject, "name: nothing\n", "sequence.yaml:1:1: unknown key \"name\""},
+        BadFileCase{"UnknownCommand", kProject, "steps:\n  - command: NoSuchCommand\n",
+                    "sequence.yaml:2:5: unknown command class \"NoSuchCommand\""},
+        BadFileCase{"NotACommand", kProject, "steps:\n  - command: ExternalDeviceSession\n",
+                    "sequence.yaml:2:5: class \"ExternalDeviceSession\" is not a command"},
+        BadFileCase{"AbstractCommand", kProject, "steps:\n  - command: ExternalDeviceCustomBaseCommand\n",
+                    "sequence.yaml:2:5: command class \"ExternalDeviceCustomBaseCommand\" is abstract"},
+        BadFileCase{
+            "UnknownProperty", kProject,
+            "steps:\n  - command: ExternalDeviceSessionConnectCommand\n    properties: {Handles: [r1]}\n",
+            "sequence.yaml:3:18: ExternalDeviceSessionConnectCommand has no property \"Handles\""},
+        BadFileCase{"UnknownObject", kProject,
+                    "steps:\n  - command: ExternalDeviceSessionConnectCommand\n"
+                    "    properties:\n      HandleList: [r1, r2]\n",
+                    "sequence.yaml:4:19: HandleList: no object named \"r2\""},
+        BadFileCase{"BadNumber", kProject,
+                    "steps:\n  - command: ExternalDeviceSessionConnectCommand\n"
+                    "    properties:\n      WaitTime: soon\n",
+                    "sequence.yaml:4:17: WaitTime: "},
+        BadFileCase{"BadExpect", kProject,
+                    "steps:\n  - command: ExternalDeviceSessionConnectCommand\n    expect: maybe\n",
+                    "sequence.yaml:3:13: steps[0].expect: expected \"passed\" or \"failed\", got \"maybe\""}),
+    [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.label); });
+
+TEST_F(HostTest, MissingFilesAndBadScenarioExitWithTwo) {
+  const std::string project = Write("project.yaml", kProject);
+  const std::string sequence = Write("sequence.yaml", kSequence);
+  const std::string scenario =
+      Write("scenario.yaml", "rules:\n  - request: Dut_1.StartSession\n    delay: 5\n");
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {{"run", Dir() + "/none.yaml", "--sequence", sequence}, "none.yaml: cannot open the file"},
+      {{"run", project, "--sequence", Dir() + "/none.yaml"}, "none.yaml: cannot open the file"},
+      {{"run", project, "--sequence", sequence, "--scenario", scenario}, "scenario.yaml:3:5:"},
+      {{"run", project, "--sequence", sequence, "--plugin", Dir() + "/none.so"},
+       "none.so: cannot load the plug-in"},
+  };
+  for (const Case& c : cases) {
+    const HostResult r = Run(c.args);
+    EXPECT_EQ(r.exitStatus, 2) << c.expected << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+  }
+}
+
+TEST_F(HostTest, BadCommandLinesExitWithTwo) {
+  const std::string project = Write("project.yaml", kProject);
+  const std::string sequence = Write("sequence.yaml", kSequence);
+  struct Case {
+    std::vector<std::string> args;
+    std::string expected;
+  } cases[] = {
+      {{}, "no command given"},
+      {{"frobnicate"}, "unknown command \"frobnicate\""},
+      {{"run", project}, "run needs --sequence SEQUENCE.yaml"},
+      {{"run", "--sequence", sequence}, "run needs a PROJECT.yaml"},
+      {{"run", project, "--sequence", sequence, "--vantor", "nohost"},
+       "--vantor takes embedded or HOST:PORT"},
+      {{"run", project, "--sequence", sequence, "--log-level", "loud"}, "--log-level takes debug, info"},
+      {{"run", project, "--sequence", sequence, "--vantor", "127.0.0.1:9", "--scenario", project},
+       "--scenario needs --vantor embedded"},
+      {{"run", project, "--sequence", sequence, "--report"}, "--report needs a value"},
+      {{"run", project, "--sequence", sequence, "--bogus"}, "unknown option \"--bogus\""},
+  };
+  for (const Case& c : cases) {
+    const HostResult r = Run(c.args, false);
+    EXPECT_EQ(r.exitStatus, 2) << c.expected << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.expected), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: edc-host run"), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+}  // namespace edc_host_test

@@ -1,0 +1,94 @@
+// The bundled example run end to end: steps, result objects, the recording, and no password anywhere.
+#include <gtest/gtest.h>
+
+#include "HostRun.h"
+
+namespace edc_host_test {
+namespace {
+
+class ExampleRunTest : public HostTest {
+ protected:
+  HostResult RunExample(const std::string& logLevel) {
+    return Run({"run", Examples() + "/project.yaml", "--sequence", Examples() + "/sequence.yaml",
+                "--scenario", Examples() + "/scenario.yaml", "--data-dir", ExampleData(), "--log-level",
+                logLevel});
+  }
+};
+
+TEST_F(ExampleRunTest, EveryStepEndsAsExpectedAndResultsLandUnderTheSessions) {
+  const HostResult r = RunExample("info");
+  ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+  ASSERT_TRUE(r.report.is_object()) << r.reportText;
+  EXPECT_EQ(r.report["exitStatus"], 0);
+
+  const auto& steps = r.report["steps"];
+  ASSERT_EQ(steps.size(), 7u);
+  for (const auto& s : steps) EXPECT_TRUE(s["asExpected"].get<bool>()) << s.dump();
+  EXPECT_EQ(steps[0]["index"], 1);
+  EXPECT_EQ(steps[0]["command"], "ExternalDeviceSessionConnectCommand");
+  EXPECT_EQ(steps[0]["name"], "connect all");
+  EXPECT_EQ(steps[0]["outcome"], "passed");
+  EXPECT_EQ(steps[0]["passFailState"], 1);
+  EXPECT_EQ(steps[0]["status"], "Command Successful");
+  EXPECT_EQ(steps[4]["outcome"], "failed");
+  EXPECT_EQ(steps[4]["passFailState"], 2);
+  EXPECT_EQ(steps[4]["errorText"],
+            "There's no corresponding test case file for CUSTOM3 command on external device type EdgeRouter");
+  EXPECT_NE(r.out.find("step 1: ExternalDeviceSessionConnectCommand \"connect all\" passed; status \"Command "
+                       "Successful\"; error \"\""),
+            std::string::npos)
+      << r.out;
+
+  // The custom command took its alias from the library's CommandAliasConfig.xml.
+  EXPECT_EQ(r.Object("show version everywhere")["properties"]["Alias"], "Show version");
+
+  // Both sessions ran show-version; the router's result child holds the scenario's columns.
+  const nlohmann::json session = r.Object("edge1-telnet");
+  ASSERT_TRUE(session.is_object());
+  EXPECT_EQ(session["class"], "ExternalDeviceSession");
+  EXPECT_EQ(session["properties"]["SessionType"], "TELNET");
+  EXPECT_EQ(session["parent"], r.Object("edge1")["handle"]);
+  const auto results = r.Objects("ExternalDeviceCustom1CommandResults");
+  ASSERT_EQ(results.size(), 2u);
+  bool found = false;
+  for (const auto& res : results) {
+    if (res["parent"] != session["handle"]) continue;
+    found = true;
+    EXPECT_EQ(res["properties"]["Column2"], 0.125);  // "12.5%"
+    EXPECT_EQ(res["properties"]["Column3"], 41.0);
+    const auto& children = session["resultChildren"];
+    EXPECT_NE(std::find(children.begin(), children.end(), res["handle"]), children.end());
+    EXPECT_NE(std::find(r.report["results"].begin(), r.report["results"].end(), res["handle"]),
+              r.report["results"].end());
+  }
+  EXPECT_TRUE(found);
+  EXPECT_NE(r.out.find("ExternalDeviceCustom1CommandResults\n| Handle"), std::string::npos) << r.out;
+
+  // The recording: one start per session, carrying the session handles of the report.
+  const auto starts = r.Requests("Dut_1.StartSession");
+  ASSERT_EQ(starts.size(), 2u);
+  std::vector<nlohmann::json> ids = {Member(starts[0], "SessionId"), Member(starts[1], "SessionId")};
+  EXPECT_NE(std::find(ids.begin(), ids.end(), session["handle"]), ids.end());
+  EXPECT_EQ(r.Requests("Dut_1.StopSession").size(), 2u);
+  // The failing CUSTOM3 on the router sent nothing: only show-version twice, counters and routes once.
+  EXPECT_EQ(r.Requests("Dut_1.CustomizedCommand").size(), 4u);
+}
+
+TEST_F(ExampleRunTest, PasswordsAreMaskedInOutputReportLogAndRecording) {
+  const HostResult r = RunExample("debug");
+  ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+  ASSERT_FALSE(r.report["log"].empty());
+  const auto& line = r.report["log"][0];
+  EXPECT_TRUE(line.contains("logger") && line.contains("level") && line.contains("text")) << line.dump();
+  for (const std::string secret : {"telnet-edge-7", "ssh-core-7", "enable-edge-7"}) {
+    EXPECT_EQ(r.out.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(r.err.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(r.reportText.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(r.recordingText.find(secret), std::string::npos) << secret;
+  }
+  EXPECT_EQ(r.Object("core1-ssh")["properties"]["Password"], "***");
+  EXPECT_EQ(r.Object("edge1")["properties"]["PrivilegedPassword"], "***");
+}
+
+}  // namespace
+}  // namespace edc_host_test

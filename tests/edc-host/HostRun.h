@@ -1,0 +1,123 @@
+#pragma once
+// Runs the built edc-host in a fresh folder and collects what it leaves: exit status, stdout, stderr, the
+// JSON report and the simulator's recording.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace edc_host_test {
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+struct HostResult {
+  int exitStatus = -1;
+  std::string out;
+  std::string err;
+  std::string reportText;
+  nlohmann::json report;  // null when no report was written
+  std::string recordingText;
+  std::vector<nlohmann::json> recording;
+
+  // The report's objects of a class.
+  std::vector<nlohmann::json> Objects(const std::string& className) const {
+    std::vector<nlohmann::json> found;
+    if (report.is_object())
+      for (const auto& o : report["objects"])
+        if (o["class"] == className) found.push_back(o);
+    return found;
+  }
+  nlohmann::json Object(const std::string& name) const {
+    if (report.is_object())
+      for (const auto& o : report["objects"])
+        if (o["name"] == name) return o;
+    return nullptr;
+  }
+  std::vector<nlohmann::json> Requests(const std::string& name) const {
+    std::vector<nlohmann::json> found;
+    for (const auto& r : recording)
+      if (r["request"] == name) found.push_back(r);
+    return found;
+  }
+};
+
+// A member of a recorded request, by name.
+inline nlohmann::json Member(const nlohmann::json& request, const std::string& name) {
+  for (const auto& m : request["members"])
+    if (m["name"] == name) return m["value"];
+  return nullptr;
+}
+
+class HostTest : public ::testing::Test {
+ protected:
+  HostTest() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "edc-host-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    m_dir = pattern;
+  }
+  ~HostTest() override {
+    std::error_code ec;
+    std::filesystem::remove_all(m_dir, ec);
+  }
+
+  const std::string& Dir() const { return m_dir; }
+  static std::string Examples() { return std::string(EDC_SOURCE_DIR) + "/examples"; }
+
+  std::string Write(const std::string& name, const std::string& content) const {
+    const std::string file = m_dir + "/" + name;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
+    std::ofstream(file, std::ios::binary) << content;
+    return file;
+  }
+  // A private copy of the bundled template library, since commands write into it.
+  std::string ExampleData() const {
+    const std::string data = m_dir + "/data";
+    std::filesystem::copy(Examples() + "/data", data, std::filesystem::copy_options::recursive);
+    return data;
+  }
+
+  // Runs edc-host with the arguments; adds --report and --record for `run` unless told otherwise.
+  HostResult Run(std::vector<std::string> args, bool reportAndRecord = true) const {
+    const std::string report = m_dir + "/report.json";
+    const std::string record = m_dir + "/recording.jsonl";
+    std::filesystem::remove(report);
+    std::filesystem::remove(record);
+    if (reportAndRecord) args.insert(args.end(), {"--report", report, "--record", record});
+    std::string cmd = "cd '" + m_dir + "' && '" + std::string(EDC_BINARY_DIR) + "/bin/edc-host'";
+    for (const std::string& a : args) cmd += " '" + a + "'";
+    cmd += " >'" + m_dir + "/stdout' 2>'" + m_dir + "/stderr' </dev/null";
+    const int rc = std::system(cmd.c_str());
+    HostResult r;
+    r.exitStatus = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.out = ReadFile(m_dir + "/stdout");
+    r.err = ReadFile(m_dir + "/stderr");
+    if (std::filesystem::exists(report)) {
+      r.reportText = ReadFile(report);
+      r.report = nlohmann::json::parse(r.reportText, nullptr, false);
+    }
+    if (std::filesystem::exists(record)) {
+      r.recordingText = ReadFile(record);
+      std::istringstream lines(r.recordingText);
+      for (std::string line; std::getline(lines, line);)
+        if (!line.empty()) r.recording.push_back(nlohmann::json::parse(line, nullptr, false));
+    }
+    return r;
+  }
+
+ private:
+  std::string m_dir;
+};
+
+}  // namespace edc_host_test

@@ -1,0 +1,168 @@
+// How steps are judged and how their properties reach the commands: expectations and the exit status,
+// object names resolved when the step runs, the scenario's answers, and a Device Vantor of its own.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "HostRun.h"
+#include "vantor_sim/Simulator.h"
+
+namespace edc_host_test {
+namespace {
+
+const char kProject[] =
+    "devices:\n"
+    "  - name: r1\n"
+    "    deviceType: EdgeRouter\n"
+    "    host: 192.0.2.1\n"
+    "    ports: [Gi0/1, {name: Gi0/2, active: false}]\n"
+    "    session: {Name: r1-s, SessionType: TELNET, UserName: admin, Password: pw-r1-secret}\n"
+    "  - name: odd\n"
+    "    deviceType: NoSuchType\n"
+    "    session: {Name: odd-s}\n";
+
+TEST_F(HostTest, ExitStatusSaysWhetherEveryStepEndedAsExpected) {
+  const std::string project = Write("project.yaml", kProject);
+  struct Case {
+    const char* expect;
+    int exitStatus;
+  } cases[] = {{"failed", 0}, {"passed", 1}};
+  for (const Case& c : cases) {
+    const std::string sequence =
+        Write("sequence.yaml", std::string("steps:\n"
+                                           "  - command: ExternalDeviceCustom1Command\n"
+                                           "    properties: {HandleList: [odd-s], WaitTime: 5}\n"
+                                           "    expect: ") +
+                                   c.expect + "\n");
+    const HostResult r = Run({"run", project, "--sequence", sequence, "--data-dir", ExampleData()});
+    EXPECT_EQ(r.exitStatus, c.exitStatus) << r.out << r.err;
+    ASSERT_TRUE(r.report.is_object());
+    EXPECT_EQ(r.report["exitStatus"], c.exitStatus);
+    const auto& step = r.report["steps"][0];
+    EXPECT_EQ(step["outcome"], "failed");
+    EXPECT_EQ(
+        step["errorText"],
+        "There's no corresponding test case file for CUSTOM1 command on external device type NoSuchType");
+    EXPECT_EQ(step["asExpected"], c.exitStatus == 0);
+    std::filesystem::remove_all(Dir() + "/data");
+  }
+}
+
+TEST_F(HostTest, ScenarioAnswersReachTheCommand) {
+  const std::string project = Write("project.yaml", kProject);
+  const std::string scenario = Write("scenario.yaml",
+                                     "rules:\n"
+                                     "  - request: Dut_1.CustomizedCommand\n"
+                                     "    session: r1-s\n"
+                                     "    Return: false\n"
+                                     "    ErrorInfo: prompt not found\n");
+  const std::string sequence = Write("sequence.yaml",
+                                     "steps:\n"
+                                     "  - command: ExternalDeviceSessionConnectCommand\n"
+                                     "    properties: {HandleList: [r1], WaitTime: 10}\n"
+                                     "  - command: ExternalDeviceCustom1Command\n"
+                                     "    name: version\n"
+                                     "    properties: {HandleList: [r1-s], WaitTime: 10}\n"
+                                     "    expect: failed\n");
+  const HostResult r =
+      Run({"run", project, "--sequence", sequence, "--scenario", scenario, "--data-dir", ExampleData()});
+  ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+  EXPECT_EQ(r.report["steps"][1]["errorText"], "prompt not found");
+  EXPECT_NE(r.out.find("step 2: ExternalDeviceCustom1Command \"version\" failed;"), std::string::npos)
+      << r.out;
+  ASSERT_EQ(r.Requests("Dut_1.CustomizedCommand").size(), 1u);
+  const std::string testCase = Member(r.Requests("Dut_1.CustomizedCommand")[0], "TestCaseFile");
+  EXPECT_NE(testCase.find("/Templates/ExternalDevice/Quorvel/test_cases/EdgeRouter/show_version.vxtc"),
+            std::string::npos)
+      << testCase;
+  // The command object is in the report under the step's name.
+  EXPECT_EQ(r.Object("version")["class"], "ExternalDeviceCustom1Command");
+}
+
+TEST_F(HostTest, SilentOrVanishingDeviceVantorFailsOnlyThoseSteps) {
+  const std::string project = Write("project.yaml", kProject);
+  const std::string scenario = Write("scenario.yaml",
+                                     "rules:\n"
+                                     "  - request: Dut_1.CustomizedCommand\n"
+                                     "    noReply: true\n"
+                                     "  - request: Dut_1.StopSession\n"
+                                     "    dropConnection: true\n");
+  const std::string sequence = Write("sequence.yaml",
+                                     "steps:\n"
+                                     "  - command: ExternalDeviceSessionConnectCommand\n"
+                                     "    properties: {HandleList: [r1-s]}\n"
+                                     "  - command: ExternalDeviceCustom1Command\n"
+                                     "    properties: {HandleList: [r1-s], WaitTime: 1}\n"
+                                     "  - command: ExternalDeviceSessionDisconnectCommand\n"
+                                     "    properties: {HandleList: [r1-s], WaitTime: 5}\n"
+                                     "  - command: ExternalDeviceSessionConnectCommand\n"
+                                     "    properties: {HandleList: [r1-s], WaitTime: 5}\n");
+  const HostResult r =
+      Run({"run", project, "--sequence", sequence, "--scenario", scenario, "--data-dir", ExampleData()});
+  EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+  const auto& steps = r.report["steps"];
+  ASSERT_EQ(steps.size(), 4u);
+  EXPECT_EQ(steps[1]["errorText"], " time out");
+  EXPECT_NE(
+      r.out.find("step 2: ExternalDeviceCustom1Command failed; status \" time out\"; error \" time out\""),
+      std::string::npos)
+      << r.out;
+  EXPECT_EQ(steps[2]["outcome"], "failed");
+  // The dropped connection is made again for the next step.
+  EXPECT_EQ(steps[3]["outcome"], "passed");
+  EXPECT_EQ(r.Requests("Dut_1.StartSession").size(), 2u);
+}
+
+TEST_F(HostTest, PortNamesResolveWhenTheStepRunsAndAMissingOneFailsOnlyThatStep) {
+  const std::string project = Write("project.yaml", kProject);
+  const std::string sequence = Write("sequence.yaml",
+                                     "steps:\n"
+                                     "  - command: ExternalDeviceRefreshPortsStatusCommand\n"
+                                     "    properties: {HandleList: [r1/Gi0/9]}\n"
+                                     "  - command: ExternalDeviceSessionConnectCommand\n"
+                                     "    properties: {HandleList: [r1-s], WaitTime: 10}\n");
+  const HostResult r = Run({"run", project, "--sequence", sequence, "--data-dir", ExampleData()});
+  EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+  ASSERT_EQ(r.report["steps"].size(), 2u);
+  const std::string error = r.report["steps"][0]["errorText"];
+  EXPECT_NE(error.find("HandleList: no object named \"r1/Gi0/9\""), std::string::npos) << error;
+  EXPECT_EQ(r.report["steps"][1]["outcome"], "passed");
+  // Ports of the project file, with their active flags.
+  EXPECT_EQ(r.Object("Gi0/1")["properties"]["Active"], true);
+  EXPECT_EQ(r.Object("Gi0/2")["properties"]["Active"], false);
+  EXPECT_EQ(r.Object("Gi0/2")["parent"], r.Object("r1")["handle"]);
+}
+
+TEST_F(HostTest, VantorOptionSendsEverythingToThatDeviceVantor) {
+  vantor_sim::Simulator sim;
+  sim.start();
+  const std::string project = Write("project.yaml", kProject);
+  const std::string sequence = Write("sequence.yaml",
+                                     "steps:\n"
+                                     "  - command: ExternalDeviceSessionConnectCommand\n"
+                                     "    properties: {HandleList: [r1-s], WaitTime: 10}\n");
+  const HostResult r = Run({"run", project, "--sequence", sequence, "--data-dir", ExampleData(), "--vantor",
+                            sim.endpoint(), "--report", Dir() + "/report.json"},
+                           false);
+  ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+  ASSERT_TRUE(sim.waitForRequest("Dut_1.StartSession", std::chrono::seconds(5)));
+  const auto config = sim.received("Dut_1.ConfigSession");
+  ASSERT_FALSE(config.empty());
+  EXPECT_EQ(r.report["vantor"], sim.endpoint());
+}
+
+TEST_F(HostTest, ClassesListsWhatFilesCanName) {
+  const HostResult r = Run({"classes", "ExternalDeviceSession"}, false);
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_NE(r.out.find("    SessionType  u8  default TELNET  one of TELNET, SSH, VMWARE, DUMMY"),
+            std::string::npos)
+      << r.out;
+  const HostResult all = Run({"classes"}, false);
+  EXPECT_NE(
+      all.out.find("ExternalDeviceSessionConnectCommand  \"Connect Session\"\n    HandleList  handle list"),
+      std::string::npos)
+      << all.out;
+}
+
+}  // namespace
+}  // namespace edc_host_test

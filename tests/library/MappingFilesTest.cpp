@@ -1,0 +1,348 @@
+// Reading the mapping files into device types, command mappings and aliases, the lookups over them, and
+// writing them back with the save-mapping command.
+#include <gtest/gtest.h>
+
+#include "../options/OptionsFixture.h"
+#include "kelhost/HandleRegistry.h"
+#include "library/ExternalDeviceCommandAliasConfig.h"
+#include "library/ExternalDeviceCommandConfig.h"
+#include "library/ExternalDeviceSaveCommandMappingCommand.h"
+#include "library/ExternalDeviceTypeConfig.h"
+
+using namespace kel::configurator;
+using edc_test::TempDir;
+using kel::framework::CScriptable;
+using kel::framework::CScriptableCreator;
+using kel::framework::LogLevel;
+using Opt = CExternalDeviceOption;
+
+namespace {
+
+class MappingFilesTest : public edc_test::OptionsFixture {
+ protected:
+  void WriteAliasFile(const std::string& body) {
+    data.Write("Templates/ExternalDevice/Quorvel/test_cases/CommandAliasConfig.xml",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Configuration>\n" + body + "</Configuration>\n");
+  }
+  void WriteCommandMap(const std::string& type, const std::string& body) {
+    data.Write("Templates/ExternalDevice/Quorvel/test_cases/" + type + "/CommandMap.xml",
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Configuration>\n" + body + "</Configuration>\n");
+  }
+  std::string AddTestCase(const std::string& rel) {
+    return data.Write("Templates/ExternalDevice/Quorvel/test_cases/" + rel, "recorded\n");
+  }
+  void AddFixedTestCases() {
+    for (const char* name : {"telnetconnection.vxtc", "sshconnection.vxtc", "stopconnection.vxtc"}) {
+      data.Write(std::string("Templates/ExternalDevice/EDCScript/Vexor/") + name, "fixed\n");
+    }
+  }
+  std::vector<CExternalDeviceCommandConfig*> Commands(CExternalDeviceTypeConfig* type) const {
+    std::vector<CExternalDeviceCommandConfig*> commands;
+    for (CScriptable* obj : type->GetObjects(CExternalDeviceCommandConfig::CLASS_ID)) {
+      commands.push_back(dynamic_cast<CExternalDeviceCommandConfig*>(obj));
+    }
+    return commands;
+  }
+  bool RunSave(std::string* status = nullptr) {
+    auto* command = dynamic_cast<CExternalDeviceSaveCommandMappingCommand*>(
+        CScriptableCreator::Create(CExternalDeviceSaveCommandMappingCommand::CLASS_ID));
+    EXPECT_NE(command, nullptr);
+    command->Execute();
+    const bool passed = command->IsPassed();
+    if (status != nullptr) *status = command->GetStatus();
+    command->MarkDelete();
+    return passed;
+  }
+  std::string MapFile(const std::string& type) const {
+    return TempDir::ReadFile(TypeFolder(type) + "/CommandMap.xml");
+  }
+  std::string AliasFile() const { return TempDir::ReadFile(TestCaseRoot() + "/CommandAliasConfig.xml"); }
+};
+
+const char kHeader[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n";
+
+}  // namespace
+
+TEST_F(MappingFilesTest, TypeWithoutCommandMap) {
+  AddFixedTestCases();
+  std::filesystem::create_directories(TypeFolder("Lab1"));
+  CreateProject();
+  CExternalDeviceTypeConfig* type = Opt::GetDutTypeConfig("Lab1");
+  ASSERT_NE(type, nullptr);
+  const auto commands = Commands(type);
+  ASSERT_EQ(commands.size(), 20u);
+  for (uint8_t t = 0; t < 20; ++t) {
+    EXPECT_EQ(commands[t]->GetCommand(), t);
+    EXPECT_EQ(commands[t]->GetHasFixedTestCase(), t < 3);
+    if (t >= 3) {
+      EXPECT_EQ(commands[t]->GetTestCaseFileName(), "");
+    }
+  }
+  EXPECT_EQ(Opt::GetTemplateFileName("Lab1", Opt::TELNET_SESSION_CONNECT),
+            ScriptLibrary() + "/telnetconnection.vxtc");
+  EXPECT_EQ(Opt::GetTemplateFileName("Lab1", Opt::SESSION_DISCONNECT),
+            ScriptLibrary() + "/stopconnection.vxtc");
+  EXPECT_EQ(Opt::GetTemplateFileName("Lab1", Opt::GET_ALLPORTS), "");
+  EXPECT_EQ(Opt::GetTemplateFileName("NoSuchType", Opt::GET_ALLPORTS), "");
+  auto warn =
+      log.Find("command mapping configuration file: " + TypeFolder("Lab1") + "/CommandMap.xml doesn't exist");
+  ASSERT_TRUE(warn.has_value());
+  EXPECT_EQ(warn->logger, "user.Device.configurator");
+}
+
+TEST_F(MappingFilesTest, TemplateFileNameCases) {
+  AddTestCase("Lab1/ping.vxtc");
+  AddTestCase("Lab1/sub/deep.vxtc");
+  WriteCommandMap(
+      "Lab1",
+      "  <Command type=\"CUSTOM3\" template=\"./ping.vxtc\" sessionType=\"1\" lastWriteTime=\"77\"/>\n"
+      "  <Command type=\"CUSTOM4\" template=\"./sub/deep.vxtc\"/>\n");
+  CreateProject();
+  // Mapped: looked for by file name in the type's own folder.
+  EXPECT_EQ(Opt::GetTemplateFileName("Lab1", Opt::CUSTOM3), TypeFolder("Lab1") + "/ping.vxtc");
+  EXPECT_EQ(Opt::GetCommandConfig("Lab1", Opt::CUSTOM3)->GetTestCaseFileName(),
+            TypeFolder("Lab1") + "/ping.vxtc");
+  EXPECT_EQ(Opt::GetCommandConfig("Lab1", Opt::CUSTOM3)->GetSessionType(), 1);
+  EXPECT_EQ(Opt::GetCommandConfig("Lab1", Opt::CUSTOM3)->GetLastWriteTime(), 77u);
+  EXPECT_EQ(Opt::GetCommandConfig("Lab1", Opt::CUSTOM4)->GetTestCaseFileName(),
+            TypeFolder("Lab1") + "/sub/deep.vxtc");
+  EXPECT_EQ(Opt::GetTemplateFileName("Lab1", Opt::CUSTOM4), TypeFolder("Lab1") + "/deep.vxtc");
+  // Fixed without the EDCScript files: nothing to run.
+  EXPECT_EQ(Opt::GetTemplateFileName("Lab1", Opt::SSH_SESSION_CONNECT), "");
+  // VMachine answers by name, whether or not such an object exists.
+  EXPECT_EQ(Opt::GetTemplateFileName("VMachine", Opt::GET_ALLPORTS), "vmachine.vxtc");
+  Opt::GetDutTypeConfig("VMachine")->MarkDelete();
+  EXPECT_EQ(Opt::GetTemplateFileName("VMachine", Opt::CUSTOM10), "vmachine.vxtc");
+}
+
+TEST_F(MappingFilesTest, ReadersOnImperfectFiles) {
+  AddTestCase("Lab1/ping.vxtc");
+  WriteAliasFile(
+      "  <CustomizedCommand type=\"CUSTOM1\" alias=\"first\"/>\n"
+      "  <CustomizedCommand alias=\"ignored\" type=\"CUSTOM2\"/>\n"
+      "  <CustomizedCommand type=\"NOT_A_TYPE\" alias=\"x\"/>\n"
+      "  <Other><CustomizedCommand type=\"CUSTOM3\" alias=\"nested\"/></Other>\n");
+  WriteCommandMap(
+      "Lab1",
+      "  <Command type=\"NOT_A_TYPE\" template=\"./ping.vxtc\"/>\n"
+      "  <Command template=\"./ping.vxtc\"/>\n"
+      "  <Command sessionType=\"1\" type=\"CUSTOM1\" template=\"./ping.vxtc\"/>\n"
+      "  <Command type=\"CUSTOM2\" template=\"./missing.vxtc\" sessionType=\"1\" lastWriteTime=\"9\"/>\n"
+      "  <Command type=\"CUSTOM5\" template=\"./ping.vxtc\" sessionType=\"x1\" lastWriteTime=\"-3\"/>\n"
+      "  <SessionProfilerRef filePath=\"common_ssh_Lab1.vxsp\" lastWriteTime=\"11\"/>\n"
+      "  <SessionProfilerRef filePath=\"/abs/common_telnet_.vxsp\"/>\n"
+      "  <Command type=\"CUSTOM6\" template=\"./ping.vxtc\">\n");  // left open
+  CreateProject();
+
+  EXPECT_EQ(Opt::GetCommandAlias(Opt::CUSTOM1), "first");
+  EXPECT_EQ(Opt::GetCommandAlias(Opt::CUSTOM2), "");  // "type" not first
+  EXPECT_EQ(Opt::GetCommandAlias(Opt::CUSTOM3), "nested");
+  EXPECT_TRUE(log.Contains("unknown command type(NOT_A_TYPE) in CommandAliasConfig.xml"));
+  // The command map's unknown type is ignored without a line.
+  EXPECT_FALSE(log.Contains("unknown command type(NOT_A_TYPE) in CommandMap.xml"));
+
+  CExternalDeviceTypeConfig* type = Opt::GetDutTypeConfig("Lab1");
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(Commands(type).size(), 20u);
+  const std::string ping = TypeFolder("Lab1") + "/ping.vxtc";
+  EXPECT_EQ(type->GetCommandConfig(Opt::CUSTOM1)->GetTestCaseFileName(), ping);
+  EXPECT_EQ(type->GetCommandConfig(Opt::CUSTOM1)->GetSessionType(), 1);
+  // A missing test case ends the element: the attributes after it are not read.
+  EXPECT_EQ(type->GetCommandConfig(Opt::CUSTOM2)->GetTestCaseFileName(), "");
+  EXPECT_EQ(type->GetCommandConfig(Opt::CUSTOM2)->GetSessionType(), 0);
+  EXPECT_EQ(type->GetCommandConfig(Opt::CUSTOM2)->GetLastWriteTime(), 0u);
+  // Values that are not numbers are skipped.
+  EXPECT_EQ(type->GetCommandConfig(Opt::CUSTOM5)->GetTestCaseFileName(), ping);
+  EXPECT_EQ(type->GetCommandConfig(Opt::CUSTOM5)->GetSessionType(), 0);
+  EXPECT_EQ(type->GetCommandConfig(Opt::CUSTOM5)->GetLastWriteTime(), 0u);
+  // Both references in document order, each with its time.
+  std::vector<std::string> refs;
+  type->GetConstSessionProfileRef().Get(refs);
+  EXPECT_EQ(refs, (std::vector<std::string>{"common_ssh_Lab1.vxsp", "/abs/common_telnet_.vxsp"}));
+  std::vector<uint64_t> times;
+  type->GetConstSessionProfileRefLastWriteTime().Get(times);
+  EXPECT_EQ(times, (std::vector<uint64_t>{11, 0}));
+  // The element before the break was still read.
+  EXPECT_EQ(type->GetCommandConfig(Opt::CUSTOM6)->GetTestCaseFileName(), ping);
+  auto fatal = log.FindContaining("Fatal Error: ");
+  ASSERT_TRUE(fatal.has_value());
+  EXPECT_EQ(fatal->level, LogLevel::Warn);
+}
+
+TEST_F(MappingFilesTest, UnreadableProfileTimeEndsTheFile) {
+  AddTestCase("Lab1/ping.vxtc");
+  WriteCommandMap("Lab1",
+                  "  <Command type=\"CUSTOM1\" template=\"./ping.vxtc\"/>\n"
+                  "  <SessionProfilerRef filePath=\"a.vxsp\" lastWriteTime=\"soon\"/>\n"
+                  "  <Command type=\"CUSTOM2\" template=\"./ping.vxtc\"/>\n");
+  CreateProject();
+  CExternalDeviceTypeConfig* type = Opt::GetDutTypeConfig("Lab1");
+  ASSERT_NE(type, nullptr);
+  EXPECT_NE(type->GetCommandConfig(Opt::CUSTOM1)->GetTestCaseFileName(), "");
+  EXPECT_EQ(type->GetConstSessionProfileRef().Count(), 0u);
+  EXPECT_EQ(type->GetCommandConfig(Opt::CUSTOM2)->GetTestCaseFileName(), "");
+  auto error = log.Find("Unexpected Exception in SaxParser");
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->level, LogLevel::Error);
+  // The join went on.
+  EXPECT_NE(Opt::GetDutTypeConfig("VMachine"), nullptr);
+}
+
+TEST_F(MappingFilesTest, AddAttrsDirectly) {
+  std::filesystem::create_directories(TypeFolder("Lab1"));
+  CreateProject();
+  CExternalDeviceTypeConfig* type = Opt::GetDutTypeConfig("Lab1");
+  // An unknown type deletes the command config.
+  auto* stray = dynamic_cast<CExternalDeviceCommandConfig*>(
+      CScriptableCreator::Create(CExternalDeviceCommandConfig::CLASS_ID, type));
+  const auto handle = stray->GetObjectHandle();
+  stray->AddAttrs({{"type", "BOGUS"}, {"lastWriteTime", "5"}});
+  EXPECT_EQ(kel::framework::CHandleRegistry::Instance().Find(handle), nullptr);
+  auto warn = log.Find("unknown command type(BOGUS) in CommandMap.xml");
+  ASSERT_TRUE(warn.has_value());
+  EXPECT_EQ(warn->level, LogLevel::Warn);
+
+  // A config that takes a command type replaces the one that had it.
+  CExternalDeviceCommandConfig* old = type->GetCommandConfig(Opt::RESET);
+  const auto oldHandle = old->GetObjectHandle();
+  auto* fresh = dynamic_cast<CExternalDeviceCommandConfig*>(
+      CScriptableCreator::Create(CExternalDeviceCommandConfig::CLASS_ID, type));
+  fresh->AddAttrs({{"type", "RESET"}, {"lastWriteTime", "5"}});
+  EXPECT_EQ(kel::framework::CHandleRegistry::Instance().Find(oldHandle), nullptr);
+  EXPECT_EQ(type->GetCommandConfig(Opt::RESET), fresh);
+  EXPECT_EQ(fresh->GetLastWriteTime(), 5u);
+  EXPECT_EQ(Commands(type).size(), 20u);
+
+  // An empty template clears the mapping and ends the element.
+  fresh->AddAttrs({{"template", ""}, {"lastWriteTime", "6"}});
+  EXPECT_EQ(fresh->GetLastWriteTime(), 5u);
+}
+
+TEST_F(MappingFilesTest, SecondReadReplacesAType) {
+  AddTestCase("Lab1/ping.vxtc");
+  WriteCommandMap("Lab1", "  <Command type=\"CUSTOM1\" template=\"./ping.vxtc\"/>\n");
+  CreateProject();
+  CExternalDeviceTypeConfig* first = Opt::GetDutTypeConfig("Lab1");
+  const auto firstHandle = first->GetObjectHandle();
+  WriteCommandMap("Lab1", "  <Command type=\"CUSTOM2\" template=\"./ping.vxtc\"/>\n");
+  CExternalDeviceSaveCommandMappingCommand::ReadCmdMapFromFile();
+  EXPECT_EQ(kel::framework::CHandleRegistry::Instance().Find(firstHandle), nullptr);
+  CExternalDeviceTypeConfig* second = Opt::GetDutTypeConfig("Lab1");
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetCommandConfig(Opt::CUSTOM1)->GetTestCaseFileName(), "");
+  EXPECT_EQ(second->GetCommandConfig(Opt::CUSTOM2)->GetTestCaseFileName(), TypeFolder("Lab1") + "/ping.vxtc");
+  int lab1 = 0;
+  for (CScriptable* obj : options->GetObjects(CExternalDeviceTypeConfig::CLASS_ID)) {
+    lab1 += dynamic_cast<CExternalDeviceTypeConfig*>(obj)->GetExternalDeviceType() == "Lab1";
+  }
+  EXPECT_EQ(lab1, 1);
+}
+
+TEST_F(MappingFilesTest, ReadSaveReadGivesTheSameObjectsAndFiles) {
+  AddFixedTestCases();
+  AddTestCase("Lab1/ping.vxtc");
+  AddTestCase("Lab1/sub/ping.vxtc");
+  AddTestCase("Lab10/other.vxtc");
+  const std::string outside = data.Write("elsewhere/far.vxtc", "recorded\n");
+  WriteAliasFile("  <CustomizedCommand type=\"CUSTOM1\" alias=\"Ping &amp; trace\"/>\n");
+  WriteCommandMap(
+      "Lab1",
+      "  <Command type=\"GET_ALLPORTS\" template=\"./ping.vxtc\" sessionType=\"1\" lastWriteTime=\"100\"/>\n"
+      "  <Command type=\"CUSTOM1\" template=\"./sub/ping.vxtc\" sessionType=\"0\" lastWriteTime=\"200\"/>\n"
+      "  <Command type=\"CUSTOM2\" template=\"" +
+          outside +
+          "\" sessionType=\"1\" lastWriteTime=\"300\"/>\n"
+          "  <Command type=\"CUSTOM3\" template=\"" +
+          TypeFolder("Lab10") +
+          "/other.vxtc\"/>\n"
+          "  <Command type=\"CUSTOM4\" template=\"./\" sessionType=\"1\" lastWriteTime=\"400\"/>\n"
+          "  <SessionProfilerRef filePath=\"common_ssh_Lab1.vxsp\" lastWriteTime=\"500\"/>\n");
+  std::filesystem::create_directories(TypeFolder("Lab10"));
+  CreateProject();
+  ASSERT_TRUE(RunSave());
+
+  std::string commands;
+  const char* names[] = {"GET_ALLPORTS",    "GET_PORTSTATUS", "LOAD_CONFIG", "WRITE_CONFIG", "RESET",
+                         "START_PORTSTATS", "CUSTOM_POLLING", "CUSTOM1",     "CUSTOM2",      "CUSTOM3",
+                         "CUSTOM4",         "CUSTOM5",        "CUSTOM6",     "CUSTOM7",      "CUSTOM8",
+                         "CUSTOM9",         "CUSTOM10"};
+  for (const char* name : names) {
+    const std::string n = name;
+    std::string tmpl = "./", session = "0", time = "0";
+    if (n == "GET_ALLPORTS") tmpl = "./ping.vxtc", session = "1", time = "100";
+    if (n == "CUSTOM1") tmpl = "./sub/ping.vxtc", time = "200";
+    if (n == "CUSTOM2") tmpl = outside, session = "1", time = "300";
+    if (n == "CUSTOM3") tmpl = TypeFolder("Lab10") + "/other.vxtc";
+    commands += "  <Command type=\"" + n + "\" template=\"" + tmpl + "\" sessionType=\"" + session +
+                "\" lastWriteTime=\"" + time + "\"/>\n\n";
+  }
+  const std::string expectedMap =
+      std::string(kHeader) + "<Configuration>\n\n" + commands +
+      "  <SessionProfilerRef filePath=\"common_ssh_Lab1.vxsp\" lastWriteTime=\"500\"/>\n\n"
+      "</Configuration>\n";
+  EXPECT_EQ(MapFile("Lab1"), expectedMap);
+  const std::string alias = AliasFile();
+  EXPECT_NE(alias.find("  <CustomizedCommand type=\"CUSTOM1\" alias=\"Ping &amp; trace\"/>\n"),
+            std::string::npos);
+  EXPECT_NE(alias.find("  <CustomizedCommand type=\"TELNET_SESSION_CONNECT\" alias=\"\"/>\n"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(TypeFolder("VMachine")));
+
+  // Read again (a second project) and save again: the same objects and byte-identical files.
+  project->MarkDelete();
+  project = nullptr;
+  CreateProject();
+  CExternalDeviceTypeConfig* type = Opt::GetDutTypeConfig("Lab1");
+  ASSERT_NE(type, nullptr);
+  EXPECT_EQ(type->GetCommandConfig(Opt::CUSTOM1)->GetTestCaseFileName(),
+            TypeFolder("Lab1") + "/sub/ping.vxtc");
+  EXPECT_EQ(type->GetCommandConfig(Opt::CUSTOM2)->GetTestCaseFileName(), outside);
+  EXPECT_EQ(type->GetCommandConfig(Opt::CUSTOM2)->GetLastWriteTime(), 300u);
+  // "./" names no test case, so the element ends there and what follows it is not read.
+  EXPECT_EQ(type->GetCommandConfig(Opt::CUSTOM4)->GetTestCaseFileName(), "");
+  EXPECT_EQ(type->GetCommandConfig(Opt::CUSTOM4)->GetSessionType(), 0);
+  EXPECT_EQ(Opt::GetCommandAlias(Opt::CUSTOM1), "Ping & trace");
+  const std::string firstAlias = alias;
+  ASSERT_TRUE(RunSave());
+  EXPECT_EQ(MapFile("Lab1"), expectedMap);
+  EXPECT_EQ(AliasFile(), firstAlias);
+}
+
+TEST_F(MappingFilesTest, SaveEdgeCases) {
+  std::filesystem::create_directories(TypeFolder("Lab1"));
+  CreateProject();
+  CExternalDeviceTypeConfig* type = Opt::GetDutTypeConfig("Lab1");
+  type->GetSessionProfileRef().Add("a.vxsp");
+  type->GetSessionProfileRef().Add("");
+  type->GetSessionProfileRef().Add("c.vxsp");
+  type->GetSessionProfileRefLastWriteTime().Add(7);
+  // Unmapped, but with what was recorded for it.
+  type->GetCommandConfig(Opt::RESET)->SetSessionType(1);
+  type->GetCommandConfig(Opt::RESET)->SetLastWriteTime(9);
+  // Without alias configs the alias file is an empty root.
+  for (CScriptable* obj : options->GetObjects(CExternalDeviceCommandAliasConfig::CLASS_ID)) obj->MarkDelete();
+  ASSERT_TRUE(RunSave());
+  EXPECT_EQ(AliasFile(), std::string(kHeader) + "<Configuration/>\n");
+  const std::string map = MapFile("Lab1");
+  EXPECT_NE(map.find("  <SessionProfilerRef filePath=\"a.vxsp\" lastWriteTime=\"7\"/>\n\n"
+                     "  <SessionProfilerRef filePath=\"c.vxsp\" lastWriteTime=\"0\"/>\n"),
+            std::string::npos)
+      << map;
+  EXPECT_NE(map.find("  <Command type=\"RESET\" template=\"./\" sessionType=\"1\" lastWriteTime=\"9\"/>\n"),
+            std::string::npos);
+  EXPECT_EQ(map.find("TELNET_SESSION_CONNECT"), std::string::npos);
+  EXPECT_EQ(map.find("SESSION_DISCONNECT"), std::string::npos);
+}
+
+TEST_F(MappingFilesTest, SaveFailsOnAMissingTypeFolder) {
+  std::filesystem::create_directories(TypeFolder("Lab1"));
+  std::filesystem::create_directories(TypeFolder("Lab2"));
+  CreateProject();
+  std::filesystem::remove_all(TypeFolder("Lab2"));
+  std::string status;
+  EXPECT_FALSE(RunSave(&status));
+  EXPECT_EQ(status, "An error occurred during creation of output transcoder. Msg is:unable to open file '" +
+                        TypeFolder("Lab2") + "/CommandMap.xml'");
+  // What was written before the failure stays.
+  EXPECT_TRUE(std::filesystem::exists(TestCaseRoot() + "/CommandAliasConfig.xml"));
+}

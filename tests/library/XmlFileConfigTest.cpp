@@ -1,0 +1,187 @@
+#include "library/XmlFileConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <xercesc/sax/AttributeList.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "../options/TestSupport.h"
+#include "kelhost/Exceptions.h"
+#include "kelhost/LogRecorder.h"
+
+using namespace kel::configurator;
+using edc_test::TempDir;
+using kel::framework::CLogRecorder;
+using kel::framework::LogLevel;
+using xercesc::AttributeList;
+using xercesc::DOMDocument;
+using xercesc::DOMElement;
+
+namespace {
+
+struct Element {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> attrs;
+};
+
+class RecordingHandler : public xercesc::HandlerBase {
+ public:
+  void startElement(const XMLCh* const name, AttributeList& attrs) override {
+    Element e{XmlToString(name), {}};
+    for (XMLSize_t i = 0; i < attrs.getLength(); ++i) {
+      e.attrs.emplace_back(XmlToString(attrs.getName(i)), XmlToString(attrs.getValue(i)));
+    }
+    elements.push_back(e);
+  }
+  std::vector<Element> elements;
+};
+
+// Keeps the library up across a test, as the mapping-file reader does around its parses.
+class XmlFileConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(XmlFileConfig::InitXmlPlatform()); }
+  void TearDown() override { XmlFileConfig::TerminateXmlPlatform(); }
+  TempDir dir;
+  edc_test::ScopedDebugLogging debug;
+  CLogRecorder log;
+};
+
+}  // namespace
+
+TEST_F(XmlFileConfigTest, UnclosedElementDeliversEarlierElementsAndWarns) {
+  const std::string path =
+      dir.Write("CommandMap.xml",
+                "<Configuration>\n<Command type=\"GET_ALLPORTS\" template=\"./a.vxtc\"/>\n"
+                "<Command type=\"RESET\">\n</Configuration>\n");
+  RecordingHandler handler;
+  EXPECT_TRUE(XmlFileConfig::ParseWithHandler(&handler, path));
+  ASSERT_EQ(handler.elements.size(), 3u);
+  EXPECT_EQ(handler.elements[0].name, "Configuration");
+  EXPECT_EQ(handler.elements[1].name, "Command");
+  // Attributes arrive in document order.
+  ASSERT_EQ(handler.elements[1].attrs.size(), 2u);
+  EXPECT_EQ(handler.elements[1].attrs[0], std::make_pair(std::string("type"), std::string("GET_ALLPORTS")));
+  EXPECT_EQ(handler.elements[1].attrs[1], std::make_pair(std::string("template"), std::string("./a.vxtc")));
+  EXPECT_EQ(handler.elements[2].attrs[0].second, "RESET");
+
+  auto warn = log.FindContaining("Fatal Error: ");
+  ASSERT_TRUE(warn.has_value());
+  EXPECT_EQ(warn->level, LogLevel::Warn);
+  EXPECT_EQ(warn->logger, "content.Device.configurator");
+  EXPECT_EQ(warn->text, "Fatal Error: expected end of tag 'Command' at line: 4");
+}
+
+TEST_F(XmlFileConfigTest, MissingFileFailsWithLibraryMessage) {
+  const std::string path = dir.Path("missing.xml");
+  RecordingHandler handler;
+  EXPECT_FALSE(XmlFileConfig::ParseWithHandler(&handler, path));
+  EXPECT_TRUE(handler.elements.empty());
+  auto error = log.FindContaining("Exception message is: ");
+  ASSERT_TRUE(error.has_value());
+  EXPECT_EQ(error->level, LogLevel::Error);
+  EXPECT_EQ(error->text, "Exception message is: unable to open primary document entity '" + path + "'");
+  EXPECT_FALSE(log.FindContaining("Fatal Error: ").has_value());
+}
+
+TEST_F(XmlFileConfigTest, ValidityErrorsAreIgnored) {
+  // No grammar at all: every element is undeclared, which must not stop or fail the read.
+  const std::string path =
+      dir.Write("a.xml", "<?xml version=\"1.0\"?><Configuration><X a=\"1\"/></Configuration>");
+  RecordingHandler handler;
+  EXPECT_TRUE(XmlFileConfig::ParseWithHandler(&handler, path));
+  EXPECT_EQ(handler.elements.size(), 2u);
+  EXPECT_FALSE(log.FindContaining("Fatal Error").has_value());
+}
+
+TEST_F(XmlFileConfigTest, NewDocumentSavedAtOnceIsAnEmptyConfiguration) {
+  DOMDocument* doc = nullptr;
+  DOMElement* root = nullptr;
+  XmlFileConfig::CreateNewDoc(doc, root);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(XmlToString(root->getTagName()), "Configuration");
+  const std::string path = dir.Path("out.xml");
+  XmlFileConfig::SaveDoc(doc, path);
+  XmlFileConfig::ReleaseDoc(doc);
+  const std::string text = dir.Read("out.xml");
+  EXPECT_EQ(text.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"", 0), 0u) << text;
+  EXPECT_NE(text.find("<Configuration/>"), std::string::npos) << text;
+  EXPECT_TRUE(log.Contains("XmlFileConfig::CreateNewDoc: Begin."));
+  EXPECT_TRUE(log.Contains("XmlFileConfig::CreateNewDoc: End."));
+}
+
+TEST_F(XmlFileConfigTest, SavedAttributesKeepTheirOrderAndAreEscaped) {
+  DOMDocument* doc = nullptr;
+  DOMElement* root = nullptr;
+  XmlFileConfig::CreateNewDoc(doc, root);
+  DOMElement* e = doc->createElement(XmlCh("CustomizedCommand"));
+  root->appendChild(e);
+  e->setAttribute(XmlCh("type"), XmlCh("CUSTOM1"));
+  e->setAttribute(XmlCh("alias"), XmlCh("a<b & \"c\""));
+  static const char* const kOrder[] = {"type", "alias", nullptr};
+  XmlFileConfig::SetAttributeOrder(e, kOrder);
+  const std::string path = dir.Path("alias.xml");
+  XmlFileConfig::SaveDoc(doc, path);
+  XmlFileConfig::ReleaseDoc(doc);
+  EXPECT_EQ(
+      dir.Read("alias.xml"),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<Configuration>\n\n"
+      "  <CustomizedCommand type=\"CUSTOM1\" alias=\"a&lt;b &amp; &quot;c&quot;\"/>\n\n</Configuration>\n");
+
+  RecordingHandler handler;
+  ASSERT_TRUE(XmlFileConfig::ParseWithHandler(&handler, path));
+  ASSERT_EQ(handler.elements.size(), 2u);
+  EXPECT_EQ(handler.elements[1].attrs[1].second, "a<b & \"c\"");
+}
+
+TEST_F(XmlFileConfigTest, SaveIntoMissingFolderThrowsCommandError) {
+  DOMDocument* doc = nullptr;
+  DOMElement* root = nullptr;
+  XmlFileConfig::CreateNewDoc(doc, root);
+  const std::string path = dir.Path("nofolder/CommandMap.xml");
+  try {
+    XmlFileConfig::SaveDoc(doc, path);
+    ADD_FAILURE() << "no exception";
+  } catch (const kel::framework::CCommandErrorException& e) {
+    EXPECT_EQ(
+        std::string(e.what()),
+        "An error occurred during creation of output transcoder. Msg is:unable to open file '" + path + "'");
+  }
+  XmlFileConfig::ReleaseDoc(doc);
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+TEST_F(XmlFileConfigTest, ParseDomFileReadsAWellFormedProfile) {
+  const std::string path = dir.Write("p.vxsp", "<Profile><Prompt name=\"x\"/></Profile>");
+  XmlFileConfig config;
+  DOMDocument* doc = nullptr;
+  std::string error = "untouched";
+  ASSERT_TRUE(config.ParseDomFile(path, doc, error));
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(XmlToString(doc->getDocumentElement()->getTagName()), "Profile");
+  EXPECT_EQ(error, "untouched");
+  // Edited and written back through the same counted initialisation.
+  doc->getDocumentElement()->setAttribute(XmlCh("v"), XmlCh("2"));
+  XmlFileConfig::SaveDoc(doc, path);
+  EXPECT_NE(dir.Read("p.vxsp").find("v=\"2\""), std::string::npos);
+}
+
+TEST_F(XmlFileConfigTest, ParseDomFileFailsOnBrokenOrMissingFile) {
+  const std::string broken = dir.Write("bad.vxsp", "<Profile><Prompt></Profile>");
+  const std::string missing = dir.Path("none.vxsp");
+  for (const std::string& path : {broken, missing}) {
+    XmlFileConfig config;
+    DOMDocument* doc = nullptr;
+    std::string error;
+    EXPECT_FALSE(config.ParseDomFile(path, doc, error)) << path;
+    EXPECT_EQ(doc, nullptr);
+    EXPECT_EQ(error.rfind("\nError during parsing: '" + path + "Exception message is: ", 0), 0u) << error;
+    // ParseDomFile's own count, taken back as SaveDoc would.
+    XmlFileConfig::TerminateXmlPlatform();
+  }
+  EXPECT_TRUE(log.Records().empty());
+}

@@ -1,0 +1,318 @@
+// Builders and readers of the Device Vantor messages, without a peer.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "CatalogueCases.h"
+#include "lynrpc/lynrpc.h"
+#include "messaging/DeviceVantorMessages.h"
+
+namespace kel {
+namespace configurator {
+namespace {
+
+using lynrpc::Message;
+using lynrpc::Tm_array;
+using lynrpc::Tm_struct;
+using testing_catalogue::CatalogueCases;
+using testing_catalogue::Layout;
+
+TEST(CatalogueTest, EveryRequestHasItsMembersInOrderInGroupOneWithTypeZero) {
+  const std::vector<uint32_t> ids = {101, 102};
+  const auto cases = CatalogueCases(7, ids);
+  ASSERT_EQ(cases.size(), 17u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.request);
+    Message msg;
+    // A reused message: the builder replaces group 1 and keeps other groups.
+    msg.set_msg_type(5);
+    msg.add_member(1, "Stale", uint32_t{1});
+    msg.add_member(2, "Other", uint32_t{2});
+    c.build(msg);
+    EXPECT_EQ(msg.get_request_name(), c.request);
+    EXPECT_EQ(msg.get_msg_type(), 0);
+    std::vector<std::string> expected = {"group2:Other(uint32)"};
+    expected.insert(expected.end(), c.members.begin(), c.members.end());
+    EXPECT_EQ(Layout(msg), expected);
+  }
+}
+
+TEST(CatalogueTest, MemberValues) {
+  const std::vector<uint32_t> ids = {101, 102};
+  Message msg;
+  BuildRequestPortStatsNotificationMessage(msg, 9, 7, "/t.vxtc", ids, true);
+  EXPECT_EQ(msg.get_member_uint32(1, "asyncNotifierIntervalMsec"), 5000u);
+  EXPECT_EQ(msg.get_member_uint32(1, "asyncNotifierId"), 9u);
+  EXPECT_EQ(msg.get_member_array(1, "PortIdList").get_member_uint32(1), 102u);
+
+  BuildRequestPollingNotificationMessage(msg, 9, 10000, 7, "/p.vxtc");
+  EXPECT_EQ(msg.get_member_uint32(1, "asyncNotifierIntervalMsec"), 10000u);
+
+  // WaitTime travels as uint16: larger values are narrowed.
+  BuildCustomizedCommandMessage(msg, 7, "/c.vxtc", 70000);
+  EXPECT_EQ(msg.get_member_uint16(1, "WaitTime"), static_cast<uint16_t>(70000));
+  BuildStartSessionMessage(msg, 7, 65535);
+  EXPECT_EQ(msg.get_member_uint16(1, "WaitTime"), 65535);
+
+  BuildConfigPortsMessage(msg, 7, "/c.vxtc", ids, {"a", "b"}, false);
+  const Tm_array& names = msg.get_member_array(1, "PortList");
+  ASSERT_EQ(names.get_member_count(), 2);
+  EXPECT_EQ(names.get_member_string(1), "b");
+}
+
+TEST(CatalogueTest, SessionConfigIsAPrenamedStructInIndexOrder) {
+  SessionConfigValues v;
+  v.sessionType = 2;
+  v.sessionStatus = 1;
+  v.port = 2222;
+  v.userName = "root";
+  v.password = "pw";
+  v.sshVersion = 0;
+  v.sshAuthentication = 0;
+  v.isSimulated = true;
+  Message msg;
+  BuildConfigSessionMessage(msg, 7, "dut1", "common_ssh_", "/s.vxtc", "/e.vxtc", "10.0.0.7", v, "enable");
+  const Tm_struct& s = msg.get_member_struct(1, "SessionConfig");
+  std::vector<std::string> layout;
+  for (const auto& m : s.members())
+    layout.push_back(m.name + "(" + lynrpc::tm_type_name(m.value.type()) + ")");
+  EXPECT_EQ(layout, (std::vector<std::string>{"SessionType(uint8)", "SessionStatus(uint8)", "Port(uint16)",
+                                              "UserName(string)", "Password(string)", "SshVersion(uint8)",
+                                              "SshAuthentication(uint8)", "IsSimulated(bool)"}));
+  EXPECT_EQ(s.get_member_uint16("Port"), 2222);
+  EXPECT_EQ(s.get_member_string("Password"), "pw");
+  EXPECT_TRUE(s.get_member_bool("IsSimulated"));
+  EXPECT_EQ(msg.get_member_string(1, "PrivilegedPassword"), "enable");
+}
+
+TEST(CatalogueTest, StatusTextsMapThroughTheTable) {
+  const std::pair<const char*, int> cases[] = {{"NONE", 0},          {"SESSION_NOT_OPEN", 1},
+                                               {"INVALID_PARAM", 2}, {"UNKNOWN_ERROR", 3},
+                                               {"none", -1},         {"", -1}};
+  for (const auto& c : cases) EXPECT_EQ(DutStatusFromText(c.first), c.second) << c.first;
+}
+
+Tm_array* Texts(std::initializer_list<const char*> texts) {
+  auto* a = new Tm_array(lynrpc::TMV_STRING);
+  for (const char* t : texts) a->add_member(t);
+  return a;
+}
+
+TEST(CatalogueTest, ReplyReadersClearTheirOutputs) {
+  Message reply;
+  reply.add_member(1, "Return", false);
+  reply.add_member(1, "ErrorInfo", "prompt not found");
+  reply.add_member(1, "ColumnCount", uint16_t{2});
+  reply.add_member_and_own(1, "Result", Texts({"1.5", "up"}));
+  auto* invalid = new Tm_array(lynrpc::TMV_UINT32);
+  invalid->add_member(uint32_t{77});
+  reply.add_member_and_own(1, "InvalidPortList", invalid);
+  reply.add_member_and_own(1, "PortList", Texts({"ge-0/0/1"}));
+  reply.add_member_and_own(1, "PortStatusList", Texts({"DOWN"}));
+  reply.add_member(1, "ErrNo", "SESSION_NOT_OPEN");
+
+  bool ret = true;
+  std::string info;
+  uint16_t columns = 0;
+  std::vector<std::string> result = {"stale"};
+  ReadCustomizedCommandReply(reply, ret, info, columns, result);
+  EXPECT_FALSE(ret);
+  EXPECT_EQ(info, "prompt not found");
+  EXPECT_EQ(columns, 2);
+  EXPECT_EQ(result, (std::vector<std::string>{"1.5", "up"}));
+
+  std::vector<uint32_t> invalidIds = {1, 2, 3};
+  ReadConfigPortsReply(reply, ret, info, invalidIds);
+  EXPECT_EQ(invalidIds, (std::vector<uint32_t>{77}));
+
+  std::vector<std::string> ports = {"x", "y"}, statuses = {"z"};
+  ReadGetAllPortsReply(reply, ret, info, ports, statuses);
+  EXPECT_EQ(ports, (std::vector<std::string>{"ge-0/0/1"}));
+  EXPECT_EQ(statuses, (std::vector<std::string>{"DOWN"}));
+
+  int errNo = -5;
+  ReadGetPortStatusReply(reply, errNo, info, statuses);
+  EXPECT_EQ(errNo, DUT_STATUS_SESSION_NOT_OPEN);
+
+  Message run;
+  run.add_member(1, "Return", "INVALID_PARAM");
+  run.add_member(1, "ErrorInfo", "");
+  run.add_member(1, "ColumnCount", uint16_t{0});
+  run.add_member_and_own(1, "Result", new Tm_array(lynrpc::TMV_STRING));
+  ReadRunRecordedFileReply(run, errNo, info, columns, result);
+  EXPECT_EQ(errNo, DUT_STATUS_INVALID_PARAM);
+  EXPECT_TRUE(result.empty());
+}
+
+TEST(CatalogueTest, AMissingOrMistypedMemberIsTheLibrarysException) {
+  Message reply;
+  reply.add_member(1, "Return", "NONE");  // a status text where a bool is read
+  reply.add_member(1, "ErrorInfo", "");
+  bool ret = false;
+  std::string info = "kept";
+  EXPECT_THROW(ReadReturnReply(reply, ret, info), lynrpc::Tm_type_mismatch_exception);
+  std::vector<uint32_t> invalid = {5};
+  Message noList;
+  noList.add_member(1, "Return", true);
+  noList.add_member(1, "ErrorInfo", "");
+  EXPECT_THROW(ReadConfigPortsReply(noList, ret, info, invalid), lynrpc::Tm_exception);
+  EXPECT_EQ(invalid, (std::vector<uint32_t>{5}));
+}
+
+Tm_struct* CpuEntry(uint64_t id) {
+  auto* s = new Tm_struct;
+  s->add_member("CpuId", id);
+  s->add_member("TotalCpuTimeReadyState", uint64_t{1});
+  s->add_member("TotalCpuTimeWaitState", uint64_t{2});
+  s->add_member("TotalCpuTimeSystemProcesses", uint64_t{3});
+  s->add_member("TotalCpuTimeWaitingForSwapIn", uint64_t{4});
+  s->add_member("AvgCpuMhzUsage", uint64_t{5});
+  s->add_member("TotalUsedCpuTime", id * 100);
+  return s;
+}
+
+Tm_struct* NicEntry(uint64_t id) {
+  auto* s = new Tm_struct;
+  s->add_member("NicId", id);
+  s->add_member("TotalRxPackets", uint64_t{10});
+  s->add_member("TotalTxPackets", uint64_t{11});
+  s->add_member("AvgRxRate", uint64_t{12});
+  s->add_member("AvgTxRate", uint64_t{13});
+  return s;
+}
+
+Tm_struct* VmwareEntry(uint16_t cpus, uint16_t nics) {
+  auto* s = new Tm_struct;
+  s->add_member("AggregateNetworkPerformance", uint64_t{1000});
+  s->add_member("TotalCpuTimeReadyState", uint64_t{1});
+  s->add_member("TotalCpuTimeWaitingForSwapIn", uint64_t{2});
+  s->add_member("AvgCpuPercentageUsage", 37.5);
+  s->add_member("AvgCpuMhzUsage", uint64_t{2400});
+  s->add_member("MemoryActivelyUsed", uint64_t{4096});
+  s->add_member("MemoryPercentUsage", 12.25);
+  s->add_member("AvgRxRate", uint64_t{3});
+  s->add_member("AvgTxRate", uint64_t{4});
+  s->add_member("CpuCount", cpus);
+  s->add_member("NicCount", nics);
+  s->add_member("Timestamp", "2024-05-01 10:00:00");
+  return s;
+}
+
+Tm_array* Uint16s(std::initializer_list<uint16_t> values) {
+  auto* a = new Tm_array(lynrpc::TMV_UINT16);
+  for (uint16_t v : values) a->add_member(v);
+  return a;
+}
+
+TEST(CatalogueTest, VmwareNotifyCountsAreConsumedPortByPort) {
+  Message n;
+  n.set_request_name(kDutPortStatsVmwareNotify);
+  n.add_member(1, "asyncNotifierId", uint32_t{55});
+  auto* ports = new Tm_array(lynrpc::TMV_UINT32);
+  ports->add_member(uint32_t{201});
+  ports->add_member(uint32_t{202});
+  n.add_member_and_own(1, "PortIdList", ports);
+  auto* vm = new Tm_array(lynrpc::TMV_STRUCT);
+  vm->add_member_and_own(VmwareEntry(9, 9));  // the entries' own counts are not what splits the lists
+  vm->add_member_and_own(VmwareEntry(9, 9));
+  n.add_member_and_own(1, "VmwareResultList", vm);
+  n.add_member_and_own(1, "CpuCountList", Uint16s({2, 1}));
+  auto* cpus = new Tm_array(lynrpc::TMV_STRUCT);
+  for (uint64_t id : {0, 1, 2}) cpus->add_member_and_own(CpuEntry(id));
+  n.add_member_and_own(1, "CpuResultList", cpus);
+  n.add_member_and_own(1, "NicCountList", Uint16s({1, 1}));
+  auto* nics = new Tm_array(lynrpc::TMV_STRUCT);
+  for (uint64_t id : {0, 1}) nics->add_member_and_own(NicEntry(id));
+  n.add_member_and_own(1, "NicResultList", nics);
+
+  uint32_t notifier = 0;
+  std::vector<uint32_t> portIds;
+  std::vector<VmwareResultRecord> vmware;
+  std::vector<uint16_t> cpuCounts, nicCounts;
+  std::vector<CpuResultRecord> cpuResults;
+  std::vector<NicResultRecord> nicResults;
+  ReadPortStatsVmwareNotify(n, notifier, portIds, vmware, cpuCounts, cpuResults, nicCounts, nicResults);
+  EXPECT_EQ(notifier, 55u);
+  EXPECT_EQ(portIds, (std::vector<uint32_t>{201, 202}));
+  ASSERT_EQ(vmware.size(), 2u);
+  EXPECT_DOUBLE_EQ(vmware[0].avgCpuPercentageUsage, 37.5);
+  EXPECT_DOUBLE_EQ(vmware[0].memoryPercentUsage, 12.25);
+  EXPECT_EQ(vmware[0].avgCpuMhzUsage, 2400u);
+  EXPECT_EQ(vmware[1].timestamp, "2024-05-01 10:00:00");
+  ASSERT_EQ(cpuResults.size(), 3u);
+  EXPECT_EQ(cpuResults[2].totalUsedCpuTime, 200u);
+  EXPECT_EQ(nicResults[1].avgTxRate, 13u);
+
+  CCountedEntryCursor cursor(cpuCounts, cpuResults.size());
+  std::size_t first = 99, count = 99;
+  ASSERT_TRUE(cursor.Next(first, count));
+  EXPECT_EQ(first, 0u);
+  EXPECT_EQ(count, 2u);
+  ASSERT_TRUE(cursor.Next(first, count));
+  EXPECT_EQ(first, 2u);
+  EXPECT_EQ(count, 1u);
+  EXPECT_FALSE(cursor.Next(first, count));  // no count left
+  EXPECT_EQ(cursor.Remaining(), 0u);
+}
+
+TEST(CatalogueTest, CountedCursorNeverPassesTheEndOfItsList) {
+  CCountedEntryCursor cursor({1, 5, 1}, 3);
+  std::size_t first = 0, count = 0;
+  ASSERT_TRUE(cursor.Next(first, count));
+  EXPECT_FALSE(cursor.Next(first, count));  // asks for 5 of the 2 left
+  EXPECT_EQ(first, 0u);
+  EXPECT_EQ(cursor.Remaining(), 2u);
+}
+
+TEST(CatalogueTest, PortStatsAndPollingNotifyReaders) {
+  Message n;
+  n.add_member(1, "asyncNotifierId", uint32_t{8});
+  auto* ports = new Tm_array(lynrpc::TMV_UINT32);
+  ports->add_member(uint32_t{301});
+  n.add_member_and_own(1, "PortIdList", ports);
+  auto* stats = new Tm_array(lynrpc::TMV_STRUCT);
+  auto* entry = new Tm_struct;
+  entry->add_member("Timestamp", "2024-05-01 10:00:05");
+  entry->add_member("TotalTxCount", int64_t{10});
+  entry->add_member("TotalRxCount", int64_t{20});
+  entry->add_member("TotalTxRate", int64_t{-1});
+  entry->add_member("TotalRxRate", std::numeric_limits<int64_t>::max());
+  stats->add_member_and_own(entry);
+  n.add_member_and_own(1, "ResultList", stats);
+  n.add_member(1, "ErrNo", "NONE");
+  n.add_member(1, "ErrorInfo", "");
+
+  uint32_t notifier = 0;
+  std::vector<uint32_t> portIds = {1, 2, 3};
+  std::vector<PortStatsRecord> records(4);
+  int errNo = -1;
+  std::string info = "x";
+  ReadPortStatsNotify(n, notifier, portIds, records, errNo, info);
+  EXPECT_EQ(portIds, (std::vector<uint32_t>{301}));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].timestamp, "2024-05-01 10:00:05");
+  EXPECT_EQ(records[0].totalRxCount, 20);
+  EXPECT_EQ(records[0].totalTxRate, -1);
+  EXPECT_EQ(records[0].totalRxRate, std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(errNo, DUT_STATUS_NONE);
+  EXPECT_EQ(info, "");
+
+  Message p;
+  p.add_member(1, "asyncNotifierId", uint32_t{9});
+  p.add_member(1, "ErrorInfo", "collector down");
+  p.add_member(1, "ColumnCount", uint16_t{1});
+  p.add_member_and_own(1, "Result", Texts({"37"}));
+  p.add_member(1, "ErrNo", "UNKNOWN_ERROR");
+  uint16_t columns = 0;
+  std::vector<std::string> result;
+  ReadPollingNotify(p, notifier, info, columns, result, errNo);
+  EXPECT_EQ(notifier, 9u);
+  EXPECT_EQ(info, "collector down");
+  EXPECT_EQ(columns, 1);
+  EXPECT_EQ(result, (std::vector<std::string>{"37"}));
+  EXPECT_EQ(errNo, DUT_STATUS_UNKNOWN_ERROR);
+}
+
+}  // namespace
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,100 @@
+#include "CommandLine.h"
+
+#include "InputError.h"
+
+namespace edc_host {
+
+const char kUsage[] =
+    "usage: edc-host run PROJECT.yaml --sequence SEQUENCE.yaml [--data-dir DIR] [--vantor "
+    "embedded|HOST:PORT]\n"
+    "                [--scenario FILE] [--record FILE] [--report FILE] [--log-level debug|info|warn|error]\n"
+    "                [--plugin FILE]\n"
+    "       edc-host demo [--keep] [--record FILE] [--report FILE] [--log-level LEVEL] [--plugin FILE]\n"
+    "       edc-host classes [CLASS...] [--plugin FILE]";
+
+bool SplitEndpoint(const std::string& text, std::string& host, uint16_t& port) {
+  const auto colon = text.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
+  host = text.substr(0, colon);
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const std::string digits = text.substr(colon + 1);
+  if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  const unsigned long value = std::stoul(digits);
+  if (value == 0 || value > 65535) return false;
+  port = static_cast<uint16_t>(value);
+  return true;
+}
+
+HostOptions ParseCommandLine(int argc, char** argv) {
+  HostOptions o;
+  auto fail = [](const std::string& problem) -> void { throw InputError("edc-host: " + problem); };
+  if (argc < 2) fail("no command given (run, demo or classes)");
+  const std::string mode = argv[1];
+  if (mode == "run") {
+    o.mode = HostOptions::Mode::Run;
+  } else if (mode == "demo") {
+    o.mode = HostOptions::Mode::Demo;
+  } else if (mode == "classes") {
+    o.mode = HostOptions::Mode::Classes;
+  } else if (mode == "--help" || mode == "-h" || mode == "help") {
+    o.mode = HostOptions::Mode::Help;
+    return o;
+  } else {
+    fail("unknown command \"" + mode + "\" (run, demo or classes)");
+  }
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc || std::string(argv[i + 1]).empty()) fail(arg + " needs a value");
+      out = argv[++i];
+    };
+    if (arg == "--sequence" && o.mode == HostOptions::Mode::Run) {
+      value(o.sequence);
+    } else if (arg == "--data-dir" && o.mode == HostOptions::Mode::Run) {
+      value(o.dataDir);
+    } else if (arg == "--vantor" && o.mode == HostOptions::Mode::Run) {
+      std::string v;
+      value(v);
+      if (v == "embedded") {
+        o.embedded = true;
+      } else if (SplitEndpoint(v, o.vantorHost, o.vantorPort)) {
+        o.embedded = false;
+      } else {
+        fail("--vantor takes embedded or HOST:PORT, not \"" + v + "\"");
+      }
+    } else if (arg == "--scenario" && o.mode == HostOptions::Mode::Run) {
+      value(o.scenario);
+    } else if (arg == "--record") {
+      value(o.record);
+    } else if (arg == "--report") {
+      value(o.report);
+    } else if (arg == "--plugin") {
+      value(o.plugin);
+    } else if (arg == "--log-level") {
+      std::string v;
+      value(v);
+      if (!kel::framework::ParseLogLevel(v, o.logLevel))
+        fail("--log-level takes debug, info, warn or error, not \"" + v + "\"");
+    } else if (arg == "--keep" && o.mode == HostOptions::Mode::Demo) {
+      o.keep = true;
+    } else if (arg == "--help" || arg == "-h") {
+      o.mode = HostOptions::Mode::Help;
+      return o;
+    } else if (!arg.empty() && arg[0] != '-' && o.mode == HostOptions::Mode::Run && o.project.empty()) {
+      o.project = arg;
+    } else if (!arg.empty() && arg[0] != '-' && o.mode == HostOptions::Mode::Classes) {
+      o.classes.push_back(arg);
+    } else {
+      fail("unknown option \"" + arg + "\" for " + mode);
+    }
+  }
+  if (o.mode == HostOptions::Mode::Run) {
+    if (o.project.empty()) fail("run needs a PROJECT.yaml");
+    if (o.sequence.empty()) fail("run needs --sequence SEQUENCE.yaml");
+    if (!o.embedded && !o.scenario.empty()) fail("--scenario needs --vantor embedded");
+    if (!o.embedded && !o.record.empty()) fail("--record needs --vantor embedded");
+  }
+  return o;
+}
+
+}  // namespace edc_host

@@ -1,0 +1,41 @@
+#pragma once
+// The shell's command line:
+//   edc-host run PROJECT.yaml --sequence SEQUENCE.yaml [options]
+//   edc-host demo [options]
+//   edc-host classes [CLASS...]
+// Options: --data-dir DIR, --vantor embedded|HOST:PORT, --scenario FILE, --record FILE, --report FILE,
+// --log-level LEVEL, --plugin FILE, --keep (demo: keep its temporary folder).
+#include <string>
+#include <vector>
+
+#include "kelhost/Logger.h"
+
+namespace edc_host {
+
+struct HostOptions {
+  enum class Mode { Run, Demo, Classes, Help };
+  Mode mode = Mode::Help;
+  std::string project;
+  std::string sequence;
+  std::string dataDir;
+  bool embedded = true;
+  std::string vantorHost;  // with embedded false
+  uint16_t vantorPort = 0;
+  std::string scenario;
+  std::string record;
+  std::string report;
+  kel::framework::LogLevel logLevel = kel::framework::LogLevel::Info;
+  std::string plugin;
+  bool keep = false;
+  std::vector<std::string> classes;  // classes mode
+};
+
+extern const char kUsage[];
+
+// Throws InputError (no line) for a bad command line.
+HostOptions ParseCommandLine(int argc, char** argv);
+
+// "host:port" or "[v6]:port"; false when it is not one.
+bool SplitEndpoint(const std::string& text, std::string& host, uint16_t& port);
+
+}  // namespace edc_host

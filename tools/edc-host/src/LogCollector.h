@@ -1,0 +1,40 @@
+#pragma once
+// Collects every host log line for the report, masked, and echoes lines of the chosen level to stderr.
+// Registered with the logger factory for its lifetime; Write runs on whichever thread logs.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kelhost/Logger.h"
+
+namespace edc_host {
+
+class Console;
+class SecretMask;
+
+struct CollectedLine {
+  std::string logger;
+  kel::framework::LogLevel level;
+  std::string text;  // masked
+};
+
+class LogCollector : public kel::framework::ILogSink {
+ public:
+  // `console` and `mask` must outlive the collector. Lines at `echoLevel` and above go to stderr.
+  LogCollector(Console& console, const SecretMask& mask, kel::framework::LogLevel echoLevel);
+  ~LogCollector() override;
+  LogCollector(const LogCollector&) = delete;
+  LogCollector& operator=(const LogCollector&) = delete;
+
+  void Write(const kel::framework::LogRecord& record) override;
+  std::vector<CollectedLine> Lines() const;
+
+ private:
+  Console& m_console;
+  const SecretMask& m_mask;
+  kel::framework::LogLevel m_echoLevel;
+  mutable std::mutex m_mutex;
+  std::vector<CollectedLine> m_lines;
+};
+
+}  // namespace edc_host

@@ -1,0 +1,250 @@
+#include "ModelBuilder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <stdexcept>
+
+#include "InputError.h"
+#include "PropertyAccess.h"
+#include "SecretMask.h"
+#include "kelhost/ExternalDevice.h"
+#include "kelhost/ExternalDevicePort.h"
+#include "kelhost/HandleRegistry.h"
+#include "kelhost/KelSystemConfiguration.h"
+#include "kelhost/MetaClassManager.h"
+#include "kelhost/MetaEnumerationInfo.h"
+#include "kelhost/Project.h"
+#include "kelhost/ScriptableCreator.h"
+
+namespace edc_host {
+
+using kel::core::CExternalDevice;
+using kel::core::CExternalDevicePort;
+using kel::framework::CHandleRegistry;
+using kel::framework::CMetaClass;
+using kel::framework::CMetaClassManager;
+using kel::framework::CMetaProperty;
+using kel::framework::CProject;
+using kel::framework::CScriptable;
+using kel::framework::CScriptableCreator;
+using kel::framework::ParentChild;
+using kel::framework::PropertyType;
+
+namespace {
+
+const char kSessionClass[] = "ExternalDeviceSession";
+const char kOptionClass[] = "ExternalDeviceOption";
+
+bool IsNumber(const std::string& s) {
+  return !s.empty() && s.size() <= 10 &&
+         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// YAML spells booleans in more ways than the host reads.
+std::string NormalizeBool(const std::string& text) {
+  std::string t(text);
+  std::transform(t.begin(), t.end(), t.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (t == "yes" || t == "on" || t == "y") return "true";
+  if (t == "no" || t == "off" || t == "n") return "false";
+  return text;
+}
+
+std::string EnumMembers(const CMetaProperty& prop) {
+  const kel::framework::MetaEnumerationInfo* e = prop.GetEnumeration();
+  if (!e) return std::string();
+  std::string list;
+  for (const auto& entry : e->GetEntries()) list += (list.empty() ? "" : ", ") + entry.name;
+  return " (members: " + list + ")";
+}
+
+const CMetaClass& ClassByName(const std::string& file, int line, int column, const std::string& name,
+                              const std::string& mustBe) {
+  const CMetaClass* mc = CMetaClassManager::Instance().GetClass(name);
+  if (!mc) throw InputError(file, line, column, "unknown class \"" + name + "\"");
+  const CMetaClass* base = CMetaClassManager::Instance().GetClass(mustBe);
+  if (base && !mc->IsTypeOf(*base))
+    throw InputError(file, line, column, "class \"" + name + "\" is not a " + mustBe);
+  if (mc->IsAbstract()) throw InputError(file, line, column, "class \"" + name + "\" is abstract");
+  return *mc;
+}
+
+void SetOrFail(const std::string& file, int line, int column, const std::function<void()>& set) {
+  try {
+    set();
+  } catch (const InputError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw InputError(file, line, column, e.what());
+  }
+}
+
+}  // namespace
+
+void ApplySetting(const std::string& file, CScriptable& obj, const PropertySetting& setting,
+                  const ModelBuilder* resolver) {
+  const CMetaProperty* prop = nullptr;
+  SetOrFail(file, setting.line, setting.column,
+            [&] { prop = &FindPropertyByName(obj.GetMetaClass(), setting.name); });
+  const int line = setting.value.line ? setting.value.line : setting.line;
+  const int column = setting.value.line ? setting.value.column : setting.column;
+  if (prop->GetType() == PropertyType::Handle && resolver) {
+    std::vector<uint32_t> handles;
+    for (const std::string& name : setting.value.items) {
+      if (setting.value.items.size() == 1 && name.empty() && prop->IsCollection()) break;
+      CScriptable* target = resolver->Resolve(name);
+      if (target) {
+        handles.push_back(target->GetObjectHandle());
+      } else if (IsNumber(name)) {
+        handles.push_back(static_cast<uint32_t>(std::stoul(name)));
+      } else {
+        throw InputError(file, line, column,
+                         setting.name + ": no object named \"" + name +
+                             "\" (use project, a device, a session, device/port or a handle number)");
+      }
+    }
+    SetOrFail(file, line, column, [&] { SetHandleProperty(obj, *prop, handles); });
+    return;
+  }
+  std::vector<std::string> items = setting.value.items;
+  if (prop->GetType() == PropertyType::Bool)
+    for (auto& item : items) item = NormalizeBool(item);
+  try {
+    SetPropertyFromTexts(obj, *prop, items);
+  } catch (const std::exception& e) {
+    throw InputError(file, line, column,
+                     setting.name + ": " + e.what() + (prop->IsEnum() ? EnumMembers(*prop) : std::string()));
+  }
+}
+
+void ModelBuilder::Build(const ProjectSpec& spec, SecretMask& mask) {
+  const std::string& file = spec.path;
+  for (const auto& kv : spec.settings) kel::framework::KelSystemConfiguration::AddKey(kv.first, kv.second);
+
+  // The options object is a mandatory child of the project: creating the project makes it join, which
+  // reads the template library.
+  CScriptable* project = CScriptableCreator::Create(CProject::GetMetaClassStatic(), nullptr);
+  if (!project) throw std::runtime_error("the project could not be created");
+  m_project = project->GetObjectHandle();
+  CScriptable* options = nullptr;
+  if (const CMetaClass* oc = CMetaClassManager::Instance().GetClass(kOptionClass)) {
+    options = project->GetObject(oc->GetClassId());
+    if (!options) options = CScriptableCreator::Create(*oc, project);
+  }
+  for (const PropertySetting& s : spec.options) {
+    if (!options) throw InputError(file, s.line, s.column, "the plug-in has no options object");
+    if (SecretMask::IsSecretName(s.name))
+      for (const auto& item : s.value.items) mask.Add(item);
+    ApplySetting(file, *options, s, nullptr);
+  }
+
+  for (const DeviceSpec& d : spec.devices) {
+    const CMetaClass& dc = ClassByName(file, d.line, d.column, d.className, "core.ExternalDevice");
+    CScriptable* obj = nullptr;
+    SetOrFail(file, d.line, d.column, [&] { obj = CScriptableCreator::Create(dc, project); });
+    if (!obj) throw InputError(file, d.line, d.column, "device \"" + d.name + "\" could not be created");
+    auto* device = dynamic_cast<CExternalDevice*>(obj);
+    if (!device)
+      throw InputError(file, d.line, d.column, "class \"" + d.className + "\" is not an external device");
+    mask.Add(d.privilegedPassword);
+    SetOrFail(file, d.line, d.column, [&] {
+      device->SetName(d.name);
+      device->SetDeviceType(d.deviceType);
+      device->SetHostName(d.host);
+      device->SetEnablePrivilege(d.enablePrivilege);
+      device->SetPrivilegedPassword(d.privilegedPassword);
+    });
+    m_devices.emplace_back(d.name, device->GetObjectHandle());
+    if (!d.ports.empty()) {
+      std::vector<std::string> names;
+      for (const PortSpec& p : d.ports) names.push_back(p.name);
+      SetOrFail(file, d.ports.front().line, 0, [&] { device->SetPortsInfo(names, {}); });
+      for (const PortSpec& p : d.ports)
+        for (CExternalDevicePort* port : device->GetPorts())
+          if (port->GetName() == p.name) port->SetActive(p.active);
+    }
+    if (!d.hasSession) continue;
+    const CMetaClass& sc = ClassByName(file, d.line, d.column, d.sessionClass, kSessionClass);
+    CScriptable* session = nullptr;
+    SetOrFail(file, d.line, d.column, [&] { session = CScriptableCreator::Create(sc, device); });
+    if (!session)
+      throw InputError(file, d.line, d.column, "the session of device \"" + d.name + "\" was refused");
+    for (const PropertySetting& s : d.session) {
+      if (SecretMask::IsSecretName(s.name))
+        for (const auto& item : s.value.items) mask.Add(item);
+      PropertySetting named = s;
+      if (named.name == "name") named.name = "Name";
+      ApplySetting(file, *session, named, nullptr);
+    }
+  }
+}
+
+CScriptable* ModelBuilder::Find(uint32_t handle) const {
+  CScriptable* obj = CHandleRegistry::Instance().Find(handle);
+  return obj && !obj->IsDeleted() ? obj : nullptr;
+}
+
+CScriptable* ModelBuilder::Project() const { return Find(m_project); }
+
+CScriptable* ModelBuilder::Device(const std::string& name) const {
+  for (const auto& d : m_devices)
+    if (d.first == name) {
+      CScriptable* obj = Find(d.second);
+      if (obj && obj->GetName() == name) return obj;
+    }
+  // Renamed or added later: look among the project's devices by their current name.
+  if (CScriptable* project = Project())
+    for (CScriptable* obj : project->GetObjects(CExternalDevice::CLASS_ID))
+      if (obj->GetName() == name && !obj->IsDeleted()) return obj;
+  return nullptr;
+}
+
+CScriptable* ModelBuilder::Resolve(const std::string& name) const {
+  CScriptable* project = Project();
+  if (!project) return nullptr;
+  if (name == "project") return project;
+  if (CScriptable* device = Device(name)) return device;
+  const CMetaClass* sc = CMetaClassManager::Instance().GetClass(kSessionClass);
+  for (CScriptable* device : project->GetObjects(CExternalDevice::CLASS_ID)) {
+    if (!sc) break;
+    for (CScriptable* session : device->GetObjects(sc->GetClassId()))
+      if (session->GetName() == name && !session->IsDeleted()) return session;
+  }
+  const std::size_t slash = name.find('/');
+  if (slash != std::string::npos) {
+    if (CScriptable* device = Device(name.substr(0, slash))) {
+      const std::string portName = name.substr(slash + 1);
+      for (CScriptable* port : device->GetObjects(CExternalDevicePort::CLASS_ID))
+        if (port->GetName() == portName && !port->IsDeleted()) return port;
+    }
+    return nullptr;
+  }
+  // Any other object of the project, when its name is unique.
+  CScriptable* found = nullptr;
+  for (CScriptable* obj : ProjectObjects()) {
+    if (obj->GetName() != name) continue;
+    if (found) return nullptr;
+    found = obj;
+  }
+  return found;
+}
+
+bool ModelBuilder::MayResolve(const std::string& name) const {
+  if (Resolve(name)) return true;
+  const std::size_t slash = name.find('/');
+  return slash != std::string::npos && Device(name.substr(0, slash)) != nullptr;
+}
+
+std::vector<CScriptable*> ModelBuilder::ProjectObjects() const {
+  std::vector<CScriptable*> out;
+  std::function<void(CScriptable*)> walk = [&](CScriptable* obj) {
+    out.push_back(obj);
+    for (CScriptable* child : obj->GetObjects(kel::framework::NULL_CLASS_ID, ParentChild))
+      if (!child->IsDeleted()) walk(child);
+  };
+  if (CScriptable* project = Project()) walk(project);
+  return out;
+}
+
+}  // namespace edc_host

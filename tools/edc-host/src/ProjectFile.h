@@ -1,0 +1,56 @@
+#pragma once
+// The project file: host settings, options-object properties and the devices with their ports and
+// sessions. Parsing checks the shape only; property names and values are checked against the plug-in's
+// meta-data when the project is built.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "YamlSupport.h"
+
+namespace edc_host {
+
+// A property given by name, with its place in the file.
+struct PropertySetting {
+  std::string name;
+  SourceValue value;
+  int line = 0;
+  int column = 0;
+};
+
+struct PortSpec {
+  std::string name;
+  bool active = true;
+  int line = 0;
+};
+
+struct DeviceSpec {
+  std::string name;
+  std::string className = "core.ExternalDevice";
+  std::string deviceType;
+  std::string host;
+  bool enablePrivilege = false;
+  std::string privilegedPassword;
+  std::vector<PortSpec> ports;
+  bool hasSession = false;
+  std::string sessionClass = "ExternalDeviceSession";
+  std::vector<PropertySetting> session;
+  int line = 0;
+  int column = 0;
+};
+
+struct ProjectSpec {
+  std::string path;
+  std::vector<std::pair<std::string, std::string>> settings;
+  std::vector<PropertySetting> options;
+  std::vector<DeviceSpec> devices;
+};
+
+// Throws InputError.
+ProjectSpec ReadProjectFile(const std::string& path);
+
+// The properties of a mapping, in file order.
+std::vector<PropertySetting> ReadProperties(const YamlFile& file, const YAML::Node& map,
+                                            const std::string& what);
+
+}  // namespace edc_host

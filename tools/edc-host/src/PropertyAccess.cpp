@@ -1,0 +1,108 @@
+#include "PropertyAccess.h"
+
+#include <cstdint>
+#include <stdexcept>
+
+#include "SecretMask.h"
+#include "kelhost/CollectionProperty.h"
+#include "kelhost/MetaClass.h"
+
+namespace edc_host {
+
+using kel::framework::CMetaClass;
+using kel::framework::CMetaProperty;
+using kel::framework::CScriptable;
+using kel::framework::PropertyType;
+
+namespace {
+
+// Calls f with a value of the property type's storage type.
+template <typename F>
+void VisitStorageType(PropertyType type, F&& f) {
+  switch (type) {
+    case PropertyType::Bool:
+      return f(bool{});
+    case PropertyType::U8:
+      return f(uint8_t{});
+    case PropertyType::U16:
+      return f(uint16_t{});
+    case PropertyType::U32:
+    case PropertyType::Handle:
+      return f(uint32_t{});
+    case PropertyType::U64:
+      return f(uint64_t{});
+    case PropertyType::S64:
+      return f(int64_t{});
+    case PropertyType::Double:
+      return f(double{});
+    case PropertyType::String:
+    case PropertyType::InputFilePath:
+      return f(std::string{});
+  }
+  throw std::logic_error("unknown property type");
+}
+
+bool IsMasked(const CMetaProperty& prop) { return SecretMask::IsSecretName(prop.GetName()); }
+
+}  // namespace
+
+const CMetaProperty& FindPropertyByName(const CMetaClass& mc, const std::string& name) {
+  if (const CMetaProperty* p = mc.FindProperty(name)) return *p;
+  std::string known;
+  for (const CMetaProperty* p : mc.GetAllProperties()) known += (known.empty() ? "" : ", ") + p->GetName();
+  throw std::runtime_error(mc.GetName() + " has no property \"" + name + "\" (known: " + known + ")");
+}
+
+void SetPropertyFromTexts(CScriptable& obj, const CMetaProperty& prop,
+                          const std::vector<std::string>& items) {
+  if (!prop.IsCollection()) {
+    if (items.size() != 1)
+      throw std::runtime_error("property " + prop.GetName() + " takes a single value, not a list");
+    obj.SetFromString(prop.GetId(), items.front());
+    return;
+  }
+  VisitStorageType(prop.GetType(), [&](auto sample) {
+    using T = decltype(sample);
+    // Parse every item before touching the object, so a bad item changes nothing.
+    std::vector<T> values;
+    for (const std::string& item : items) {
+      if (items.size() == 1 && item.empty()) break;  // an empty value clears the list
+      values.push_back(kel::framework::property_detail::FromText<T>(item, "property " + prop.GetName()));
+    }
+    obj.GetCollection<T>(prop.GetId()).Set(values);
+  });
+}
+
+void SetHandleProperty(CScriptable& obj, const CMetaProperty& prop, const std::vector<uint32_t>& handles) {
+  if (prop.IsCollection()) {
+    obj.GetCollection<uint32_t>(prop.GetId()).Set(handles);
+    return;
+  }
+  if (handles.size() != 1)
+    throw std::runtime_error("property " + prop.GetName() + " takes a single object, not a list");
+  obj.Set(prop.GetId(), handles.front());
+}
+
+nlohmann::ordered_json PropertyToJson(const CScriptable& obj, const CMetaProperty& prop) {
+  if (IsMasked(prop))
+    return prop.IsCollection() ? nlohmann::ordered_json::array({SecretMask::kMasked}) : SecretMask::kMasked;
+  if (prop.IsEnum() && !prop.IsCollection()) return obj.GetAsString(prop.GetId());
+  nlohmann::ordered_json out;
+  VisitStorageType(prop.GetType(), [&](auto sample) {
+    using T = decltype(sample);
+    if (prop.IsCollection()) {
+      out = nlohmann::ordered_json::array();
+      for (const T& v : obj.GetCollection<T>(prop.GetId()).GetItems()) out.push_back(v);
+    } else {
+      out = obj.Get<T>(prop.GetId());
+    }
+  });
+  return out;
+}
+
+std::string PropertyToText(const CScriptable& obj, const CMetaProperty& prop) {
+  if (IsMasked(prop)) return SecretMask::kMasked;
+  return obj.GetAsString(prop.GetId());
+}
+
+}  // namespace edc_host

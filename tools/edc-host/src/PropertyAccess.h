@@ -1,0 +1,36 @@
+#pragma once
+// Properties by name, generically through the meta-data: the shell knows no plug-in class. Values are
+// texts as the host's property conversions read them (enumerations by member name); handle properties
+// take object names, resolved by the caller. Under the task hold.
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kelhost/MetaProperty.h"
+#include "kelhost/Scriptable.h"
+
+namespace edc_host {
+
+// The property of that name along the object's class chain; throws std::runtime_error naming the known
+// properties when there is none.
+const kel::framework::CMetaProperty& FindPropertyByName(const kel::framework::CMetaClass& mc,
+                                                        const std::string& name);
+
+// Sets a scalar from items[0] or a collection from all items. Throws kel::framework::CKelException (or
+// std::runtime_error) with the host's text when a value does not fit the property.
+void SetPropertyFromTexts(kel::framework::CScriptable& obj, const kel::framework::CMetaProperty& prop,
+                          const std::vector<std::string>& items);
+// Handle properties: the handles themselves.
+void SetHandleProperty(kel::framework::CScriptable& obj, const kel::framework::CMetaProperty& prop,
+                       const std::vector<uint32_t>& handles);
+
+// The value as JSON: numbers, bools and texts typed, enumerations by member name, collections as lists,
+// passwords as "***".
+nlohmann::ordered_json PropertyToJson(const kel::framework::CScriptable& obj,
+                                      const kel::framework::CMetaProperty& prop);
+// The value as one line of text, passwords as "***".
+std::string PropertyToText(const kel::framework::CScriptable& obj, const kel::framework::CMetaProperty& prop);
+
+}  // namespace edc_host

@@ -1,0 +1,159 @@
+#include "Report.h"
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+#include "PropertyAccess.h"
+#include "kelhost/HandleRegistry.h"
+#include "kelhost/MetaClass.h"
+#include "kelhost/Result.h"
+
+namespace edc_host {
+
+using kel::framework::CHandleRegistry;
+using kel::framework::CMetaClass;
+using kel::framework::CMetaProperty;
+using kel::framework::CResult;
+using kel::framework::CScriptable;
+using kel::framework::ParentChild;
+using kel::framework::ResultChild;
+
+namespace {
+
+uint32_t ParentHandle(const CScriptable& obj) {
+  const CScriptable* parent = obj.GetParent();
+  return parent ? parent->GetObjectHandle() : 0;
+}
+
+// Properties that a result class adds over the scriptable base (name and active are shown apart).
+std::vector<const CMetaProperty*> ResultProperties(const CMetaClass& mc) {
+  std::vector<const CMetaProperty*> out;
+  for (const CMetaProperty* p : mc.GetAllProperties())
+    if (p->GetId() != CScriptable::PROP_NAME && p->GetId() != CScriptable::PROP_ACTIVE) out.push_back(p);
+  return out;
+}
+
+std::string Table(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::size_t> width(header.size());
+  for (std::size_t c = 0; c < header.size(); ++c) width[c] = header[c].size();
+  for (const auto& row : rows)
+    for (std::size_t c = 0; c < row.size() && c < width.size(); ++c)
+      width[c] = std::max(width[c], row[c].size());
+  auto line = [&](const std::vector<std::string>& cells) {
+    std::string s;
+    for (std::size_t c = 0; c < width.size(); ++c) {
+      std::string cell = c < cells.size() ? cells[c] : std::string();
+      s += (c ? " | " : "| ") + cell + std::string(width[c] - cell.size(), ' ');
+    }
+    return s + " |";
+  };
+  std::string rule = "|";
+  for (std::size_t w : width) rule += std::string(w + 2, '-') + "|";
+  std::string out = line(header) + "\n" + rule;
+  for (const auto& row : rows) out += "\n" + line(row);
+  return out;
+}
+
+}  // namespace
+
+std::vector<CScriptable*> ReportObjects(const std::vector<CScriptable*>& projectTree,
+                                        const std::vector<uint32_t>& commands) {
+  std::vector<CScriptable*> out = projectTree;
+  std::set<CScriptable*> seen(out.begin(), out.end());
+  std::function<void(CScriptable*)> walk = [&](CScriptable* obj) {
+    if (!seen.insert(obj).second) return;
+    out.push_back(obj);
+    for (CScriptable* child : obj->GetObjects(kel::framework::NULL_CLASS_ID, ParentChild))
+      if (!child->IsDeleted()) walk(child);
+  };
+  for (uint32_t h : commands)
+    if (CScriptable* cmd = CHandleRegistry::Instance().Find(h); cmd && !cmd->IsDeleted()) walk(cmd);
+  return out;
+}
+
+nlohmann::ordered_json ObjectToJson(const CScriptable& obj) {
+  nlohmann::ordered_json props = nlohmann::ordered_json::object();
+  for (const CMetaProperty* p : obj.GetMetaClass().GetAllProperties()) {
+    // Values are masked by property name only: a user name that happens to equal a password stays readable.
+    props[p->GetName()] = PropertyToJson(obj, *p);
+  }
+  nlohmann::ordered_json results = nlohmann::ordered_json::array();
+  for (CScriptable* r : obj.GetObjects(kel::framework::NULL_CLASS_ID, ResultChild))
+    results.push_back(r->GetObjectHandle());
+  return {{"handle", obj.GetObjectHandle()},
+          {"class", obj.GetMetaClass().GetName()},
+          {"name", obj.GetName()},
+          {"parent", ParentHandle(obj)},
+          {"properties", props},
+          {"resultChildren", results}};
+}
+
+nlohmann::ordered_json BuildReport(const std::vector<StepOutcome>& steps,
+                                   const std::vector<CScriptable*>& objects,
+                                   const std::vector<CollectedLine>& log) {
+  nlohmann::ordered_json jsteps = nlohmann::ordered_json::array();
+  for (const StepOutcome& s : steps) {
+    jsteps.push_back({{"index", s.index},
+                      {"command", s.command},
+                      {"name", s.name},
+                      {"outcome", s.passed ? "passed" : "failed"},
+                      {"expect", s.expectPassed ? "passed" : "failed"},
+                      {"asExpected", s.AsExpected()},
+                      {"passFailState", s.passFailState < 0 ? nlohmann::ordered_json()
+                                                            : nlohmann::ordered_json(s.passFailState)},
+                      {"status", s.status},
+                      {"errorText", s.errorText},
+                      {"durationMs", s.durationMs},
+                      {"handle", s.handle}});
+  }
+  nlohmann::ordered_json jobjects = nlohmann::ordered_json::array();
+  nlohmann::ordered_json jresults = nlohmann::ordered_json::array();
+  for (const CScriptable* obj : objects) {
+    jobjects.push_back(ObjectToJson(*obj));
+    if (obj->IsTypeOf(CResult::CLASS_ID)) jresults.push_back(obj->GetObjectHandle());
+  }
+  nlohmann::ordered_json jlog = nlohmann::ordered_json::array();
+  for (const CollectedLine& l : log)
+    jlog.push_back({{"logger", l.logger}, {"level", kel::framework::ToString(l.level)}, {"text", l.text}});
+  return {{"steps", jsteps}, {"objects", jobjects}, {"results", jresults}, {"log", jlog}};
+}
+
+std::vector<std::string> ResultTables(const std::vector<CScriptable*>& objects) {
+  std::vector<const CMetaClass*> order;
+  std::map<const CMetaClass*, std::vector<const CScriptable*>> byClass;
+  for (const CScriptable* obj : objects) {
+    if (!obj->IsTypeOf(CResult::CLASS_ID)) continue;
+    const CMetaClass* mc = &obj->GetMetaClass();
+    if (!byClass.count(mc)) order.push_back(mc);
+    byClass[mc].push_back(obj);
+  }
+  std::vector<std::string> out;
+  for (const CMetaClass* mc : order) {
+    const auto props = ResultProperties(*mc);
+    std::vector<std::string> header = {"Handle", "Owner", "Name"};
+    for (const CMetaProperty* p : props) header.push_back(p->GetName());
+    std::vector<std::vector<std::string>> rows;
+    for (const CScriptable* obj : byClass[mc]) {
+      const CScriptable* parent = obj->GetParent();
+      std::vector<std::string> row = {std::to_string(obj->GetObjectHandle()),
+                                      parent ? parent->GetName() : std::string(), obj->GetName()};
+      for (const CMetaProperty* p : props) row.push_back(PropertyToText(*obj, *p));
+      rows.push_back(std::move(row));
+    }
+    out.push_back(mc->GetName() + "\n" + Table(header, rows));
+  }
+  return out;
+}
+
+void WriteReport(const std::string& path, const nlohmann::ordered_json& report) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  if (!out) throw std::runtime_error("cannot write the report " + path);
+  out << report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+  if (!out.flush()) throw std::runtime_error("cannot write the report " + path);
+}
+
+}  // namespace edc_host

@@ -1,0 +1,154 @@
+#include "SequenceRunner.h"
+
+#include <chrono>
+
+#include "Console.h"
+#include "InputError.h"
+#include "ModelBuilder.h"
+#include "PropertyAccess.h"
+#include "SecretMask.h"
+#include "kelhost/Command.h"
+#include "kelhost/HandleRegistry.h"
+#include "kelhost/MetaClassManager.h"
+#include "kelhost/PassFailCommand.h"
+#include "kelhost/ScriptableCreator.h"
+
+namespace edc_host {
+
+using kel::framework::CCommand;
+using kel::framework::CHandleRegistry;
+using kel::framework::CMetaClass;
+using kel::framework::CMetaClassManager;
+using kel::framework::CMetaProperty;
+using kel::framework::CPassFailCommand;
+using kel::framework::CScriptable;
+using kel::framework::CScriptableCreator;
+using kel::framework::PropertyType;
+
+SequenceRunner::SequenceRunner(const SequenceSpec& spec, ModelBuilder& model, SecretMask& mask,
+                               Console& console)
+    : m_spec(spec), m_model(model), m_mask(mask), m_console(console) {}
+
+void SequenceRunner::Prepare() {
+  const std::string& file = m_spec.path;
+  for (const StepSpec& step : m_spec.steps) {
+    const CMetaClass* mc = CMetaClassManager::Instance().GetClass(step.command);
+    if (!mc) throw InputError(file, step.line, step.column, "unknown command class \"" + step.command + "\"");
+    if (!mc->IsTypeOf(CCommand::CLASS_ID))
+      throw InputError(file, step.line, step.column, "class \"" + step.command + "\" is not a command");
+    if (mc->IsAbstract())
+      throw InputError(file, step.line, step.column, "command class \"" + step.command + "\" is abstract");
+    // Check every property before anything is created, so a bad file leaves no half-made commands.
+    for (const PropertySetting& s : step.properties) {
+      const CMetaProperty* prop = nullptr;
+      try {
+        prop = &FindPropertyByName(*mc, s.name);
+      } catch (const std::exception& e) {
+        throw InputError(file, s.line, s.column, e.what());
+      }
+      if (SecretMask::IsSecretName(s.name))
+        for (const auto& item : s.value.items) m_mask.Add(item);
+      if (prop->GetType() != PropertyType::Handle) continue;
+      for (const std::string& name : s.value.items) {
+        if (name.empty() && s.value.items.size() == 1 && prop->IsCollection()) break;
+        const bool number = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
+        if (!number && !m_model.MayResolve(name))
+          throw InputError(file, s.value.line, s.value.column,
+                           s.name + ": no object named \"" + name +
+                               "\" (use project, a device, a session, device/port or a handle number)");
+      }
+    }
+  }
+  for (const StepSpec& step : m_spec.steps) {
+    const CMetaClass* mc = CMetaClassManager::Instance().GetClass(step.command);
+    CScriptable* obj = nullptr;
+    try {
+      obj = CScriptableCreator::Create(*mc, nullptr);
+    } catch (const std::exception& e) {
+      throw InputError(file, step.line, step.column, "cannot create " + step.command + ": " + e.what());
+    }
+    if (!obj) throw InputError(file, step.line, step.column, "the command " + step.command + " was refused");
+    m_commands.push_back(obj->GetObjectHandle());
+    if (!step.name.empty()) obj->SetName(step.name);
+    for (const PropertySetting& s : step.properties) {
+      const CMetaProperty& prop = FindPropertyByName(*mc, s.name);
+      if (prop.GetType() == PropertyType::Handle) continue;
+      ApplySetting(file, *obj, s, nullptr);
+    }
+  }
+}
+
+std::vector<StepOutcome> SequenceRunner::Run() {
+  std::vector<StepOutcome> out;
+  for (std::size_t i = 0; i < m_spec.steps.size(); ++i) {
+    StepOutcome o = RunStep(i);
+    m_console.Out(FormatStepLine(o));
+    out.push_back(std::move(o));
+  }
+  return out;
+}
+
+StepOutcome SequenceRunner::RunStep(std::size_t i) {
+  const StepSpec& step = m_spec.steps[i];
+  StepOutcome o;
+  o.index = static_cast<int>(i) + 1;
+  o.command = step.command;
+  o.name = step.name;
+  o.expectPassed = step.expectPassed;
+  o.handle = m_commands[i];
+  auto* cmd = dynamic_cast<CCommand*>(CHandleRegistry::Instance().Find(m_commands[i]));
+  if (!cmd || cmd->IsDeleted()) {
+    o.errorText = "the command object is gone";
+    m_commands[i] = 0;
+    return o;
+  }
+  const auto started = std::chrono::steady_clock::now();
+  std::string setupError;
+  for (const PropertySetting& s : step.properties) {
+    const CMetaProperty& prop = FindPropertyByName(cmd->GetMetaClass(), s.name);
+    if (prop.GetType() != PropertyType::Handle) continue;
+    try {
+      ApplySetting(m_spec.path, *cmd, s, &m_model);
+    } catch (const std::exception& e) {
+      setupError = e.what();
+      break;
+    }
+  }
+  if (setupError.empty()) {
+    std::string label = "step " + std::to_string(o.index) + " " + step.command;
+    if (const CMetaProperty* wait = cmd->GetMetaClass().FindProperty("WaitTime"))
+      label += " (wait time " + cmd->GetAsString(wait->GetId()) + "s)";
+    m_console.BeginProgress(label);
+    try {
+      cmd->Execute(false);
+    } catch (const std::exception& e) {
+      // Execute turns a failed run into the command's state; anything escaping it is the host's own fault.
+      setupError = std::string("the command could not run: ") + e.what();
+    }
+    m_console.EndProgress();
+  }
+  o.durationMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+          .count();
+  if (CHandleRegistry::Instance().Find(m_commands[i]) != cmd) {
+    o.errorText = "the command deleted itself";
+    m_commands[i] = 0;
+    return o;
+  }
+  o.passed = setupError.empty() && cmd->IsPassed();
+  if (auto* pf = dynamic_cast<CPassFailCommand*>(cmd)) o.passFailState = pf->GetPassFailState();
+  o.status = m_mask.Apply(cmd->GetStatus());
+  o.errorText = m_mask.Apply(setupError.empty() ? cmd->GetErrorText() : setupError);
+  return o;
+}
+
+std::string FormatStepLine(const StepOutcome& o) {
+  std::string line = "step " + std::to_string(o.index) + ": " + o.command;
+  if (!o.name.empty()) line += " \"" + o.name + "\"";
+  line += o.passed ? " passed" : " failed";
+  line += "; status \"" + o.status + "\"; error \"" + o.errorText + "\"";
+  if (!o.AsExpected()) line += std::string("  <-- expected ") + (o.expectPassed ? "passed" : "failed");
+  return line;
+}
+
+}  // namespace edc_host

@@ -1,0 +1,82 @@
+#include "YamlSupport.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace edc_host {
+
+YamlFile YamlFile::Load(const std::string& path) {
+  YamlFile file;
+  file.m_path = path;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw InputError(path, 0, 0, "cannot open the file");
+  std::stringstream text;
+  text << in.rdbuf();
+  try {
+    file.m_root = YAML::Load(text.str());
+  } catch (const YAML::Exception& e) {
+    throw InputError(path, e.mark.is_null() ? 0 : e.mark.line + 1, e.mark.is_null() ? 0 : e.mark.column + 1,
+                     e.msg);
+  }
+  if (!file.m_root.IsDefined() || file.m_root.IsNull()) throw InputError(path, 0, 0, "the file is empty");
+  if (!file.m_root.IsMap()) file.Fail(file.m_root, "expected a mapping at the top of the file");
+  return file;
+}
+
+void YamlFile::Fail(const YAML::Node& at, const std::string& problem) const {
+  throw InputError(m_path, Line(at), Column(at), problem);
+}
+
+void YamlFile::CheckKeys(const YAML::Node& map, std::initializer_list<const char*> allowed,
+                         const std::string& where) const {
+  for (const auto& kv : map) {
+    const std::string key = kv.first.IsScalar() ? kv.first.Scalar() : std::string();
+    bool known = false;
+    std::string list;
+    for (const char* a : allowed) {
+      if (key == a) known = true;
+      list += list.empty() ? a : std::string(", ") + a;
+    }
+    if (!known) Fail(kv.first, "unknown key \"" + key + "\" in " + where + " (known: " + list + ")");
+  }
+}
+
+void YamlFile::RequireMap(const YAML::Node& node, const std::string& what) const {
+  if (!node.IsMap()) Fail(node, what + ": expected a mapping");
+}
+
+void YamlFile::RequireSequence(const YAML::Node& node, const std::string& what) const {
+  if (!node.IsSequence()) Fail(node, what + ": expected a list");
+}
+
+std::string YamlFile::Scalar(const YAML::Node& node, const std::string& what) const {
+  if (!node.IsScalar()) Fail(node, what + ": expected a single value");
+  return node.Scalar();
+}
+
+bool YamlFile::Bool(const YAML::Node& node, const std::string& what) const {
+  if (!node.IsScalar()) Fail(node, what + ": expected true or false");
+  bool value = false;
+  if (!YAML::convert<bool>::decode(node, value))
+    Fail(node, what + ": expected true or false, got \"" + node.Scalar() + "\"");
+  return value;
+}
+
+SourceValue YamlFile::Value(const YAML::Node& node, const std::string& what) const {
+  SourceValue v;
+  v.line = Line(node);
+  v.column = Column(node);
+  if (node.IsNull()) {
+    v.items.push_back(std::string());
+  } else if (node.IsScalar()) {
+    v.items.push_back(node.Scalar());
+  } else if (node.IsSequence()) {
+    v.isList = true;
+    for (const auto& item : node) v.items.push_back(Scalar(item, what + " entry"));
+  } else {
+    Fail(node, what + ": expected a value or a list of values");
+  }
+  return v;
+}
+
+}  // namespace edc_host

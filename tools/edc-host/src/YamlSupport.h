@@ -1,0 +1,50 @@
+#pragma once
+// Reading the shell's YAML files with positions: every error names the file, the line and the column of
+// the node at fault. Stateless helpers; a YamlFile keeps the file name for its errors.
+#include <yaml-cpp/yaml.h>
+
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "InputError.h"
+
+namespace edc_host {
+
+// A value given in a file, with where it stands.
+struct SourceValue {
+  std::vector<std::string> items;  // one item for a scalar, one per entry for a list
+  bool isList = false;
+  int line = 0;
+  int column = 0;
+};
+
+class YamlFile {
+ public:
+  // Throws InputError for a missing, unreadable or malformed file, or one whose top is not a mapping.
+  static YamlFile Load(const std::string& path);
+
+  const std::string& Path() const { return m_path; }
+  const YAML::Node& Root() const { return m_root; }
+
+  [[noreturn]] void Fail(const YAML::Node& at, const std::string& problem) const;
+  // Fails on a key outside `allowed`.
+  void CheckKeys(const YAML::Node& map, std::initializer_list<const char*> allowed,
+                 const std::string& where) const;
+  // The node must be of that kind; `what` names it in the error.
+  void RequireMap(const YAML::Node& node, const std::string& what) const;
+  void RequireSequence(const YAML::Node& node, const std::string& what) const;
+  std::string Scalar(const YAML::Node& node, const std::string& what) const;
+  bool Bool(const YAML::Node& node, const std::string& what) const;
+  // A scalar or a list of scalars.
+  SourceValue Value(const YAML::Node& node, const std::string& what) const;
+
+  static int Line(const YAML::Node& node) { return node.Mark().is_null() ? 0 : node.Mark().line + 1; }
+  static int Column(const YAML::Node& node) { return node.Mark().is_null() ? 0 : node.Mark().column + 1; }
+
+ private:
+  std::string m_path;
+  YAML::Node m_root;
+};
+
+}  // namespace edc_host

@@ -1,0 +1,84 @@
+// edc-host: the host shell. Loads the device-configurator plug-in, builds a project from a file, runs a
+// command sequence against a Device Vantor (the embedded simulator by default) and reports the outcome.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "ClassList.h"
+#include "CommandLine.h"
+#include "Console.h"
+#include "InputError.h"
+#include "PluginLoader.h"
+#include "Shell.h"
+#include "TempDir.h"
+#include "kelhost/Logger.h"
+#include "kelhost/TaskManager.h"
+
+namespace {
+
+int Main(int argc, char** argv) {
+  using namespace edc_host;
+  HostOptions options;
+  try {
+    options = ParseCommandLine(argc, argv);
+  } catch (const InputError& e) {
+    std::cerr << e.what() << "\n" << kUsage << std::endl;
+    return 2;
+  }
+  if (options.mode == HostOptions::Mode::Help) {
+    std::cout << kUsage << std::endl;
+    return 0;
+  }
+  Console console;
+  if (options.mode == HostOptions::Mode::Classes) {
+    kel::framework::BLLLoggerFactory::GetInstance()->SetConsoleEnabled(false);
+    try {
+      LoadAndRegisterPlugin(PluginPath(options.plugin));
+    } catch (const InputError& e) {
+      console.Err(e.what());
+      return 2;
+    }
+    kel::framework::CTaskHold hold;
+    return ListClasses(options.classes, console);
+  }
+  if (options.mode == HostOptions::Mode::Run) {
+    return RunShell(options, RunPlan{options.project, options.sequence, options.dataDir, options.scenario},
+                    console);
+  }
+
+  // The demo: the bundled example in a fresh temporary data folder, since its commands write into the
+  // template library.
+  const std::string examples = ExamplesDir();
+  if (!std::filesystem::is_regular_file(examples + "/project.yaml")) {
+    console.Err(examples + ": the bundled example is missing (set EDC_EXAMPLES_DIR to the examples folder)");
+    return 2;
+  }
+  TempDir temp("edc-demo");
+  if (options.keep) temp.Keep();
+  const std::string data = temp.Path() + "/data";
+  CopyTree(examples + "/data", data);
+  console.Out("demo: the bundled example in " + data + (options.keep ? " (kept)" : " (removed afterwards)"));
+  return RunShell(
+      options,
+      RunPlan{examples + "/project.yaml", examples + "/sequence.yaml", data, examples + "/scenario.yaml"},
+      console);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status = 1;
+  try {
+    status = Main(argc, argv);
+  } catch (const std::exception& e) {
+    std::cerr << "edc-host: " << e.what() << std::endl;
+    status = 1;
+  }
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  // Objects of the model and the plug-in's statics stay as they are: the RPC threads may still deliver to
+  // them, so the process ends without running exit-time destructors.
+  std::_Exit(status);
+}
