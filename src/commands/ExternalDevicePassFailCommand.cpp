@@ -37,13 +37,16 @@ namespace {
 
 using ::kel::framework::CScriptable;
 
-bool IsBeingDeleted(const CScriptable& obj) { return obj.GetObjectState() == ::kel::framework::STATE_DELETED; }
+bool IsBeingDeleted(const CScriptable& obj) {
+  return obj.GetObjectState() == ::kel::framework::STATE_DELETED;
+}
 
 }  // namespace
 
 bool GetSessionsFromHandleList(ExternalDeviceSessionSet& sessions,
                                const ::kel::framework::CollectionProperty<uint32_t>& handles,
-                               ::kel::framework::CBaseValidationContext& ctx, const std::string& commandName) {
+                               ::kel::framework::CBaseValidationContext& ctx,
+                               const std::string& commandName) {
   std::string errors;
   if (handles.IsEmpty()) {
     errors = commandName + ": The handle list cannot be empty.";
@@ -75,8 +78,8 @@ bool GetSessionsFromHandleList(ExternalDeviceSessionSet& sessions,
           errors += commandName + ": No session was found under project (" +
                     std::to_string(obj->GetObjectHandle()) + ")";
       } else if (obj->IsTypeOf(::kel::core::CExternalDevice::CLASS_ID) && !IsBeingDeleted(*obj)) {
-        auto* session =
-            ::kel::framework::ConvertToType<CExternalDeviceSession>(obj->GetObject(CExternalDeviceSession::CLASS_ID));
+        auto* session = ::kel::framework::ConvertToType<CExternalDeviceSession>(
+            obj->GetObject(CExternalDeviceSession::CLASS_ID));
         if (session != nullptr)
           sessions.insert(session);
         else
@@ -96,7 +99,8 @@ bool GetSessionsFromHandleList(ExternalDeviceSessionSet& sessions,
     if (errors.empty()) return true;
   }
 
-  ctx.AddValidationError(std::string(__FILE__) + ":" + std::to_string(__LINE__), commandName + " :" + errors);
+  ctx.AddValidationError(std::string("ExternalDevicePassFailCommand.cpp:") + std::to_string(__LINE__),
+                         commandName + " :" + errors);
   throw ::kel::framework::CCommandErrorException(errors);
 }
 

@@ -55,7 +55,8 @@ class CExternalDevicePassFailCommand : public ::kel::framework::CPassFailCommand
   // Judges a finished run: passed when the engine completed and every session succeeded; otherwise sets
   // the failed state and throws CCommandErrorException (the engine's text on a time-out, else the texts
   // the reply handler collected). Called after the engine's wait has ended.
-  void CheckCmdResult(const ExternalDeviceSessionSet& sessions, bool& completed, const std::string& errorText);
+  void CheckCmdResult(const ExternalDeviceSessionSet& sessions, bool& completed,
+                      const std::string& errorText);
 };
 
 }  // namespace configurator

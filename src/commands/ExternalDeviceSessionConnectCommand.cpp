@@ -114,8 +114,8 @@ bool CExternalDeviceSessionConnectCommand::DoPassFailRun() {
   return completed;
 }
 
-void CExternalDeviceSessionConnectCommand::OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply,
-                                                         void* context) {
+void CExternalDeviceSessionConnectCommand::OnMsgResponse(CExternalDeviceSession* session,
+                                                         lynrpc::Message* reply, void* context) {
   (void)context;
   if (session == nullptr || reply == nullptr) return;
   bool ret = false;

@@ -63,14 +63,15 @@ const ApplyHandlerRegistration s_applyHandlerRegistration;
 }  // namespace
 
 CExternalDeviceAssistant::CExternalDeviceAssistant()
-    : m_optionPropertyDelegate(::kel::framework::MakeDelegate(
-          this, &CExternalDeviceAssistant::OnOptionPropertyChangeDelegate)) {}
+    : m_optionPropertyDelegate(
+          ::kel::framework::MakeDelegate(this, &CExternalDeviceAssistant::OnOptionPropertyChangeDelegate)) {}
 
 bool CExternalDeviceAssistant::OnInit() {
   CExternalDeviceOption* options = CExternalDeviceOption::GetCurrentOptionObject();
   if (options == nullptr) return true;
   m_delegateOptions = options->GetObjectHandle();
-  for (PropId id : kWatchedOptionProperties) options->RegisterPropertyChangeDelegate(id, m_optionPropertyDelegate);
+  for (PropId id : kWatchedOptionProperties)
+    options->RegisterPropertyChangeDelegate(id, m_optionPropertyDelegate);
   // The host reports the current values at registration; only later changes make a new environment.
   m_envChanged = false;
   return true;
@@ -106,9 +107,11 @@ void CExternalDeviceAssistant::OnApply(::kel::framework::ApplyContext& ctx) {
 
 void CExternalDeviceAssistant::OnApply() {
   EDC_LOG_DEBUG("CExternalDeviceAssistant::OnApply: Begin.");
-  CScriptable* command = ::kel::framework::CScriptableCreator::Create(::kel::framework::CApplyToILCommand::CLASS_ID);
+  CScriptable* command =
+      ::kel::framework::CScriptableCreator::Create(::kel::framework::CApplyToILCommand::CLASS_ID);
   {
-    ::kel::framework::ApplyContext ctx(::kel::framework::ConvertToType<::kel::framework::CApplyToILCommand>(command));
+    ::kel::framework::ApplyContext ctx(
+        ::kel::framework::ConvertToType<::kel::framework::CApplyToILCommand>(command));
     ctx.SetCurrentObject(GetParent());
     Apply(ctx);
   }
@@ -153,8 +156,8 @@ bool CExternalDeviceAssistant::RefreshDutAdaptorEnvParam() {
   EDC_LOG_DEBUG("CExternalDeviceAssistant::RefreshDutAdaptorEnvParam: Begin.");
   auto* device = ::kel::framework::ConvertToType<CExternalDevice>(GetParent());
   if (device == nullptr || !device->IsConnected()) return false;
-  auto* session =
-      ::kel::framework::ConvertToType<CExternalDeviceSession>(device->GetObject(CExternalDeviceSession::CLASS_ID));
+  auto* session = ::kel::framework::ConvertToType<CExternalDeviceSession>(
+      device->GetObject(CExternalDeviceSession::CLASS_ID));
   // VMware sessions need no Vantor environment.
   if (session != nullptr && session->GetSessionType() == CExternalDeviceSession::VMWARE) return true;
   CExternalDeviceOption* options = CExternalDeviceOption::GetCurrentOptionObject();
@@ -162,12 +165,13 @@ bool CExternalDeviceAssistant::RefreshDutAdaptorEnvParam() {
   if (!options->IsEnvChanged() && !m_envChanged) return true;
 
   lynrpc::Message request;
-  BuildConfigDeviceVantorMessage(request, CExternalDeviceOption::GetWorkspace_TclStyle(), options->GetTclLibPath(),
-                                 CExternalDeviceOption::GetDeviceVantorPath(),
+  BuildConfigDeviceVantorMessage(request, CExternalDeviceOption::GetWorkspace_TclStyle(),
+                                 options->GetTclLibPath(), CExternalDeviceOption::GetDeviceVantorPath(),
                                  CExternalDeviceOption::GetEdcScriptPath());
   lynrpc::Message reply;
   if (::kel::framework::CRpcManager::Instance().SendSyncMessage(device, request, reply, 0) != 0) {
-    EDC_LOG_INFO(::kel::framework::ResourceFormatter::Format(RES_SEND_MESSAGE_FAILED, request.get_request_name()));
+    EDC_LOG_INFO(
+        ::kel::framework::ResourceFormatter::Format(RES_SEND_MESSAGE_FAILED, request.get_request_name()));
     return false;
   }
   bool ret = false;
@@ -184,8 +188,8 @@ bool CExternalDeviceAssistant::RefreshDutAdaptorEnvParam() {
     EDC_LOG_DEBUG("CExternalDeviceAssistant::RefreshDutAdaptorEnvParam: End.");
     return true;
   }
-  EDC_USER_LOG_ERROR("CExternalDeviceSession::ConfigDeviceVantorEnvironment failed for " << device->GetName()
-                                                                                         << ",reason: " << errorInfo);
+  EDC_USER_LOG_ERROR("CExternalDeviceSession::ConfigDeviceVantorEnvironment failed for "
+                     << device->GetName() << ",reason: " << errorInfo);
   return false;
 }
 

@@ -171,8 +171,8 @@ int32_t CExternalDeviceSession::m_nameIndex = 0;
 ::kel::framework::CMutex CExternalDeviceSession::m_mutex;
 
 CExternalDeviceSession::CExternalDeviceSession()
-    : m_dutPropertyDelegate(::kel::framework::MakeDelegate(
-          this, &CExternalDeviceSession::OnDutPropertyChangeDelegate)) {}
+    : m_dutPropertyDelegate(
+          ::kel::framework::MakeDelegate(this, &CExternalDeviceSession::OnDutPropertyChangeDelegate)) {}
 
 CExternalDeviceSession::~CExternalDeviceSession() = default;
 
@@ -192,7 +192,7 @@ void CExternalDeviceSession::RegisterDeviceDelegates() {
   CExternalDevice* device = ::kel::framework::ConvertToType<CExternalDevice>(GetParent());
   if (device == nullptr) return;
   m_delegateDevice = device->GetObjectHandle();
-  // Each registration reports the current value once at once; those reports are not changes.
+  // The host reports the current value at each registration; those reports are not changes.
   for (PropId id : kWatchedDeviceProperties) {
     ++m_ignoredDeviceNotifications;
     device->RegisterPropertyChangeDelegate(id, m_dutPropertyDelegate);
@@ -205,7 +205,8 @@ void CExternalDeviceSession::UnregisterDeviceDelegates() {
   CScriptable* device = ::kel::framework::CHandleRegistry::FindObject(m_delegateDevice);
   m_delegateDevice = ::kel::framework::NULL_STCHANDLE;
   if (device == nullptr) return;
-  for (PropId id : kWatchedDeviceProperties) device->UnregisterPropertyChangeDelegate(id, m_dutPropertyDelegate);
+  for (PropId id : kWatchedDeviceProperties)
+    device->UnregisterPropertyChangeDelegate(id, m_dutPropertyDelegate);
 }
 
 void CExternalDeviceSession::OnDutPropertyChangeDelegate(CScriptable* source, PropId id) {
@@ -271,7 +272,8 @@ void CExternalDeviceSession::SetAutomaticName() {
     m_registeredName = name;
   }
 
-  ::kel::framework::CNotificationService::Instance().WriteEvent(kNameChangedEvent, this, CScriptable::PROP_NAME);
+  ::kel::framework::CNotificationService::Instance().WriteEvent(kNameChangedEvent, this,
+                                                                CScriptable::PROP_NAME);
   m_configChanged = true;
 }
 
@@ -329,8 +331,8 @@ bool CExternalDeviceSession::OnMarkDelete() {
     ::kel::framework::CRpcManager& rpc = ::kel::framework::CRpcManager::Instance();
     // No reply is awaited: the session is gone either way.
     if (rpc.SendAsyncMessage(device, request, ::kel::framework::ResponseDelegate(), nullptr, 0, true) != 0)
-      EDC_LOG_ERROR(::kel::framework::ResourceFormatter::Format(RES_SEND_MESSAGE_FAILED,
-                                                                 request.get_request_name()));
+      EDC_LOG_ERROR(
+          ::kel::framework::ResourceFormatter::Format(RES_SEND_MESSAGE_FAILED, request.get_request_name()));
     else
       rpc.DropPendingResponses(::kel::framework::ResponseDelegate());
   }

@@ -47,7 +47,11 @@ class CExternalDeviceSession : public ::kel::framework::CScriptable {
   enum EnumSshAuthentication : uint8_t { PASSWORD = 0 };
   enum EnumSessionStatus : uint8_t { CLOSED = 0, OPENED = 1 };
   // Outcome of the last request sent for this session; kept apart from the stored properties.
-  enum EnumCommandStatus : uint8_t { CMD_STATUS_SUCCEEDED = 0, CMD_STATUS_FAILED = 1, CMD_STATUS_PENDING = 2 };
+  enum EnumCommandStatus : uint8_t {
+    CMD_STATUS_SUCCEEDED = 0,
+    CMD_STATUS_FAILED = 1,
+    CMD_STATUS_PENDING = 2
+  };
 
   CExternalDeviceSession();
   ~CExternalDeviceSession() override;

@@ -38,8 +38,8 @@ constexpr const char kSimulatedKey[] = "DeviceConfigurator.simulated";
 struct PortValidatorRegistration {
   PortValidatorRegistration() {
     ::kel::framework::ValidatorRegistry::Instance().RegisterValidator(
-        "ExternalDevice", "ExternalDevice", CExternalDevicePort::CLASS_ID, &CExternalDeviceSession::OnPortValidateConfig,
-        false);
+        "ExternalDevice", "ExternalDevice", CExternalDevicePort::CLASS_ID,
+        &CExternalDeviceSession::OnPortValidateConfig, false);
   }
 };
 const PortValidatorRegistration s_portValidatorRegistration;
@@ -78,7 +78,8 @@ bool CExternalDeviceSession::Connect() {
   command->GetHandleList().Clear();
   command->GetHandleList().Add(GetObjectHandle());
   command->Execute(false);
-  const bool passed = command->GetPassFailState() == ::kel::framework::CPassFailCommand::PASS_FAIL_STATE_PASSED;
+  const bool passed =
+      command->GetPassFailState() == ::kel::framework::CPassFailCommand::PASS_FAIL_STATE_PASSED;
   if (passed) EDC_LOG_DEBUG("CExternalDeviceSession::Connect: End.");
   command->MarkDelete();
   return passed;
@@ -159,10 +160,10 @@ bool CExternalDeviceSession::SendConfigSessionMessage() {
       break;
   }
   if (connectCommandType >= 0) {
-    startFile =
-        CExternalDeviceOption::GetTemplateFileName(this, static_cast<uint8_t>(connectCommandType));
+    startFile = CExternalDeviceOption::GetTemplateFileName(this, static_cast<uint8_t>(connectCommandType));
     if (deviceType == kDemoDeviceType)
-      UpdateTestCaseFile(startFile, config.sessionType == TELNET ? kDemoTelnetConnectFile : kDemoSshConnectFile);
+      UpdateTestCaseFile(startFile,
+                         config.sessionType == TELNET ? kDemoTelnetConnectFile : kDemoSshConnectFile);
   }
   const std::string stopFile =
       CExternalDeviceOption::GetTemplateFileName(this, CExternalDeviceOption::SESSION_DISCONNECT);
@@ -173,21 +174,23 @@ bool CExternalDeviceSession::SendConfigSessionMessage() {
           connectCommandType >= 0
               ? CExternalDeviceOption::GetCmdTypeName(static_cast<uint8_t>(connectCommandType))
               : std::string();
-      EDC_USER_LOG_WARN(::kel::framework::ResourceFormatter::Format(RES_NO_TEST_CASE_FILE, typeName, deviceType));
+      EDC_USER_LOG_WARN(
+          ::kel::framework::ResourceFormatter::Format(RES_NO_TEST_CASE_FILE, typeName, deviceType));
       return false;
     }
     if (stopFile.empty()) {
       EDC_USER_LOG_WARN(::kel::framework::ResourceFormatter::Format(
-          RES_NO_TEST_CASE_FILE, CExternalDeviceOption::GetCmdTypeName(CExternalDeviceOption::SESSION_DISCONNECT),
-          deviceType));
+          RES_NO_TEST_CASE_FILE,
+          CExternalDeviceOption::GetCmdTypeName(CExternalDeviceOption::SESSION_DISCONNECT), deviceType));
       return false;
     }
   }
 
   lynrpc::Message request;
   BuildConfigSessionMessage(request, GetObjectHandle(), GetName(),
-                            CExternalDeviceOption::GetSessionProfile(deviceType, config.sessionType), startFile,
-                            stopFile, device->GetHostName().ToString(), config, privilegedPassword);
+                            CExternalDeviceOption::GetSessionProfile(deviceType, config.sessionType),
+                            startFile, stopFile, device->GetHostName().ToString(), config,
+                            privilegedPassword);
 
   std::unique_ptr<CExternalDeviceCommandHelper> engine(new CExternalDeviceCommandHelper());
   engine->m_waitTime = kConfigWaitTimeSec;

@@ -139,7 +139,8 @@ TEST_F(ConnectDisconnect, DisconnectErrorReplyStillLeavesTheSessionClosed) {
   CExternalDeviceSession* session = AddSession(AddDevice());
   ASSERT_NE(session, nullptr);
   ASSERT_TRUE(session->Connect());
-  m_sim.loadScenarioText("rules:\n  - request: Dut_1.StopSession\n    Return: false\n    ErrorInfo: \"busy\"\n");
+  m_sim.loadScenarioText(
+      "rules:\n  - request: Dut_1.StopSession\n    Return: false\n    ErrorInfo: \"busy\"\n");
   auto* disconnect = NewCommand<CExternalDeviceSessionDisconnectCommand>({session->GetObjectHandle()});
   EXPECT_FALSE(disconnect->Execute(false));
   EXPECT_EQ(disconnect->GetPassFailState(), 2);
@@ -165,7 +166,8 @@ TEST_F(ConnectDisconnect, DisconnectTimesOutAgainstASlowVantor) {
   // Closed on the command's own thread, before the request went out.
   ASSERT_EQ(watcher.seen, std::vector<bool>{false});
   EXPECT_EQ(watcher.threads[0], std::this_thread::get_id());
-  session->UnegisterDelegate(EDC_SESSION_STATE, ::kel::framework::MakeDelegate(&watcher, &StateWatcher::Fire));
+  session->UnegisterDelegate(EDC_SESSION_STATE,
+                             ::kel::framework::MakeDelegate(&watcher, &StateWatcher::Fire));
 }
 
 TEST_F(ConnectDisconnect, ResetClearsThePassFailState) {

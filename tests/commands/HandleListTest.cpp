@@ -54,28 +54,48 @@ TEST_F(HandleList, Cases) {
   };
   const auto none = [] { return ExternalDeviceSessionSet(); };
   const std::vector<Case> cases = {
-      {"device and its own session count once", [&] { return std::vector<uint32_t>{H(m_deviceA), H(m_sessionA)}; },
+      {"device and its own session count once",
+       [&] {
+         return std::vector<uint32_t>{H(m_deviceA), H(m_sessionA)};
+       },
        [&] { return ExternalDeviceSessionSet{m_sessionA}; }, nullptr},
       {"the project alone names every session", [&] { return std::vector<uint32_t>{H(m_project)}; },
-       [&] { return ExternalDeviceSessionSet{m_sessionA, m_sessionB}; }, nullptr},
+       [&] {
+         return ExternalDeviceSessionSet{m_sessionA, m_sessionB};
+       },
+       nullptr},
       {"empty list", [] { return std::vector<uint32_t>{}; }, none,
        [&] { return N() + ": The handle list cannot be empty."; }},
-      {"project with another handle", [&] { return std::vector<uint32_t>{H(m_project), H(m_sessionA)}; }, none,
+      {"project with another handle",
+       [&] {
+         return std::vector<uint32_t>{H(m_project), H(m_sessionA)};
+       },
+       none,
        [&] { return N() + ": Project handle should be the only handle in the command list, skipping."; }},
-      {"unknown handle", [&] { return std::vector<uint32_t>{12345, H(m_sessionA)}; }, none,
-       [&] { return N() + ": Invalid command input property - handle (12345)"; }},
+      {"unknown handle",
+       [&] {
+         return std::vector<uint32_t>{12345, H(m_sessionA)};
+       },
+       none, [&] { return N() + ": Invalid command input property - handle (12345)"; }},
       {"port handle", [&] { return std::vector<uint32_t>{H(m_bare->GetPorts()[0])}; }, none,
        [&] {
-         return N() + ": Invalid command input property - handle (" + std::to_string(H(m_bare->GetPorts()[0])) +
+         return N() + ": Invalid command input property - handle (" +
+                std::to_string(H(m_bare->GetPorts()[0])) +
                 "). Acceptable object types are Project, ExternalDevice and ExternalDeviceSession.";
        }},
-      {"two unknown handles", [] { return std::vector<uint32_t>{12345, 12346}; }, none,
+      {"two unknown handles",
+       [] {
+         return std::vector<uint32_t>{12345, 12346};
+       },
+       none,
        [&] {
          return N() + ": Invalid command input property - handle (12345)" + N() +
                 ": Invalid command input property - handle (12346)";
        }},
       {"device without session", [&] { return std::vector<uint32_t>{H(m_bare)}; }, none,
-       [&] { return N() + ": No session was found under ExternalDevice (" + std::to_string(H(m_bare)) + ")"; }},
+       [&] {
+         return N() + ": No session was found under ExternalDevice (" + std::to_string(H(m_bare)) + ")";
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

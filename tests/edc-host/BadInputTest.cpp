@@ -59,6 +59,9 @@ INSTANTIATE_TEST_SUITE_P(
                     kSequence, "(members: TELNET, SSH, VMWARE, DUMMY)"},
         BadFileCase{"PortOutOfRange", "devices:\n  - name: r1\n    session:\n      Port: 70000\n", kSequence,
                     "project.yaml:4:13: Port: "},
+        BadFileCase{"SessionNameTaken",
+                    "devices:\n  - name: a\n    session: {Name: s}\n  - name: b\n    session: {Name: s}\n",
+                    kSequence, "project.yaml:5:21: session name \"s\" is taken by another session"},
         BadFileCase{"UnknownOptionProperty", "options:\n  Vantor: x\n", kSequence,
                     "project.yaml:2:3: ExternalDeviceOption has no property \"Vantor\""},
         BadFileCase{"NoSteps", kProject, "name: nothing\n", "sequence.yaml:1:1: unknown key \"name\""},
@@ -76,6 +79,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "steps:\n  - command: ExternalDeviceSessionConnectCommand\n"
                     "    properties:\n      HandleList: [r1, r2]\n",
                     "sequence.yaml:4:19: HandleList: no object named \"r2\""},
+        BadFileCase{"HandleBeyond32Bits", kProject,
+                    "steps:\n  - command: ExternalDeviceSessionConnectCommand\n"
+                    "    properties: {HandleList: [99999999999]}\n",
+                    "sequence.yaml:3:30: HandleList: no object named \"99999999999\""},
         BadFileCase{"BadNumber", kProject,
                     "steps:\n  - command: ExternalDeviceSessionConnectCommand\n"
                     "    properties:\n      WaitTime: soon\n",

@@ -133,6 +133,20 @@ TEST_F(HostTest, PortNamesResolveWhenTheStepRunsAndAMissingOneFailsOnlyThatStep)
   EXPECT_EQ(r.Object("Gi0/2")["parent"], r.Object("r1")["handle"]);
 }
 
+TEST_F(HostTest, HandleNumbersReachTheCommandAsTheyAre) {
+  const std::string project = Write("project.yaml", kProject);
+  const std::string sequence = Write("sequence.yaml",
+                                     "steps:\n"
+                                     "  - command: ExternalDeviceSessionConnectCommand\n"
+                                     "    name: bad handle\n"
+                                     "    properties: {HandleList: [12345]}\n"
+                                     "    expect: failed\n");
+  const HostResult r = Run({"run", project, "--sequence", sequence, "--data-dir", ExampleData()});
+  EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+  EXPECT_EQ(r.report["steps"][0]["errorText"], "bad handle: Invalid command input property - handle (12345)");
+  EXPECT_TRUE(r.Requests("Dut_1.StartSession").empty());
+}
+
 TEST_F(HostTest, VantorOptionSendsEverythingToThatDeviceVantor) {
   vantor_sim::Simulator sim;
   sim.start();

@@ -43,7 +43,8 @@ TEST_F(SessionConfig, FirstApplyConnectsAndSendsSessionThenPorts) {
   session->SetUserName("admin");
   session->SetPassword("s3cret");
   PortDelegateCounter counter;
-  session->RegisterDelegate(EDC_PORT_CONFIG, ::kel::framework::MakeDelegate(&counter, &PortDelegateCounter::Fire));
+  session->RegisterDelegate(EDC_PORT_CONFIG,
+                            ::kel::framework::MakeDelegate(&counter, &PortDelegateCounter::Fire));
 
   ApplyProject();
 
@@ -111,8 +112,8 @@ TEST_F(SessionConfig, SessionTypesAndDeviceTypesChooseTheFiles) {
       {"telnet", "Router", CExternalDeviceSession::TELNET, "telnetconnection.vxtc", 2323, "admin",
        "common_telnet_.vxsp"},
       {"ssh", "Router", CExternalDeviceSession::SSH, "sshconnection.vxtc", 2323, "admin", ""},
-      {"telnet on DemoDUT", "DemoDUT", CExternalDeviceSession::TELNET, "demotelnetconnection.vxtc", 2323, "admin",
-       "common_telnet_.vxsp"},
+      {"telnet on DemoDUT", "DemoDUT", CExternalDeviceSession::TELNET, "demotelnetconnection.vxtc", 2323,
+       "admin", "common_telnet_.vxsp"},
       {"ssh on DemoDUT", "DemoDUT", CExternalDeviceSession::SSH, "demosshconnection.vxtc", 2323, "admin", ""},
       {"vmware without mapped files", "Bare", CExternalDeviceSession::VMWARE, "", 0, "admin", ""},
   };
@@ -160,8 +161,9 @@ TEST_F(SessionConfig, MissingTestCasesStopTheirRequest) {
   dummyDevice->SetPortsInfo({"eth0"}, {});
   AssistantOf(dummyDevice)->OnApply();
   EXPECT_EQ(Count("Dut_1.ConfigSession"), 0u);
-  EXPECT_TRUE(m_log.Contains("There's no corresponding test case file for  command on external device type Router",
-                             "user.Device.configurator"));
+  EXPECT_TRUE(
+      m_log.Contains("There's no corresponding test case file for  command on external device type Router",
+                     "user.Device.configurator"));
   EXPECT_TRUE(dummy->IsConfigChanged());
   EXPECT_TRUE(dummy->IsPortsChanged());
 
@@ -193,7 +195,8 @@ TEST_F(SessionConfig, SimulatedKeyMarksSessionsForGood) {
   AssistantOf(device)->OnApply();
   const auto cs = Received("Dut_1.ConfigSession");
   ASSERT_EQ(cs.size(), 2u);
-  for (const auto& m : cs) EXPECT_TRUE(m.get_member_struct(1, "SessionConfig").get_member_bool("IsSimulated"));
+  for (const auto& m : cs)
+    EXPECT_TRUE(m.get_member_struct(1, "SessionConfig").get_member_bool("IsSimulated"));
   EXPECT_TRUE(session->GetIsSimulated());
 }
 
@@ -253,7 +256,8 @@ TEST_F(SessionConfig, FailedSessionConfigurationIsRetriedWithThePortsAtTheNextAp
 }
 
 TEST_F(SessionConfig, FailedPortConfigurationIsReported) {
-  m_sim.loadScenarioText("rules:\n  - request: Dut_1.ConfigPorts\n    Return: false\n    ErrorInfo: \"no ports\"\n");
+  m_sim.loadScenarioText(
+      "rules:\n  - request: Dut_1.ConfigPorts\n    Return: false\n    ErrorInfo: \"no ports\"\n");
   CExternalDevice* device = AddDevice();
   device->SetName("dut-a");
   CExternalDeviceSession* session = AddSession(device);
@@ -281,7 +285,8 @@ TEST_F(SessionConfig, ConnectOpensAClosedSessionAndLeavesAnOpenOneAlone) {
 }
 
 TEST_F(SessionConfig, ConnectRefusedLeavesTheSessionClosed) {
-  m_sim.loadScenarioText("rules:\n  - request: Dut_1.StartSession\n    Return: false\n    ErrorInfo: \"login\"\n");
+  m_sim.loadScenarioText(
+      "rules:\n  - request: Dut_1.StartSession\n    Return: false\n    ErrorInfo: \"login\"\n");
   CExternalDeviceSession* session = AddSession(AddDevice());
   ASSERT_NE(session, nullptr);
   EXPECT_FALSE(session->Connect());

@@ -38,22 +38,22 @@ TEST_F(SessionObject, NamingCases) {
     bool conflict;         // one conflict Error line
   };
   const std::vector<Step> steps = {
-      {CREATE, 0, "", "#0", false},
-      {CREATE, 1, "", "#1", false},
-      {DELETE, 0, "", "", false},
-      {CREATE, 2, "", "#2", false},        // the freed #0 is not reused: the index only grows
-      {RENAME, 2, "#3", "#3", false},      // a free name is taken
-      {CREATE, 3, "", "#4", false},        // #3 is held, so automatic naming skips it
-      {RENAME, 1, "#3", "#1", true},       // held by another session: reverted
-      {RENAME, 1, "lab-a", "lab-a", false},
-      {RENAME, 2, "#1", "#1", false},      // #1 left the registry with the rename above
-      {RENAME, 3, "lab-a", "#4", true},    // and lab-a can no longer be taken
-      {RENAME, 3, "#3", "#3", false},      // #3 left with slot 2's rename
+      {CREATE, 0, "", "#0", false},         {CREATE, 1, "", "#1", false},   {DELETE, 0, "", "", false},
+      {CREATE, 2, "", "#2", false},    // the freed #0 is not reused: the index only grows
+      {RENAME, 2, "#3", "#3", false},  // a free name is taken
+      {CREATE, 3, "", "#4", false},    // #3 is held, so automatic naming skips it
+      {RENAME, 1, "#3", "#1", true},   // held by another session: reverted
+      {RENAME, 1, "lab-a", "lab-a", false}, {RENAME, 2, "#1", "#1", false},  // #1 left the registry with the
+                                                                             // rename above
+      {RENAME, 3, "lab-a", "#4", true},  // and lab-a can no longer be taken
+      {RENAME, 3, "#3", "#3", false},    // #3 left with slot 2's rename
       {CREATE, 4, "", "#5", false},
   };
 
   int base = 0;
-  auto resolve = [&](const std::string& n) { return n[0] == '#' ? "session" + std::to_string(base + std::stoi(n.substr(1))) : n; };
+  auto resolve = [&](const std::string& n) {
+    return n[0] == '#' ? "session" + std::to_string(base + std::stoi(n.substr(1))) : n;
+  };
   std::vector<CExternalDeviceSession*> slots(5, nullptr);
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
@@ -136,7 +136,11 @@ TEST_F(SessionObject, DeviceChangesAfterTheRegistrationReportsMarkWhatChanged) {
       {"host", [&] { device->SetHostName("10.0.0.8"); }, true, false},
       {"privilege", [&] { device->SetEnablePrivilege(true); }, true, false},
       {"privileged password", [&] { device->SetPrivilegedPassword("enable-secret"); }, true, false},
-      {"port set", [&] { device->SetPortsInfo({"ge-0/0/1", "ge-0/0/2"}, {}); }, false, true},
+      {"port set",
+       [&] {
+         device->SetPortsInfo({"ge-0/0/1", "ge-0/0/2"}, {});
+       },
+       false, true},
       {"session port", [&] { session->SetPort(2323); }, true, false},
       {"session user", [&] { session->SetUserName("admin"); }, true, false},
       {"session password", [&] { session->SetPassword("pw"); }, true, false},

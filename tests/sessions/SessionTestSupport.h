@@ -81,7 +81,8 @@ inline void WriteTemplateLibrary(const TempDir& dir) {
     dir.Write(std::string(kVexorDir) + "/" + f, "recorded\n");
   const std::string map =
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Configuration>\n"
-      "  <Command type=\"GET_ALLPORTS\" template=\"./getports.vxtc\" sessionType=\"0\" lastWriteTime=\"0\"/>\n"
+      "  <Command type=\"GET_ALLPORTS\" template=\"./getports.vxtc\" sessionType=\"0\" "
+      "lastWriteTime=\"0\"/>\n"
       "</Configuration>\n";
   for (const char* type : {"Router", "DemoDUT"}) {
     dir.Write(std::string(kTestCaseRoot) + "/" + type + "/CommandMap.xml", map);
@@ -117,13 +118,16 @@ class SessionFixture : public ::testing::Test {
     ::kel::framework::CKelSystem::SetApplicationCommonDataPath("");
   }
 
-  std::string VexorFile(const std::string& name) const { return m_dir.Path(std::string(kVexorDir) + "/" + name); }
+  std::string VexorFile(const std::string& name) const {
+    return m_dir.Path(std::string(kVexorDir) + "/" + name);
+  }
   std::string TypeFile(const std::string& type, const std::string& name) const {
     return m_dir.Path(std::string(kTestCaseRoot) + "/" + type + "/" + name);
   }
 
   CExternalDevice* AddDevice(const std::string& type = "Router", const std::string& host = "10.0.0.7") {
-    auto* device = dynamic_cast<CExternalDevice*>(CScriptableCreator::Create(CExternalDevice::CLASS_ID, m_project));
+    auto* device =
+        dynamic_cast<CExternalDevice*>(CScriptableCreator::Create(CExternalDevice::CLASS_ID, m_project));
     EXPECT_NE(device, nullptr);
     if (device != nullptr) {
       device->SetDeviceType(type);
@@ -132,7 +136,8 @@ class SessionFixture : public ::testing::Test {
     return device;
   }
   CExternalDeviceSession* AddSession(CExternalDevice* device) {
-    return dynamic_cast<CExternalDeviceSession*>(CScriptableCreator::Create(CExternalDeviceSession::CLASS_ID, device));
+    return dynamic_cast<CExternalDeviceSession*>(
+        CScriptableCreator::Create(CExternalDeviceSession::CLASS_ID, device));
   }
   static CExternalDeviceAssistant* AssistantOf(CExternalDevice* device) {
     return dynamic_cast<CExternalDeviceAssistant*>(device->GetObject(CExternalDeviceAssistant::CLASS_ID));

@@ -73,8 +73,10 @@ HostOptions ParseCommandLine(int argc, char** argv) {
     } else if (arg == "--log-level") {
       std::string v;
       value(v);
-      if (!kel::framework::ParseLogLevel(v, o.logLevel))
+      kel::framework::LogLevel level = kel::framework::LogLevel::Info;
+      if (!kel::framework::ParseLogLevel(v, level))
         fail("--log-level takes debug, info, warn or error, not \"" + v + "\"");
+      o.logLevel = level;
     } else if (arg == "--keep" && o.mode == HostOptions::Mode::Demo) {
       o.keep = true;
     } else if (arg == "--help" || arg == "-h") {

@@ -5,6 +5,7 @@
 //   edc-host classes [CLASS...]
 // Options: --data-dir DIR, --vantor embedded|HOST:PORT, --scenario FILE, --record FILE, --report FILE,
 // --log-level LEVEL, --plugin FILE, --keep (demo: keep its temporary folder).
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ struct HostOptions {
   std::string scenario;
   std::string record;
   std::string report;
-  kel::framework::LogLevel logLevel = kel::framework::LogLevel::Info;
+  std::optional<kel::framework::LogLevel> logLevel;  // else EDC_LOG_LEVEL, else info
   std::string plugin;
   bool keep = false;
   std::vector<std::string> classes;  // classes mode

@@ -36,11 +36,6 @@ namespace {
 const char kSessionClass[] = "ExternalDeviceSession";
 const char kOptionClass[] = "ExternalDeviceOption";
 
-bool IsNumber(const std::string& s) {
-  return !s.empty() && s.size() <= 10 &&
-         std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); });
-}
-
 // YAML spells booleans in more ways than the host reads.
 std::string NormalizeBool(const std::string& text) {
   std::string t(text);
@@ -82,6 +77,16 @@ void SetOrFail(const std::string& file, int line, int column, const std::functio
 
 }  // namespace
 
+bool ParseHandle(const std::string& text, uint32_t& handle) {
+  if (text.empty() || text.size() > 10 ||
+      !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+    return false;
+  const unsigned long long value = std::stoull(text);
+  if (value > 0xFFFFFFFFull) return false;
+  handle = static_cast<uint32_t>(value);
+  return true;
+}
+
 void ApplySetting(const std::string& file, CScriptable& obj, const PropertySetting& setting,
                   const ModelBuilder* resolver) {
   const CMetaProperty* prop = nullptr;
@@ -94,10 +99,11 @@ void ApplySetting(const std::string& file, CScriptable& obj, const PropertySetti
     for (const std::string& name : setting.value.items) {
       if (setting.value.items.size() == 1 && name.empty() && prop->IsCollection()) break;
       CScriptable* target = resolver->Resolve(name);
+      uint32_t handle = 0;
       if (target) {
         handles.push_back(target->GetObjectHandle());
-      } else if (IsNumber(name)) {
-        handles.push_back(static_cast<uint32_t>(std::stoul(name)));
+      } else if (ParseHandle(name, handle)) {
+        handles.push_back(handle);
       } else {
         throw InputError(file, line, column,
                          setting.name + ": no object named \"" + name +
@@ -176,6 +182,10 @@ void ModelBuilder::Build(const ProjectSpec& spec, SecretMask& mask) {
       PropertySetting named = s;
       if (named.name == "name") named.name = "Name";
       ApplySetting(file, *session, named, nullptr);
+      // The plug-in keeps session names unique and sets a taken one back.
+      if (named.name == "Name" && session->GetName() != named.value.items.front())
+        throw InputError(file, named.value.line, named.value.column,
+                         "session name \"" + named.value.items.front() + "\" is taken by another session");
     }
   }
 }

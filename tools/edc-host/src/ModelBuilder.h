@@ -40,6 +40,9 @@ class ModelBuilder {
   std::vector<std::pair<std::string, uint32_t>> m_devices;  // in file order
 };
 
+// A handle number given as text ("12345"); false for anything else or a value beyond 32 bits.
+bool ParseHandle(const std::string& text, uint32_t& handle);
+
 // Sets one property of an object from a file's value; `resolve` gives the handle properties' objects.
 // Throws InputError at the setting's line.
 void ApplySetting(const std::string& file, kel::framework::CScriptable& obj, const PropertySetting& setting,

@@ -7,6 +7,7 @@
 
 #include "InputError.h"
 #include "kelhost/Dll.h"
+#include "kelhost/TaskManager.h"
 
 namespace edc_host {
 
@@ -29,7 +30,11 @@ void LoadAndRegisterPlugin(const std::string& path) {
   if (!reg) throw InputError(path, 0, 0, "not a plug-in: " + error);
   if (!kel::framework::DllSymbol(lib, "PluginUnregister", &error))
     throw InputError(path, 0, 0, "not a plug-in: " + error);
-  const int rc = reg();
+  int rc = 0;
+  {
+    kel::framework::CTaskHold hold;
+    rc = reg();
+  }
   if (rc != 0) throw std::runtime_error("PluginRegister of " + path + " returned " + std::to_string(rc));
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Finds, loads and registers the device-configurator plug-in. Loading runs the plug-in's static
-// initialisers (its meta-classes); Register calls PluginRegister under the caller's task hold. The library
+// initialisers (its meta-classes); then PluginRegister is called holding the task hold. The library
 // stays loaded until the process ends.
 #include <string>
 

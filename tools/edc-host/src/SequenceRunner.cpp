@@ -51,8 +51,8 @@ void SequenceRunner::Prepare() {
       if (prop->GetType() != PropertyType::Handle) continue;
       for (const std::string& name : s.value.items) {
         if (name.empty() && s.value.items.size() == 1 && prop->IsCollection()) break;
-        const bool number = !name.empty() && name.find_first_not_of("0123456789") == std::string::npos;
-        if (!number && !m_model.MayResolve(name))
+        uint32_t handle = 0;
+        if (!ParseHandle(name, handle) && !m_model.MayResolve(name))
           throw InputError(file, s.value.line, s.value.column,
                            s.name + ": no object named \"" + name +
                                "\" (use project, a device, a session, device/port or a handle number)");

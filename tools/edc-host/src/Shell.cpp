@@ -106,7 +106,7 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
     // Log lines reach the terminal only through the collector, which masks them.
     SecretMask mask;
     BLLLoggerFactory::GetInstance()->SetConsoleEnabled(false);
-    BLLLoggerFactory::GetInstance()->SetGlobalLevel(options.logLevel);
+    if (options.logLevel) BLLLoggerFactory::GetInstance()->SetGlobalLevel(*options.logLevel);
     LogCollector log(console, mask, kel::framework::LogLevel::Warn);
 
     LoadAndRegisterPlugin(PluginPath(options.plugin));

@@ -1,0 +1,36 @@
+// Secret values are masked wherever they appear in free text; short ones only where they stand alone.
+#include "SecretMask.h"
+
+#include <gtest/gtest.h>
+
+namespace edc_host {
+namespace {
+
+TEST(SecretMaskTest, MasksGivenSecretsInText) {
+  SecretMask mask;
+  mask.Add("hunter22");
+  mask.Add("hunter");
+  mask.Add("pw");
+  mask.Add("");
+  struct Case {
+    const char* text;
+    const char* masked;
+  } cases[] = {
+      {"login with hunter22 failed", "login with *** failed"},  // the longer secret is masked whole
+      {"hunter22hunter", "******"},
+      {"pw=pw; pwd stays; (pw)", "***=***; pwd stays; (***)"},
+      {"nothing secret here", "nothing secret here"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(mask.Apply(c.text), c.masked) << c.text;
+}
+
+TEST(SecretMaskTest, KnowsPasswordNames) {
+  for (const char* name : {"Password", "PrivilegedPassword", "privilegedPassword", "SshPasswd"})
+    EXPECT_TRUE(SecretMask::IsSecretName(name)) << name;
+  for (const char* name : {"UserName", "Port", "HostName"})
+    EXPECT_FALSE(SecretMask::IsSecretName(name)) << name;
+}
+
+}  // namespace
+}  // namespace edc_host
