@@ -439,8 +439,8 @@ int8_t CExternalDeviceOption::GetCmdType(const std::string& text) {
   if (GetCurrentOptionObject() == nullptr) return -1;
   const ::kel::framework::MetaEnumerationInfo* e = CommandTypeEnumeration();
   if (e == nullptr) return -1;
-  for (const auto& entry : e->GetEntries()) {
-    if (entry.name == text) return static_cast<int8_t>(entry.value);
+  for (const auto& entry : e->GetValueToStringMap()) {
+    if (entry.second == text) return static_cast<int8_t>(entry.first);
   }
   return -1;
 }
@@ -448,7 +448,10 @@ int8_t CExternalDeviceOption::GetCmdType(const std::string& text) {
 std::string CExternalDeviceOption::GetCmdTypeName(uint8_t commandType) {
   if (GetCurrentOptionObject() == nullptr) return std::string();
   const ::kel::framework::MetaEnumerationInfo* e = CommandTypeEnumeration();
-  return e == nullptr ? std::string() : e->GetEntryName(commandType);
+  if (e == nullptr) return std::string();
+  const auto& names = e->GetValueToStringMap();
+  const auto it = names.find(commandType);
+  return it == names.end() ? std::string() : it->second;
 }
 
 CExternalDeviceTypeConfig* CExternalDeviceOption::GetDutTypeConfig(const std::string& deviceType) {

@@ -33,6 +33,8 @@ class MetaEnumerationInfo {
   const std::vector<Entry>& GetEntries() const { return m_entries; }
   // value -> display text
   const std::map<int64_t, std::string>& GetValueToTextMap() const { return m_valueToText; }
+  // value -> member name, the texts the mapping files hold
+  const std::map<int64_t, std::string>& GetValueToStringMap() const { return m_valueToName; }
 
   bool FindValue(const std::string& entryName, int64_t& value) const;
   // The entry name of a value, or empty.
@@ -47,6 +49,7 @@ class MetaEnumerationInfo {
   bool m_isFlags = false;
   std::vector<Entry> m_entries;
   std::map<int64_t, std::string> m_valueToText;
+  std::map<int64_t, std::string> m_valueToName;
 };
 
 }  // namespace framework

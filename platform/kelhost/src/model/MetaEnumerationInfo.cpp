@@ -30,6 +30,7 @@ void MetaEnumerationInfo::Add(const Entry& e) {
   }
   m_entries.push_back(e);
   m_valueToText[e.value] = e.displayText;
+  m_valueToName[e.value] = e.name;
 }
 
 bool MetaEnumerationInfo::FindValue(const std::string& entryName, int64_t& value) const {
