@@ -233,13 +233,16 @@ TEST_F(ModelTest, MarkDeleteRefusedThenChildrenFirstAndHandlesGone) {
   const StcHandle ph = parent->GetObjectHandle(), ch = child->GetObjectHandle();
 
   child->m_refuseDelete = true;
+  const ScriptableVec childrenBefore = parent->GetObjects();
+  ASSERT_GT(childrenBefore.size(), 1u);  // a mandatory leaf comes before the refusing child
   Events().clear();
   EXPECT_FALSE(parent->MarkDelete());  // the child refuses, so the parent stays
   EXPECT_EQ(CHandleRegistry::Instance().Find(ph), parent);
   EXPECT_EQ(CHandleRegistry::Instance().Find(ch), child);
   EXPECT_FALSE(parent->IsDeleted());
-  // The leaf deleted before the refusal stays deleted.
-  EXPECT_EQ(parent->GetObjects(), (ScriptableVec{child}));
+  // Nothing is deleted when any object of the tree refuses: the mandatory leaf asked before the refusal stays.
+  EXPECT_EQ(parent->GetObjects(), childrenBefore);
+  for (CScriptable* c : childrenBefore) EXPECT_FALSE(c->IsDeleted());
 
   child->m_refuseDelete = false;
   Events().clear();
@@ -249,8 +252,9 @@ TEST_F(ModelTest, MarkDeleteRefusedThenChildrenFirstAndHandlesGone) {
   for (const auto& e : asks)
     if (e.find("OnMarkDelete") != std::string::npos) marks.push_back(e);
   // The parent is asked first, then its children depth first, before anything is detached.
-  EXPECT_EQ(marks, (std::vector<std::string>{"TestNode:OnMarkDelete", "TestChild:OnMarkDelete",
-                                             "TestLeaf:OnMarkDelete", "TestLeaf2:OnMarkDelete"}));
+  EXPECT_EQ(marks, (std::vector<std::string>{"TestNode:OnMarkDelete", "TestLeaf:OnMarkDelete",
+                                             "TestChild:OnMarkDelete", "TestLeaf:OnMarkDelete",
+                                             "TestLeaf2:OnMarkDelete"}));
   EXPECT_EQ(CHandleRegistry::Instance().Find(ph), nullptr);
   EXPECT_EQ(CHandleRegistry::Instance().Find(ch), nullptr);
 

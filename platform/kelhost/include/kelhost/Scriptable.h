@@ -63,10 +63,10 @@ class CScriptable {
   void SetObjectState(ObjectState state) { m_state = state; }
   bool IsDeleted() const { return m_state == STATE_DELETED; }
 
-  // Asks OnMarkDelete (false refuses), deletes the children first, detaches the object from every
-  // relation (the other ends hear OnRelationModified), frees its handle and destroys it when the
-  // outermost MarkDelete returns. Returns false when refused (by this object or by a child, in which case
-  // the children already deleted stay deleted) or when the object is already being deleted.
+  // Asks OnMarkDelete of this object and then of its whole subtree (false anywhere refuses, and then nothing
+  // is deleted), deletes the children first, detaches the object from every relation (the other ends hear
+  // OnRelationModified), frees its handle and destroys it when the outermost MarkDelete returns. Returns
+  // false when refused or when the object is already being deleted.
   // `genEvent` and `recursive` are accepted for callers of the host interface: children are always
   // deleted with their parent, since the parent owns them.
   bool MarkDelete(bool genEvent = true, bool recursive = true);
@@ -181,6 +181,11 @@ class CScriptable {
   void BindStore(const CMetaClass& mc);
   // Removes every edge; the other ends hear OnRelationModified when `notify`.
   void DetachAll(bool notify);
+  // First phase of MarkDelete: OnMarkDelete of this object, then of its subtree in edge order, each marked as
+  // being deleted once it agreed; the states of those marked are kept in `marked` so a refusal can undo them.
+  bool ConsentToDelete(std::vector<std::pair<CScriptable*, ObjectState>>& marked);
+  // Second phase: deletes an object whose subtree has agreed.
+  void DeleteConsented();
   const CMetaClass& Meta() const { return m_meta ? *m_meta : GetMetaClass(); }
 
   StcHandle m_handle = NULL_STCHANDLE;

@@ -287,12 +287,39 @@ ScriptableVec CScriptable::GetObjects(ClassId classId, RelationType rel) const {
 
 // --- Lifetime ---
 
-bool CScriptable::MarkDelete(bool genEvent, bool recursive) {
-  if (m_state == STATE_DELETED) return false;
+bool CScriptable::ConsentToDelete(std::vector<std::pair<CScriptable*, ObjectState>>& marked) {
   if (!OnMarkDelete()) return false;
-  Graveyard& g = TheGraveyard();
-  const ObjectState before = m_state;
+  marked.emplace_back(this, m_state);
   m_state = STATE_DELETED;
+  for (CScriptable* child : GetObjects(NULL_CLASS_ID, ParentChild)) {
+    if (child->m_state == STATE_DELETED || !HasObject(child, ParentChild)) continue;
+    if (!child->ConsentToDelete(marked)) return false;
+  }
+  return true;
+}
+
+// A refusal anywhere below must leave the whole tree as it was: a device that lost one mandatory child
+// would break every later lookup of it.
+bool CScriptable::MarkDelete(bool /*genEvent*/, bool /*recursive*/) {
+  if (m_state == STATE_DELETED) return false;
+  std::vector<std::pair<CScriptable*, ObjectState>> marked;
+  bool agreed = false;
+  try {
+    agreed = ConsentToDelete(marked);
+  } catch (...) {
+    for (auto it = marked.rbegin(); it != marked.rend(); ++it) it->first->m_state = it->second;
+    throw;
+  }
+  if (!agreed) {
+    for (auto it = marked.rbegin(); it != marked.rend(); ++it) it->first->m_state = it->second;
+    return false;
+  }
+  DeleteConsented();
+  return true;
+}
+
+void CScriptable::DeleteConsented() {
+  Graveyard& g = TheGraveyard();
   ++g.depth;
   auto finish = [&g]() {
     if (--g.depth > 0) return;
@@ -305,23 +332,17 @@ bool CScriptable::MarkDelete(bool genEvent, bool recursive) {
   try {
     for (CScriptable* child : GetObjects(NULL_CLASS_ID, ParentChild)) {
       if (!HasObject(child, ParentChild)) continue;  // gone with an earlier sibling
-      if (!child->MarkDelete(genEvent, recursive)) {
-        m_state = before;
-        finish();
-        return false;
-      }
+      child->DeleteConsented();
     }
+    DetachAll(true);
   } catch (...) {
-    m_state = before;
     finish();
     throw;
   }
-  DetachAll(true);
   if (CProject::GetCurrentActiveInstance() == this) CProject::SetCurrentActiveInstance(nullptr);
   CHandleRegistry::Instance().Release(m_handle);
   g.dead.push_back(this);
   finish();
-  return true;
 }
 
 void CScriptableCreator::DestroyUninitialised(CScriptable* obj) {
