@@ -446,6 +446,19 @@ TEST(FrameReader, RejectsAnOversizedLengthFromTheHeaderAlone) {
   EXPECT_EQ(reader.buffered(), 0u);
 }
 
+TEST(Wire, DecodeFrameTakesExactlyOneWholeFrame) {
+  Bytes frame = FrameOf(5, "Dut_1.GetAllPorts");
+  wire::Frame f = wire::decode_frame(frame.data(), frame.size());
+  EXPECT_EQ(f.correlationId, 5u);
+  EXPECT_EQ(f.message.get_request_name(), "Dut_1.GetAllPorts");
+
+  Bytes shorter(frame.begin(), frame.end() - 1);
+  Bytes longer = frame;
+  longer.push_back(0);
+  for (const Bytes* bad : {&shorter, &longer}) EXPECT_THROW(wire::decode_frame(bad->data(), bad->size()), DecodeError);
+  EXPECT_THROW(wire::decode_frame(frame.data(), 3), DecodeError);
+}
+
 TEST(Wire, OversizedMessageIsNotEncoded) {
   Message m;
   m.add_member(1, "Blob", Tm_binary(wire::kMaxFrameSize, 0));

@@ -9,6 +9,16 @@ constexpr std::size_t kHeaderSize = 4;
 constexpr std::size_t kCompactThreshold = 64 * 1024;
 }  // namespace
 
+Frame decode_frame(const uint8_t* data, std::size_t size) {
+  FrameReader reader;
+  reader.feed(data, size);
+  std::optional<Frame> frame = reader.next();
+  if (!frame) throw DecodeError("truncated frame: " + std::to_string(size) + " bytes");
+  if (reader.buffered() != 0)
+    throw DecodeError("trailing bytes after the frame: " + std::to_string(reader.buffered()));
+  return std::move(*frame);
+}
+
 void FrameReader::feed(const uint8_t* data, std::size_t size) {
   if (!m_broken.empty() || size == 0) return;
   m_buffer.insert(m_buffer.end(), data, data + size);

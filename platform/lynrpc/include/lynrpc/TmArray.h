@@ -24,6 +24,8 @@ struct Tm_value_container {
 
 class Tm_array {
  public:
+  // An empty array of text, the kind the plug-in builds with add_member and reserve.
+  Tm_array() : Tm_array(TMV_STRING) {}
   explicit Tm_array(Tm_value_type elementType);
   Tm_array(const Tm_array& other) = default;
   Tm_array& operator=(const Tm_array& other) = default;

@@ -42,6 +42,10 @@ std::vector<uint8_t> encode_frame(FrameKind kind, uint32_t correlationId, const 
 // Decodes one body (without the length header); throws DecodeError.
 Frame decode_body(const uint8_t* data, std::size_t size);
 
+// Decodes exactly one whole frame as encode_frame gives it (length header and body); throws DecodeError when the
+// header is short, the length is over the limit or does not match the size.
+Frame decode_frame(const uint8_t* data, std::size_t size);
+
 // Splits a byte stream into frames. One reader per connection; not thread-safe.
 class FrameReader {
  public:
