@@ -17,14 +17,7 @@ const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustom7Command"},
                                {"noSave", "false"},
                                {nullptr, nullptr}};
 
-const AttributeDef kClassAttributes[] = {
-    {Attr::Sequenceable, "true"},
-    {Attr::CommandCategory, "Device Vantor"},
-    {Attr::CommandDescription, "Run DUT commands in the mapped Device Vantor recorded file"},
-    {Attr::RequireApplyToIL, "true"},
-};
-
-const ClassTable kClassTable = {kClassTags, {}, {}, {}, kClassAttributes};
+const ClassTable kClassTable = {kClassTags, {}, {}, {}, kCustomCommandClassAttributes};
 
 }  // namespace
 

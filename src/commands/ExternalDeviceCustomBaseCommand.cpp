@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "commands/CommandPropertyTags.h"
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
 #include "kelhost/Exceptions.h"
@@ -36,34 +37,14 @@ const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustomBaseCommand"},
                                {"noSave", "false"},
                                {nullptr, nullptr}};
 
-const TagEntry kAliasTags[] = {
-    {"name", "Alias"},      {"displayName", "Alias"}, {"type", "string"},      {"default", ""},
-    {"minOccurs", "1"},     {"maxOccurs", "1"},       {"category", "input"},   {"onModifyNotifyMode", "none"},
-    {"isReadOnly", "true"}, {"noSave", "false"},      {"isInternal", "false"}, {nullptr, nullptr}};
+constexpr CommandTagTable kHandleListTags = HandleListTags();
 
-const TagEntry kHandleListTags[] = {
-    {"name", "HandleList"},  {"displayName", "Project, ExternalDevice or ExternalDeviceSession handle list"},
-    {"type", "handle"},      {"default", "0"},
-    {"minOccurs", "1"},      {"maxOccurs", "unbounded"},
-    {"category", "input"},   {"onModifyNotifyMode", "none"},
-    {"isReadOnly", "false"}, {"noSave", "false"},
-    {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kHandleListAttributes[] = {
-    {Attr::ValidHandleTypes, "ExternalDevice,ExternalDeviceSession"}};
-
-const TagEntry kWaitTimeTags[] = {{"name", "WaitTime"},    {"displayName", "Wait Time (second)"},
-                                  {"type", "u32"},         {"default", "120"},
-                                  {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                  {"category", "input"},   {"onModifyNotifyMode", "none"},
-                                  {"isReadOnly", "false"}, {"noSave", "false"},
-                                  {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kWaitTimeAttributes[] = {
-    {Attr::PropertyDescription, "Amount of time in seconds to wait before terminate this command."}};
+constexpr CommandTagTable kWaitTimeTags = WaitTimeTags("120");
 
 const PropertyDef kProperties[] = {
-    {CExternalDeviceCustomBaseCommand::PROP_ALIAS, kAliasTags, {}, {}},
-    {CExternalDeviceCustomBaseCommand::PROP_HANDLE_LIST, kHandleListTags, {}, kHandleListAttributes},
-    {CExternalDeviceCustomBaseCommand::PROP_WAIT_TIME, kWaitTimeTags, {}, kWaitTimeAttributes},
+    {CExternalDeviceCustomBaseCommand::PROP_ALIAS, kAliasTags.data(), {}, {}},
+    {CExternalDeviceCustomBaseCommand::PROP_HANDLE_LIST, kHandleListTags.data(), {}, kSessionHandleTypes},
+    {CExternalDeviceCustomBaseCommand::PROP_WAIT_TIME, kWaitTimeTags.data(), {}, kWaitTimeAttributes},
 };
 
 const AttributeDef kClassAttributes[] = {
@@ -132,50 +113,34 @@ bool CExternalDeviceCustomBaseCommand::OnInit() {
 }
 
 bool CExternalDeviceCustomBaseCommand::CustomizedRun(uint8_t commandType, ClassId resultClass) {
-  EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: Begin.");
-  m_commandErrorText.clear();
-
-  ExternalDeviceSessionSet sessions;
-  ::kel::framework::CBaseValidationContext validation;
-  validation.SetGenerateActiveEvent(true);
-  if (!GetSessionsFromHandleList(sessions, GetConstHandleList(), validation, GetName())) return false;
-
   // Each request's context names the result class. The contexts outlive the engine, whose deletion drops
   // every reply still outstanding, also when the run stops early with a command error.
   std::vector<std::unique_ptr<uint32_t>> contexts;
-  auto engine = std::make_unique<CExternalDeviceCommandHelper>();
-  engine->m_waitTime = GetWaitTime();
+  return RunForEachSession(
+      GetConstHandleList(), GetWaitTime(), EndLog::AfterCheck,
+      [&](CExternalDeviceSession* session, CExternalDeviceCommandHelper& engine) {
+        auto* device = ::kel::framework::ConvertToType<::kel::core::CExternalDevice>(session->GetParent());
+        if (device != nullptr) {
+          auto* assistant = ::kel::framework::ConvertToType<CExternalDeviceAssistant>(
+              device->GetObject(CExternalDeviceAssistant::CLASS_ID));
+          if (assistant != nullptr) assistant->OnApply();
+        }
 
-  for (CExternalDeviceSession* session : sessions) {
-    auto* device = ::kel::framework::ConvertToType<::kel::core::CExternalDevice>(session->GetParent());
-    if (device != nullptr) {
-      auto* assistant = ::kel::framework::ConvertToType<CExternalDeviceAssistant>(
-          device->GetObject(CExternalDeviceAssistant::CLASS_ID));
-      if (assistant != nullptr) assistant->OnApply();
-    }
+        const std::string testCase = CExternalDeviceOption::GetTemplateFileName(session, commandType);
+        if (testCase.empty()) {
+          SetPassFailState(PASS_FAIL_STATE_FAILED);
+          const std::string text = ::kel::framework::ResourceFormatter(RES_NO_TEST_CASE_FILE)
+                                   << CExternalDeviceOption::GetCmdTypeName(commandType)
+                                   << (device != nullptr ? device->GetDeviceType() : std::string());
+          SetStatus(text);
+          throw ::kel::framework::CCommandErrorException(text);
+        }
 
-    const std::string testCase = CExternalDeviceOption::GetTemplateFileName(session, commandType);
-    if (testCase.empty()) {
-      SetPassFailState(PASS_FAIL_STATE_FAILED);
-      const std::string text = ::kel::framework::ResourceFormatter(RES_NO_TEST_CASE_FILE)
-                               << CExternalDeviceOption::GetCmdTypeName(commandType)
-                               << (device != nullptr ? device->GetDeviceType() : std::string());
-      SetStatus(text);
-      throw ::kel::framework::CCommandErrorException(text);
-    }
-
-    lynrpc::Message request;
-    BuildCustomizedCommandMessage(request, session->GetObjectHandle(), testCase, GetWaitTime());
-    contexts.push_back(std::make_unique<uint32_t>(resultClass));
-    engine->SendAsyncMessage(session, request, &m_responseHandler, contexts.back().get());
-  }
-
-  engine->Execute();
-  bool completed = engine->m_isCompleted;
-  CheckCmdResult(sessions, completed, engine->GetErrorText());
-
-  EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: End.");
-  return completed;
+        lynrpc::Message request;
+        BuildCustomizedCommandMessage(request, session->GetObjectHandle(), testCase, GetWaitTime());
+        contexts.push_back(std::make_unique<uint32_t>(resultClass));
+        engine.SendAsyncMessage(session, request, &m_responseHandler, contexts.back().get());
+      });
 }
 
 void CExternalDeviceCustomBaseCommand::OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply,

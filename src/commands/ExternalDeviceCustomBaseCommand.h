@@ -57,5 +57,17 @@ class CExternalDeviceCustomBaseCommand : public CExternalDevicePassFailCommand {
   bool CustomizedRun(uint8_t commandType, ::kel::framework::ClassId resultClass);
 };
 
+namespace meta {
+
+// The class attributes of every numbered custom command; they differ only in name and display name.
+inline constexpr AttributeDef kCustomCommandClassAttributes[] = {
+    {Attr::Sequenceable, "true"},
+    {Attr::CommandCategory, "Device Vantor"},
+    {Attr::CommandDescription, "Run DUT commands in the mapped Device Vantor recorded file"},
+    {Attr::RequireApplyToIL, "true"},
+};
+
+}  // namespace meta
+
 }  // namespace configurator
 }  // namespace kel

@@ -1,5 +1,7 @@
 #include "commands/ExternalDeviceCustomPollingStartCommand.h"
 
+#include "commands/CommandPropertyTags.h"
+
 namespace kel {
 namespace configurator {
 namespace {
@@ -14,33 +16,19 @@ const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustomPollingStartCommand
                                {"noSave", "false"},
                                {nullptr, nullptr}};
 
-const TagEntry kHandleListTags[] = {
-    {"name", "HandleList"},  {"displayName", "Project, ExternalDevice or ExternalDeviceSession handle list"},
-    {"type", "handle"},      {"default", "0"},
-    {"minOccurs", "1"},      {"maxOccurs", "unbounded"},
-    {"category", "input"},   {"onModifyNotifyMode", "none"},
-    {"isReadOnly", "false"}, {"noSave", "false"},
-    {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kHandleListAttributes[] = {{Attr::ValidHandleTypes, "ExternalDevice"}};
+constexpr CommandTagTable kHandleListTags = HandleListTags();
 
-const TagEntry kIntervalTags[] = {{"name", "Interval"},    {"displayName", "Interval (second)"},
-                                  {"type", "u32"},         {"default", "10"},
-                                  {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                  {"category", "input"},   {"onModifyNotifyMode", "none"},
-                                  {"isReadOnly", "false"}, {"noSave", "false"},
-                                  {"isInternal", "false"}, {nullptr, nullptr}};
+constexpr CommandTagTable kIntervalTags = InputPropertyTags("Interval", "Interval (second)", "u32", "10");
 const AttributeDef kIntervalAttributes[] = {
     {Attr::PropertyDescription, "Interval in seconds between executing the test case."}};
 
-const TagEntry kAliasTags[] = {
-    {"name", "Alias"},      {"displayName", "Alias"}, {"type", "string"},      {"default", ""},
-    {"minOccurs", "1"},     {"maxOccurs", "1"},       {"category", "input"},   {"onModifyNotifyMode", "none"},
-    {"isReadOnly", "true"}, {"noSave", "false"},      {"isInternal", "false"}, {nullptr, nullptr}};
-
 const PropertyDef kProperties[] = {
-    {CExternalDeviceCustomPollingStartCommand::PROP_HANDLE_LIST, kHandleListTags, {}, kHandleListAttributes},
-    {CExternalDeviceCustomPollingStartCommand::PROP_INTERVAL, kIntervalTags, {}, kIntervalAttributes},
-    {CExternalDeviceCustomPollingStartCommand::PROP_ALIAS, kAliasTags, {}, {}},
+    {CExternalDeviceCustomPollingStartCommand::PROP_HANDLE_LIST,
+     kHandleListTags.data(),
+     {},
+     kDeviceHandleTypes},
+    {CExternalDeviceCustomPollingStartCommand::PROP_INTERVAL, kIntervalTags.data(), {}, kIntervalAttributes},
+    {CExternalDeviceCustomPollingStartCommand::PROP_ALIAS, kAliasTags.data(), {}, {}},
 };
 
 const AttributeDef kClassAttributes[] = {

@@ -1,5 +1,7 @@
 #include "commands/ExternalDeviceCustomPollingStopCommand.h"
 
+#include "commands/CommandPropertyTags.h"
+
 namespace kel {
 namespace configurator {
 namespace {
@@ -14,17 +16,13 @@ const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustomPollingStopCommand"
                                {"noSave", "false"},
                                {nullptr, nullptr}};
 
-const TagEntry kHandleListTags[] = {
-    {"name", "HandleList"},  {"displayName", "Project, ExternalDevice or ExternalDeviceSession handle list"},
-    {"type", "handle"},      {"default", "0"},
-    {"minOccurs", "1"},      {"maxOccurs", "unbounded"},
-    {"category", "input"},   {"onModifyNotifyMode", "none"},
-    {"isReadOnly", "false"}, {"noSave", "false"},
-    {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kHandleListAttributes[] = {{Attr::ValidHandleTypes, "ExternalDevice"}};
+constexpr CommandTagTable kHandleListTags = HandleListTags();
 
 const PropertyDef kProperties[] = {
-    {CExternalDeviceCustomPollingStopCommand::PROP_HANDLE_LIST, kHandleListTags, {}, kHandleListAttributes},
+    {CExternalDeviceCustomPollingStopCommand::PROP_HANDLE_LIST,
+     kHandleListTags.data(),
+     {},
+     kDeviceHandleTypes},
 };
 
 const AttributeDef kClassAttributes[] = {

@@ -1,5 +1,7 @@
 #include "commands/ExternalDeviceGetAllPortsCommand.h"
 
+#include "commands/CommandPropertyTags.h"
+
 namespace kel {
 namespace configurator {
 namespace {
@@ -13,14 +15,6 @@ const TagEntry kClassTags[] = {{"name", "ExternalDeviceGetAllPortsCommand"},
                                {"isInternal", "false"},
                                {"noSave", "false"},
                                {nullptr, nullptr}};
-
-const TagEntry kSessionTags[] = {{"name", "Session"},     {"displayName", "Session Handle"},
-                                 {"type", "handle"},      {"default", "0"},
-                                 {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                 {"category", "input"},   {"onModifyNotifyMode", "none"},
-                                 {"isReadOnly", "false"}, {"noSave", "false"},
-                                 {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kSessionAttributes[] = {{Attr::ValidHandleTypes, "ExternalDevice,ExternalDeviceSession"}};
 
 const TagEntry kPortNameListTags[] = {{"name", "PortNameList"},
                                       {"displayName", "Port Name List"},
@@ -46,20 +40,13 @@ const TagEntry kPortStatusListTags[] = {{"name", "PortStatusList"},
                                         {"isInternal", "false"},
                                         {nullptr, nullptr}};
 
-const TagEntry kWaitTimeTags[] = {{"name", "WaitTime"},    {"displayName", "Wait Time (second)"},
-                                  {"type", "u32"},         {"default", "120"},
-                                  {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                  {"category", "input"},   {"onModifyNotifyMode", "none"},
-                                  {"isReadOnly", "false"}, {"noSave", "false"},
-                                  {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kWaitTimeAttributes[] = {
-    {Attr::PropertyDescription, "Amount of time in seconds to wait before terminate this command."}};
+constexpr CommandTagTable kWaitTimeTags = WaitTimeTags("120");
 
 const PropertyDef kProperties[] = {
-    {CExternalDeviceGetAllPortsCommand::PROP_SESSION, kSessionTags, {}, kSessionAttributes},
+    {CExternalDeviceGetAllPortsCommand::PROP_SESSION, kSessionTags.data(), {}, kSessionHandleTypes},
     {CExternalDeviceGetAllPortsCommand::PROP_PORT_NAME_LIST, kPortNameListTags, {}, {}},
     {CExternalDeviceGetAllPortsCommand::PROP_PORT_STATUS_LIST, kPortStatusListTags, {}, {}},
-    {CExternalDeviceGetAllPortsCommand::PROP_WAIT_TIME, kWaitTimeTags, {}, kWaitTimeAttributes},
+    {CExternalDeviceGetAllPortsCommand::PROP_WAIT_TIME, kWaitTimeTags.data(), {}, kWaitTimeAttributes},
 };
 
 const AttributeDef kClassAttributes[] = {

@@ -1,5 +1,7 @@
 #include "commands/ExternalDeviceLoadConfigCommand.h"
 
+#include "commands/CommandPropertyTags.h"
+
 namespace kel {
 namespace configurator {
 namespace {
@@ -14,48 +16,19 @@ const TagEntry kClassTags[] = {{"name", "ExternalDeviceLoadConfigCommand"},
                                {"noSave", "false"},
                                {nullptr, nullptr}};
 
-const TagEntry kSessionTags[] = {{"name", "Session"},     {"displayName", "Session Handle"},
-                                 {"type", "handle"},      {"default", "0"},
-                                 {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                 {"category", "input"},   {"onModifyNotifyMode", "none"},
-                                 {"isReadOnly", "false"}, {"noSave", "false"},
-                                 {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kSessionAttributes[] = {{Attr::ValidHandleTypes, "ExternalDevice,ExternalDeviceSession"}};
+constexpr CommandTagTable kSourceFileNameTags =
+    InputPropertyTags("SourceFileName", "Source File Name", "string", "");
 
-const TagEntry kSourceFileNameTags[] = {{"name", "SourceFileName"}, {"displayName", "Source File Name"},
-                                        {"type", "string"},         {"default", ""},
-                                        {"minOccurs", "1"},         {"maxOccurs", "1"},
-                                        {"category", "input"},      {"onModifyNotifyMode", "none"},
-                                        {"isReadOnly", "false"},    {"noSave", "false"},
-                                        {"isInternal", "false"},    {nullptr, nullptr}};
+constexpr CommandTagTable kActiveImmediatelyTags =
+    InputPropertyTags("ActiveImmediately", "If Activate Immediately", "bool", "false");
 
-const TagEntry kActiveImmediatelyTags[] = {{"name", "ActiveImmediately"},
-                                           {"displayName", "If Activate Immediately"},
-                                           {"type", "bool"},
-                                           {"default", "false"},
-                                           {"minOccurs", "1"},
-                                           {"maxOccurs", "1"},
-                                           {"category", "input"},
-                                           {"onModifyNotifyMode", "none"},
-                                           {"isReadOnly", "false"},
-                                           {"noSave", "false"},
-                                           {"isInternal", "false"},
-                                           {nullptr, nullptr}};
-
-const TagEntry kWaitTimeTags[] = {{"name", "WaitTime"},    {"displayName", "Wait Time (second)"},
-                                  {"type", "u32"},         {"default", "180"},
-                                  {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                  {"category", "input"},   {"onModifyNotifyMode", "none"},
-                                  {"isReadOnly", "false"}, {"noSave", "false"},
-                                  {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kWaitTimeAttributes[] = {
-    {Attr::PropertyDescription, "Amount of time in seconds to wait before terminate this command."}};
+constexpr CommandTagTable kWaitTimeTags = WaitTimeTags("180");
 
 const PropertyDef kProperties[] = {
-    {CExternalDeviceLoadConfigCommand::PROP_SESSION, kSessionTags, {}, kSessionAttributes},
-    {CExternalDeviceLoadConfigCommand::PROP_SOURCE_FILE_NAME, kSourceFileNameTags, {}, {}},
-    {CExternalDeviceLoadConfigCommand::PROP_ACTIVE_IMMEDIATELY, kActiveImmediatelyTags, {}, {}},
-    {CExternalDeviceLoadConfigCommand::PROP_WAIT_TIME, kWaitTimeTags, {}, kWaitTimeAttributes},
+    {CExternalDeviceLoadConfigCommand::PROP_SESSION, kSessionTags.data(), {}, kSessionHandleTypes},
+    {CExternalDeviceLoadConfigCommand::PROP_SOURCE_FILE_NAME, kSourceFileNameTags.data(), {}, {}},
+    {CExternalDeviceLoadConfigCommand::PROP_ACTIVE_IMMEDIATELY, kActiveImmediatelyTags.data(), {}, {}},
+    {CExternalDeviceLoadConfigCommand::PROP_WAIT_TIME, kWaitTimeTags.data(), {}, kWaitTimeAttributes},
 };
 
 const AttributeDef kClassAttributes[] = {

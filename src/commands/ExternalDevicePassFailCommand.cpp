@@ -1,5 +1,7 @@
 #include "commands/ExternalDevicePassFailCommand.h"
 
+#include <memory>
+
 #include "frame/Logging.h"
 #include "kelhost/Exceptions.h"
 #include "kelhost/ExternalDevice.h"
@@ -7,6 +9,7 @@
 #include "kelhost/Project.h"
 #include "kelhost/ScriptableLocator.h"
 #include "kelhost/TaskManager.h"
+#include "messaging/ExternalDeviceCommandHelper.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
@@ -123,6 +126,29 @@ void CExternalDevicePassFailCommand::CheckCmdResult(const ExternalDeviceSessionS
     }
     SetPassFailState(PASS_FAIL_STATE_PASSED);
   }
+}
+
+bool CExternalDevicePassFailCommand::RunForEachSession(
+    const ::kel::framework::CollectionProperty<uint32_t>& handles, uint32_t waitTime, EndLog endLog,
+    const SessionRequest& request) {
+  EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: Begin.");
+  m_commandErrorText.clear();
+
+  ExternalDeviceSessionSet sessions;
+  ::kel::framework::CBaseValidationContext ctx;
+  ctx.SetGenerateActiveEvent(true);
+  if (!GetSessionsFromHandleList(sessions, handles, ctx, GetName())) return false;
+
+  auto engine = std::make_unique<CExternalDeviceCommandHelper>();
+  engine->m_waitTime = waitTime;
+  for (CExternalDeviceSession* session : sessions) request(session, *engine);
+  engine->Execute();
+
+  bool completed = engine->m_isCompleted;
+  if (endLog == EndLog::BeforeCheck) EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: End.");
+  CheckCmdResult(sessions, completed, engine->GetErrorText());
+  if (endLog == EndLog::AfterCheck) EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: End.");
+  return completed;
 }
 
 }  // namespace configurator

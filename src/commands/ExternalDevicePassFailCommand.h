@@ -3,6 +3,7 @@
 // into the sessions it acts on. The host owns each command; it runs on one command task at a time, under
 // the task hold, while its reply handler runs on the RPC reply thread during the engine's wait.
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -16,6 +17,7 @@
 namespace kel {
 namespace configurator {
 
+class CExternalDeviceCommandHelper;
 class CExternalDeviceSession;
 
 // The sessions a command acts on; each at most once, in no meaningful order.
@@ -57,6 +59,20 @@ class CExternalDevicePassFailCommand : public ::kel::framework::CPassFailCommand
   // the reply handler collected). Called after the engine's wait has ended.
   void CheckCmdResult(const ExternalDeviceSessionSet& sessions, bool& completed,
                       const std::string& errorText);
+
+  // Where a run logs its end: before the check, so also for a failed run, or after it, so only for a
+  // passed one.
+  enum class EndLog { BeforeCheck, AfterCheck };
+  // Sends the request of one session through the engine, or settles the session without one.
+  using SessionRequest =
+      std::function<void(CExternalDeviceSession* session, CExternalDeviceCommandHelper& engine)>;
+
+  // The run of a command with one request per target session: logs its begin, empties the error text,
+  // resolves `handles` (see GetSessionsFromHandleList), hands each session to `request` with one engine
+  // that waits `waitTime` seconds, runs the engine and judges the outcome with CheckCmdResult. Returns
+  // the completion flag; a throw of `request` ends the run, dropping the requests already sent.
+  bool RunForEachSession(const ::kel::framework::CollectionProperty<uint32_t>& handles, uint32_t waitTime,
+                         EndLog endLog, const SessionRequest& request);
 };
 
 }  // namespace configurator

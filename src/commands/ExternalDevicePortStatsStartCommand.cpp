@@ -1,5 +1,7 @@
 #include "commands/ExternalDevicePortStatsStartCommand.h"
 
+#include "commands/CommandPropertyTags.h"
+
 namespace kel {
 namespace configurator {
 namespace {
@@ -14,18 +16,10 @@ const TagEntry kClassTags[] = {{"name", "ExternalDevicePortStatsStartCommand"},
                                {"noSave", "false"},
                                {nullptr, nullptr}};
 
-const TagEntry kHandleListTags[] = {
-    {"name", "HandleList"},  {"displayName", "Project, ExternalDevice or ExternalDeviceSession handle list"},
-    {"type", "handle"},      {"default", "0"},
-    {"minOccurs", "1"},      {"maxOccurs", "unbounded"},
-    {"category", "input"},   {"onModifyNotifyMode", "none"},
-    {"isReadOnly", "false"}, {"noSave", "false"},
-    {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kHandleListAttributes[] = {
-    {Attr::ValidHandleTypes, "ExternalDevice,ExternalDeviceSession"}};
+constexpr CommandTagTable kHandleListTags = HandleListTags();
 
 const PropertyDef kProperties[] = {
-    {CExternalDevicePortStatsStartCommand::PROP_HANDLE_LIST, kHandleListTags, {}, kHandleListAttributes},
+    {CExternalDevicePortStatsStartCommand::PROP_HANDLE_LIST, kHandleListTags.data(), {}, kSessionHandleTypes},
 };
 
 const AttributeDef kClassAttributes[] = {

@@ -1,5 +1,7 @@
 #include "commands/ExternalDeviceRefreshPortsStatusCommand.h"
 
+#include "commands/CommandPropertyTags.h"
+
 namespace kel {
 namespace configurator {
 namespace {
@@ -14,27 +16,17 @@ const TagEntry kClassTags[] = {{"name", "ExternalDeviceRefreshPortsStatusCommand
                                {"noSave", "false"},
                                {nullptr, nullptr}};
 
-const TagEntry kHandleListTags[] = {
-    {"name", "HandleList"},  {"displayName", "ExternalDevicePort handle list"},
-    {"type", "handle"},      {"default", "0"},
-    {"minOccurs", "1"},      {"maxOccurs", "unbounded"},
-    {"category", "input"},   {"onModifyNotifyMode", "none"},
-    {"isReadOnly", "false"}, {"noSave", "false"},
-    {"isInternal", "false"}, {nullptr, nullptr}};
+constexpr CommandTagTable kHandleListTags = HandleListTags("ExternalDevicePort handle list");
 const AttributeDef kHandleListAttributes[] = {{Attr::ValidHandleTypes, "ExternalDevicePort"}};
 
-const TagEntry kWaitTimeTags[] = {{"name", "WaitTime"},    {"displayName", "Wait Time (second)"},
-                                  {"type", "u32"},         {"default", "180"},
-                                  {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                  {"category", "input"},   {"onModifyNotifyMode", "none"},
-                                  {"isReadOnly", "false"}, {"noSave", "false"},
-                                  {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kWaitTimeAttributes[] = {
-    {Attr::PropertyDescription, "Amount of time in seconds to wait before terminate this command."}};
+constexpr CommandTagTable kWaitTimeTags = WaitTimeTags("180");
 
 const PropertyDef kProperties[] = {
-    {CExternalDeviceRefreshPortsStatusCommand::PROP_HANDLE_LIST, kHandleListTags, {}, kHandleListAttributes},
-    {CExternalDeviceRefreshPortsStatusCommand::PROP_WAIT_TIME, kWaitTimeTags, {}, kWaitTimeAttributes},
+    {CExternalDeviceRefreshPortsStatusCommand::PROP_HANDLE_LIST,
+     kHandleListTags.data(),
+     {},
+     kHandleListAttributes},
+    {CExternalDeviceRefreshPortsStatusCommand::PROP_WAIT_TIME, kWaitTimeTags.data(), {}, kWaitTimeAttributes},
 };
 
 const AttributeDef kClassAttributes[] = {

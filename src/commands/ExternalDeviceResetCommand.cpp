@@ -1,5 +1,7 @@
 #include "commands/ExternalDeviceResetCommand.h"
 
+#include "commands/CommandPropertyTags.h"
+
 namespace kel {
 namespace configurator {
 namespace {
@@ -14,28 +16,13 @@ const TagEntry kClassTags[] = {{"name", "ExternalDeviceResetCommand"},
                                {"noSave", "false"},
                                {nullptr, nullptr}};
 
-const TagEntry kHandleListTags[] = {
-    {"name", "HandleList"},  {"displayName", "Project, ExternalDevice or ExternalDeviceSession handle list"},
-    {"type", "handle"},      {"default", "0"},
-    {"minOccurs", "1"},      {"maxOccurs", "unbounded"},
-    {"category", "input"},   {"onModifyNotifyMode", "none"},
-    {"isReadOnly", "false"}, {"noSave", "false"},
-    {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kHandleListAttributes[] = {
-    {Attr::ValidHandleTypes, "ExternalDevice,ExternalDeviceSession"}};
+constexpr CommandTagTable kHandleListTags = HandleListTags();
 
-const TagEntry kWaitTimeTags[] = {{"name", "WaitTime"},    {"displayName", "Wait Time (second)"},
-                                  {"type", "u32"},         {"default", "360"},
-                                  {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                  {"category", "input"},   {"onModifyNotifyMode", "none"},
-                                  {"isReadOnly", "false"}, {"noSave", "false"},
-                                  {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kWaitTimeAttributes[] = {
-    {Attr::PropertyDescription, "Amount of time in seconds to wait before terminate this command."}};
+constexpr CommandTagTable kWaitTimeTags = WaitTimeTags("360");
 
 const PropertyDef kProperties[] = {
-    {CExternalDeviceResetCommand::PROP_HANDLE_LIST, kHandleListTags, {}, kHandleListAttributes},
-    {CExternalDeviceResetCommand::PROP_WAIT_TIME, kWaitTimeTags, {}, kWaitTimeAttributes},
+    {CExternalDeviceResetCommand::PROP_HANDLE_LIST, kHandleListTags.data(), {}, kSessionHandleTypes},
+    {CExternalDeviceResetCommand::PROP_WAIT_TIME, kWaitTimeTags.data(), {}, kWaitTimeAttributes},
 };
 
 const AttributeDef kClassAttributes[] = {

@@ -1,5 +1,6 @@
 #include "commands/ExternalDeviceRunConfigCommand.h"
 
+#include "commands/CommandPropertyTags.h"
 #include "options/ExternalDeviceOption.h"
 
 namespace kel {
@@ -22,102 +23,62 @@ const MetaEnumerationEntry kRunningModeEnumEntries[] = {
 
 const EnumDef kEnumerations[] = {{"RunningModeEnum", kRunningModeEnumEntries}};
 
-const TagEntry kApplicationTags[] = {{"name", "Application"}, {"displayName", "Application"},
-                                     {"type", "u8"},          {"default", "EXDEVICE_VEXOR"},
-                                     {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                     {"category", "input"},   {"onModifyNotifyMode", "none"},
-                                     {"isReadOnly", "false"}, {"noSave", "false"},
-                                     {"isInternal", "false"}, {nullptr, nullptr}};
+constexpr CommandTagTable kApplicationTags =
+    InputPropertyTags("Application", "Application", "u8", "EXDEVICE_VEXOR");
 const AttributeDef kApplicationAttributes[] = {
     {Attr::PropertyDescription, "Specify the application to run the recorded device configuration file."}};
 
-const TagEntry kApplicationFilePathTags[] = {{"name", "ApplicationFilePath"},
-                                             {"displayName", "Application File Path"},
-                                             {"type", "inputFilePath"},
-                                             {"default", ""},
-                                             {"minOccurs", "1"},
-                                             {"maxOccurs", "1"},
-                                             {"category", "input"},
-                                             {"onModifyNotifyMode", "none"},
-                                             {"isReadOnly", "false"},
-                                             {"noSave", "false"},
-                                             {"isInternal", "false"},
-                                             {nullptr, nullptr}};
+constexpr CommandTagTable kApplicationFilePathTags =
+    InputPropertyTags("ApplicationFilePath", "Application File Path", "inputFilePath", "");
 const AttributeDef kApplicationFilePathAttributes[] = {
     {Attr::PropertyDescription, "Specify the location of  the selected application. "}};
 
-const TagEntry kExecutionModeTags[] = {{"name", "ExecutionMode"},
-                                       {"displayName", "Execution Mode"},
-                                       {"type", "u8"},
-                                       {"default", "BLOCKING"},
-                                       {"minOccurs", "1"},
-                                       {"maxOccurs", "1"},
-                                       {"category", "input"},
-                                       {"onModifyNotifyMode", "none"},
-                                       {"isReadOnly", "false"},
-                                       {"noSave", "false"},
-                                       {"isInternal", "false"},
-                                       {nullptr, nullptr}};
+constexpr CommandTagTable kExecutionModeTags =
+    InputPropertyTags("ExecutionMode", "Execution Mode", "u8", "BLOCKING");
 const AttributeDef kExecutionModeAttributes[] = {
     {Attr::PropertyDescription,
      "Specify whether the command sequencer should wait for the process to complete."}};
 
-const TagEntry kWorkspaceTags[] = {{"name", "Workspace"},     {"displayName", "Workspace"},
-                                   {"type", "inputFilePath"}, {"default", ""},
-                                   {"minOccurs", "1"},        {"maxOccurs", "1"},
-                                   {"category", "input"},     {"onModifyNotifyMode", "none"},
-                                   {"isReadOnly", "false"},   {"noSave", "false"},
-                                   {"isInternal", "false"},   {nullptr, nullptr}};
+constexpr CommandTagTable kWorkspaceTags = InputPropertyTags("Workspace", "Workspace", "inputFilePath", "");
 const AttributeDef kWorkspaceAttributes[] = {
     {Attr::PropertyDescription, "Specify the workspace to be used by the selected application. "}};
 
-const TagEntry kInputFileNameTags[] = {{"name", "InputFileName"}, {"displayName", "Input File Name"},
-                                       {"type", "inputFilePath"}, {"default", ""},
-                                       {"minOccurs", "1"},        {"maxOccurs", "1"},
-                                       {"category", "input"},     {"onModifyNotifyMode", "none"},
-                                       {"isReadOnly", "false"},   {"noSave", "false"},
-                                       {"isInternal", "false"},   {nullptr, nullptr}};
+constexpr CommandTagTable kInputFileNameTags =
+    InputPropertyTags("InputFileName", "Input File Name", "inputFilePath", "");
 const AttributeDef kInputFileNameAttributes[] = {
     {Attr::PropertyDescription,
      "Specify recorded configuration file to be executed by the selected application."}};
 
-const TagEntry kArgumentsTags[] = {{"name", "Arguments"},   {"displayName", "Arguments"},
-                                   {"type", "string"},      {"default", ""},
-                                   {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                   {"category", "input"},   {"onModifyNotifyMode", "none"},
-                                   {"isReadOnly", "false"}, {"noSave", "false"},
-                                   {"isInternal", "false"}, {nullptr, nullptr}};
+constexpr CommandTagTable kArgumentsTags = InputPropertyTags("Arguments", "Arguments", "string", "");
 const AttributeDef kArgumentsAttributes[] = {
     {Attr::PropertyDescription,
      "Specify additional arguments to be passed to the selected application command line."}};
 
-const TagEntry kWaitTimeTags[] = {{"name", "WaitTime"},    {"displayName", "Wait Time (second)"},
-                                  {"type", "u32"},         {"default", "0"},
-                                  {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                  {"category", "input"},   {"onModifyNotifyMode", "none"},
-                                  {"isReadOnly", "false"}, {"noSave", "false"},
-                                  {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kWaitTimeAttributes[] = {
+constexpr CommandTagTable kWaitTimeTags = WaitTimeTags("0");
+const AttributeDef kProcessWaitTimeAttributes[] = {
     {Attr::PropertyDescription,
      "Only for unblocking mode. Amount of time in seconds to wait before terminate this process."}};
 
 const PropertyDef kProperties[] = {
     {CExternalDeviceRunConfigCommand::PROP_APPLICATION,
-     kApplicationTags,
+     kApplicationTags.data(),
      {"DeviceVantorTypeEnum", &CExternalDeviceOption::GetMetaClassStatic},
      kApplicationAttributes},
     {CExternalDeviceRunConfigCommand::PROP_APPLICATION_FILE_PATH,
-     kApplicationFilePathTags,
+     kApplicationFilePathTags.data(),
      {},
      kApplicationFilePathAttributes},
     {CExternalDeviceRunConfigCommand::PROP_EXECUTION_MODE,
-     kExecutionModeTags,
+     kExecutionModeTags.data(),
      {"RunningModeEnum"},
      kExecutionModeAttributes},
-    {CExternalDeviceRunConfigCommand::PROP_WORKSPACE, kWorkspaceTags, {}, kWorkspaceAttributes},
-    {CExternalDeviceRunConfigCommand::PROP_INPUT_FILE_NAME, kInputFileNameTags, {}, kInputFileNameAttributes},
-    {CExternalDeviceRunConfigCommand::PROP_ARGUMENTS, kArgumentsTags, {}, kArgumentsAttributes},
-    {CExternalDeviceRunConfigCommand::PROP_WAIT_TIME, kWaitTimeTags, {}, kWaitTimeAttributes},
+    {CExternalDeviceRunConfigCommand::PROP_WORKSPACE, kWorkspaceTags.data(), {}, kWorkspaceAttributes},
+    {CExternalDeviceRunConfigCommand::PROP_INPUT_FILE_NAME,
+     kInputFileNameTags.data(),
+     {},
+     kInputFileNameAttributes},
+    {CExternalDeviceRunConfigCommand::PROP_ARGUMENTS, kArgumentsTags.data(), {}, kArgumentsAttributes},
+    {CExternalDeviceRunConfigCommand::PROP_WAIT_TIME, kWaitTimeTags.data(), {}, kProcessWaitTimeAttributes},
 };
 
 const AttributeDef kClassAttributes[] = {

@@ -1,8 +1,6 @@
 #include "commands/ExternalDeviceSessionConnectCommand.h"
 
-#include <memory>
-
-#include "frame/Logging.h"
+#include "commands/CommandPropertyTags.h"
 #include "kelhost/Project.h"
 #include "messaging/DeviceVantorMessages.h"
 #include "messaging/ExternalDeviceCommandHelper.h"
@@ -23,28 +21,13 @@ const TagEntry kClassTags[] = {{"name", "ExternalDeviceSessionConnectCommand"},
                                {"noSave", "false"},
                                {nullptr, nullptr}};
 
-const TagEntry kHandleListTags[] = {
-    {"name", "HandleList"},  {"displayName", "Project, ExternalDevice or ExternalDeviceSession handle list"},
-    {"type", "handle"},      {"default", "0"},
-    {"minOccurs", "1"},      {"maxOccurs", "unbounded"},
-    {"category", "input"},   {"onModifyNotifyMode", "none"},
-    {"isReadOnly", "false"}, {"noSave", "false"},
-    {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kHandleListAttributes[] = {
-    {Attr::ValidHandleTypes, "ExternalDevice,ExternalDeviceSession"}};
+constexpr CommandTagTable kHandleListTags = HandleListTags();
 
-const TagEntry kWaitTimeTags[] = {{"name", "WaitTime"},    {"displayName", "Wait Time (second)"},
-                                  {"type", "u32"},         {"default", "180"},
-                                  {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                  {"category", "input"},   {"onModifyNotifyMode", "none"},
-                                  {"isReadOnly", "false"}, {"noSave", "false"},
-                                  {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kWaitTimeAttributes[] = {
-    {Attr::PropertyDescription, "Amount of time in seconds to wait before terminate this command."}};
+constexpr CommandTagTable kWaitTimeTags = WaitTimeTags("180");
 
 const PropertyDef kProperties[] = {
-    {CExternalDeviceSessionConnectCommand::PROP_HANDLE_LIST, kHandleListTags, {}, kHandleListAttributes},
-    {CExternalDeviceSessionConnectCommand::PROP_WAIT_TIME, kWaitTimeTags, {}, kWaitTimeAttributes},
+    {CExternalDeviceSessionConnectCommand::PROP_HANDLE_LIST, kHandleListTags.data(), {}, kSessionHandleTypes},
+    {CExternalDeviceSessionConnectCommand::PROP_WAIT_TIME, kWaitTimeTags.data(), {}, kWaitTimeAttributes},
 };
 
 const AttributeDef kClassAttributes[] = {
@@ -80,38 +63,24 @@ bool CExternalDeviceSessionConnectCommand::OnInit() {
 }
 
 bool CExternalDeviceSessionConnectCommand::DoPassFailRun() {
-  EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: Begin.");
-  m_commandErrorText.clear();
+  return RunForEachSession(
+      GetConstHandleList(), GetWaitTime(), EndLog::BeforeCheck,
+      [this](CExternalDeviceSession* session, CExternalDeviceCommandHelper& engine) {
+        if (session->GetIsStarted()) {
+          session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
+          return;
+        }
+        // Brings the device up to date; the start goes out even when that apply ended early.
+        ::kel::framework::CScriptable* device = session->GetParent();
+        if (auto* assistant = device ? ::kel::framework::ConvertToType<CExternalDeviceAssistant>(
+                                           device->GetObject(CExternalDeviceAssistant::CLASS_ID))
+                                     : nullptr)
+          assistant->OnApply();
 
-  ExternalDeviceSessionSet sessions;
-  ::kel::framework::CBaseValidationContext ctx;
-  ctx.SetGenerateActiveEvent(true);
-  if (!GetSessionsFromHandleList(sessions, GetConstHandleList(), ctx, GetName())) return false;
-
-  std::unique_ptr<CExternalDeviceCommandHelper> engine(new CExternalDeviceCommandHelper());
-  engine->m_waitTime = GetWaitTime();
-  for (CExternalDeviceSession* session : sessions) {
-    if (session->GetIsStarted()) {
-      session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
-      continue;
-    }
-    // Brings the device up to date; the start goes out even when that apply ended early.
-    ::kel::framework::CScriptable* device = session->GetParent();
-    if (auto* assistant = device ? ::kel::framework::ConvertToType<CExternalDeviceAssistant>(
-                                       device->GetObject(CExternalDeviceAssistant::CLASS_ID))
-                                 : nullptr)
-      assistant->OnApply();
-
-    lynrpc::Message request;
-    BuildStartSessionMessage(request, session->GetObjectHandle(), GetWaitTime());
-    engine->SendAsyncMessage(session, request, &m_responseHandler, nullptr);
-  }
-  engine->Execute();
-  EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: End.");
-
-  bool completed = engine->m_isCompleted;
-  CheckCmdResult(sessions, completed, engine->GetErrorText());
-  return completed;
+        lynrpc::Message request;
+        BuildStartSessionMessage(request, session->GetObjectHandle(), GetWaitTime());
+        engine.SendAsyncMessage(session, request, &m_responseHandler, nullptr);
+      });
 }
 
 void CExternalDeviceSessionConnectCommand::OnMsgResponse(CExternalDeviceSession* session,

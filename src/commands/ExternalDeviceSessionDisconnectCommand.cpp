@@ -1,7 +1,6 @@
 #include "commands/ExternalDeviceSessionDisconnectCommand.h"
 
-#include <memory>
-
+#include "commands/CommandPropertyTags.h"
 #include "frame/Logging.h"
 #include "kelhost/Project.h"
 #include "messaging/DeviceVantorMessages.h"
@@ -23,28 +22,16 @@ const TagEntry kClassTags[] = {{"name", "ExternalDeviceSessionDisconnectCommand"
                                {"noSave", "false"},
                                {nullptr, nullptr}};
 
-const TagEntry kHandleListTags[] = {
-    {"name", "HandleList"},  {"displayName", "Project, ExternalDevice or ExternalDeviceSession handle list"},
-    {"type", "handle"},      {"default", "0"},
-    {"minOccurs", "1"},      {"maxOccurs", "unbounded"},
-    {"category", "input"},   {"onModifyNotifyMode", "none"},
-    {"isReadOnly", "false"}, {"noSave", "false"},
-    {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kHandleListAttributes[] = {
-    {Attr::ValidHandleTypes, "ExternalDevice,ExternalDeviceSession"}};
+constexpr CommandTagTable kHandleListTags = HandleListTags();
 
-const TagEntry kWaitTimeTags[] = {{"name", "WaitTime"},    {"displayName", "Wait Time (second)"},
-                                  {"type", "u32"},         {"default", "30"},
-                                  {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                  {"category", "input"},   {"onModifyNotifyMode", "none"},
-                                  {"isReadOnly", "false"}, {"noSave", "false"},
-                                  {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kWaitTimeAttributes[] = {
-    {Attr::PropertyDescription, "Amount of time in seconds to wait before terminate this command."}};
+constexpr CommandTagTable kWaitTimeTags = WaitTimeTags("30");
 
 const PropertyDef kProperties[] = {
-    {CExternalDeviceSessionDisconnectCommand::PROP_HANDLE_LIST, kHandleListTags, {}, kHandleListAttributes},
-    {CExternalDeviceSessionDisconnectCommand::PROP_WAIT_TIME, kWaitTimeTags, {}, kWaitTimeAttributes},
+    {CExternalDeviceSessionDisconnectCommand::PROP_HANDLE_LIST,
+     kHandleListTags.data(),
+     {},
+     kSessionHandleTypes},
+    {CExternalDeviceSessionDisconnectCommand::PROP_WAIT_TIME, kWaitTimeTags.data(), {}, kWaitTimeAttributes},
 };
 
 const AttributeDef kClassAttributes[] = {
@@ -79,33 +66,18 @@ bool CExternalDeviceSessionDisconnectCommand::OnInit() {
 }
 
 bool CExternalDeviceSessionDisconnectCommand::DoPassFailRun() {
-  EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: Begin.");
-  m_commandErrorText.clear();
-
-  ExternalDeviceSessionSet sessions;
-  ::kel::framework::CBaseValidationContext ctx;
-  ctx.SetGenerateActiveEvent(true);
-  if (!GetSessionsFromHandleList(sessions, GetConstHandleList(), ctx, GetName())) return false;
-
-  std::unique_ptr<CExternalDeviceCommandHelper> engine(new CExternalDeviceCommandHelper());
-  engine->m_waitTime = GetWaitTime();
-  for (CExternalDeviceSession* session : sessions) {
-    if (!session->GetIsStarted()) {
-      session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
-      continue;
-    }
-    // Closed whatever the reply: the observers stop their subscriptions now.
-    session->SetIsStartedState(false);
-    lynrpc::Message request;
-    BuildStopSessionMessage(request, session->GetObjectHandle(), GetWaitTime());
-    engine->SendAsyncMessage(session, request, &m_responseHandler, nullptr);
-  }
-  engine->Execute();
-
-  bool completed = engine->m_isCompleted;
-  CheckCmdResult(sessions, completed, engine->GetErrorText());
-  EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: End.");
-  return completed;
+  return RunForEachSession(GetConstHandleList(), GetWaitTime(), EndLog::AfterCheck,
+                           [this](CExternalDeviceSession* session, CExternalDeviceCommandHelper& engine) {
+                             if (!session->GetIsStarted()) {
+                               session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
+                               return;
+                             }
+                             // Closed whatever the reply: the observers stop their subscriptions now.
+                             session->SetIsStartedState(false);
+                             lynrpc::Message request;
+                             BuildStopSessionMessage(request, session->GetObjectHandle(), GetWaitTime());
+                             engine.SendAsyncMessage(session, request, &m_responseHandler, nullptr);
+                           });
 }
 
 void CExternalDeviceSessionDisconnectCommand::OnMsgResponse(CExternalDeviceSession* session,

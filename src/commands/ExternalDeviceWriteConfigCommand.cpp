@@ -1,5 +1,7 @@
 #include "commands/ExternalDeviceWriteConfigCommand.h"
 
+#include "commands/CommandPropertyTags.h"
+
 namespace kel {
 namespace configurator {
 namespace {
@@ -14,35 +16,15 @@ const TagEntry kClassTags[] = {{"name", "ExternalDeviceWriteConfigCommand"},
                                {"noSave", "false"},
                                {nullptr, nullptr}};
 
-const TagEntry kSessionTags[] = {{"name", "Session"},     {"displayName", "Session Handle"},
-                                 {"type", "handle"},      {"default", "0"},
-                                 {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                 {"category", "input"},   {"onModifyNotifyMode", "none"},
-                                 {"isReadOnly", "false"}, {"noSave", "false"},
-                                 {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kSessionAttributes[] = {{Attr::ValidHandleTypes, "ExternalDevice,ExternalDeviceSession"}};
+constexpr CommandTagTable kFileNameToSaveTags =
+    InputPropertyTags("FileNameToSave", "Destination File To Write The Configuration To", "string", "");
 
-const TagEntry kFileNameToSaveTags[] = {
-    {"name", "FileNameToSave"}, {"displayName", "Destination File To Write The Configuration To"},
-    {"type", "string"},         {"default", ""},
-    {"minOccurs", "1"},         {"maxOccurs", "1"},
-    {"category", "input"},      {"onModifyNotifyMode", "none"},
-    {"isReadOnly", "false"},    {"noSave", "false"},
-    {"isInternal", "false"},    {nullptr, nullptr}};
-
-const TagEntry kWaitTimeTags[] = {{"name", "WaitTime"},    {"displayName", "Wait Time (second)"},
-                                  {"type", "u32"},         {"default", "180"},
-                                  {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                  {"category", "input"},   {"onModifyNotifyMode", "none"},
-                                  {"isReadOnly", "false"}, {"noSave", "false"},
-                                  {"isInternal", "false"}, {nullptr, nullptr}};
-const AttributeDef kWaitTimeAttributes[] = {
-    {Attr::PropertyDescription, "Amount of time in seconds to wait before terminate this command."}};
+constexpr CommandTagTable kWaitTimeTags = WaitTimeTags("180");
 
 const PropertyDef kProperties[] = {
-    {CExternalDeviceWriteConfigCommand::PROP_SESSION, kSessionTags, {}, kSessionAttributes},
-    {CExternalDeviceWriteConfigCommand::PROP_FILE_NAME_TO_SAVE, kFileNameToSaveTags, {}, {}},
-    {CExternalDeviceWriteConfigCommand::PROP_WAIT_TIME, kWaitTimeTags, {}, kWaitTimeAttributes},
+    {CExternalDeviceWriteConfigCommand::PROP_SESSION, kSessionTags.data(), {}, kSessionHandleTypes},
+    {CExternalDeviceWriteConfigCommand::PROP_FILE_NAME_TO_SAVE, kFileNameToSaveTags.data(), {}, {}},
+    {CExternalDeviceWriteConfigCommand::PROP_WAIT_TIME, kWaitTimeTags.data(), {}, kWaitTimeAttributes},
 };
 
 const AttributeDef kClassAttributes[] = {

@@ -178,16 +178,23 @@ void BuildConfigPortsMessage(Message& msg, uint32_t sessionId, const std::string
   AddTextArray(msg, "PortList", portNames);
 }
 
-void BuildStartSessionMessage(Message& msg, uint32_t sessionId, uint32_t waitTime) {
-  Begin(msg, kDutStartSession);
+namespace {
+
+// StartSession and StopSession share one shape.
+void BuildSessionRequest(Message& msg, const char* requestName, uint32_t sessionId, uint32_t waitTime) {
+  Begin(msg, requestName);
   msg.add_member(G, "SessionId", sessionId);
   msg.add_member(G, "WaitTime", WaitTime16(waitTime));
 }
 
+}  // namespace
+
+void BuildStartSessionMessage(Message& msg, uint32_t sessionId, uint32_t waitTime) {
+  BuildSessionRequest(msg, kDutStartSession, sessionId, waitTime);
+}
+
 void BuildStopSessionMessage(Message& msg, uint32_t sessionId, uint32_t waitTime) {
-  Begin(msg, kDutStopSession);
-  msg.add_member(G, "SessionId", sessionId);
-  msg.add_member(G, "WaitTime", WaitTime16(waitTime));
+  BuildSessionRequest(msg, kDutStopSession, sessionId, waitTime);
 }
 
 void BuildDeleteSessionMessage(Message& msg, uint32_t sessionId) {

@@ -1,30 +1,17 @@
 #pragma once
 // The meta-data every result property shares: read-only, not saved, category result, reported
 // periodically, one value. Result tables build their property tags with ResultPropertyTags.
-#include <array>
-
-#include "frame/MetaTables.h"
+#include "frame/PropertyTags.h"
 
 namespace kel {
 namespace configurator {
 namespace meta {
 
-using ResultTagTable = std::array<TagEntry, 12>;
+using ResultTagTable = PropertyTagTable;
 
 constexpr ResultTagTable ResultPropertyTags(const char* name, const char* displayName, const char* type,
                                             const char* defaultValue) {
-  return {{{"name", name},
-           {"displayName", displayName},
-           {"type", type},
-           {"default", defaultValue},
-           {"minOccurs", "1"},
-           {"maxOccurs", "1"},
-           {"category", "result"},
-           {"onModifyNotifyMode", "periodic"},
-           {"isReadOnly", "true"},
-           {"noSave", "true"},
-           {"isInternal", "false"},
-           {nullptr, nullptr}}};
+  return PropertyTags(name, displayName, type, defaultValue, "1", {"result", "periodic", true, true});
 }
 
 // Result values are kept at the end of a test and offered to new subscriptions.
