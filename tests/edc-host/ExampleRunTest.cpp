@@ -70,6 +70,17 @@ TEST_F(ExampleRunTest, EveryStepEndsAsExpectedAndResultsLandUnderTheSessions) {
   std::vector<nlohmann::json> ids = {Member(starts[0], "SessionId"), Member(starts[1], "SessionId")};
   EXPECT_NE(std::find(ids.begin(), ids.end(), session["handle"]), ids.end());
   EXPECT_EQ(r.Requests("Dut_1.StopSession").size(), 2u);
+  // The apply before the connect declared each session and its active ports first.
+  ASSERT_GE(r.recording.size(), 5u);
+  EXPECT_EQ(r.recording[0]["request"], "Dut_1.ConfigSession");
+  bool routerPorts = false;
+  for (const auto& ports : r.Requests("Dut_1.ConfigPorts")) {
+    if (Member(ports, "SessionId") != session["handle"]) continue;
+    routerPorts = true;
+    EXPECT_EQ(Member(ports, "PortList"), nlohmann::json::array({"Gi0/1", "Gi0/2"}));
+  }
+  EXPECT_TRUE(routerPorts);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_NE(r.recording[i]["request"], "Dut_1.StartSession") << i;
   // The failing CUSTOM3 on the router sent nothing: only show-version twice, counters and routes once.
   EXPECT_EQ(r.Requests("Dut_1.CustomizedCommand").size(), 4u);
 }

@@ -147,6 +147,25 @@ TEST_F(HostTest, HandleNumbersReachTheCommandAsTheyAre) {
   EXPECT_TRUE(r.Requests("Dut_1.StartSession").empty());
 }
 
+TEST_F(HostTest, ProjectOptionsAreSentAsTheDeviceVantorEnvironment) {
+  const std::string app = Write("vantor/Vexor.exe", "");
+  const std::string project = Write("project.yaml", "options:\n  ApplicationFileName: " + app +
+                                                        "\ndevices:\n"
+                                                        "  - name: r1\n"
+                                                        "    deviceType: EdgeRouter\n"
+                                                        "    enablePrivilege: yes\n"
+                                                        "    session: {}\n");
+  const std::string sequence =
+      Write("sequence.yaml", "steps:\n  - command: ExternalDeviceSessionConnectCommand\n");
+  const HostResult r = Run({"run", project, "--sequence", sequence, "--data-dir", ExampleData()});
+  ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+  ASSERT_FALSE(r.recording.empty());
+  EXPECT_EQ(r.recording[0]["request"], "Dut_1.ConfigDeviceVantor");
+  EXPECT_EQ(Member(r.recording[0], "DeviceVantorPath"), Dir() + "/vantor");
+  EXPECT_EQ(r.Object("r1")["properties"]["EnablePrivilege"], true);
+  EXPECT_EQ(r.Objects("ExternalDeviceOption")[0]["properties"]["ApplicationFileName"], app);
+}
+
 TEST_F(HostTest, VantorOptionSendsEverythingToThatDeviceVantor) {
   vantor_sim::Simulator sim;
   sim.start();

@@ -124,9 +124,9 @@ void ApplySetting(const std::string& file, CScriptable& obj, const PropertySetti
   }
 }
 
-void ModelBuilder::Build(const ProjectSpec& spec, SecretMask& mask) {
-  const std::string& file = spec.path;
-  for (const auto& kv : spec.settings) kel::framework::KelSystemConfiguration::AddKey(kv.first, kv.second);
+void ModelBuilder::Build(const ProjectInput& input, SecretMask& mask) {
+  const std::string& file = input.path;
+  for (const auto& kv : input.settings) kel::framework::KelSystemConfiguration::AddKey(kv.first, kv.second);
 
   // The options object is a mandatory child of the project: creating the project makes it join, which
   // reads the template library.
@@ -138,14 +138,7 @@ void ModelBuilder::Build(const ProjectSpec& spec, SecretMask& mask) {
     options = project->GetObject(oc->GetClassId());
     if (!options) options = CScriptableCreator::Create(*oc, project);
   }
-  for (const PropertySetting& s : spec.options) {
-    if (!options) throw InputError(file, s.line, s.column, "the plug-in has no options object");
-    if (SecretMask::IsSecretName(s.name))
-      for (const auto& item : s.value.items) mask.Add(item);
-    ApplySetting(file, *options, s, nullptr);
-  }
-
-  for (const DeviceSpec& d : spec.devices) {
+  for (const DeviceInput& d : input.devices) {
     const CMetaClass& dc = ClassByName(file, d.line, d.column, d.className, "core.ExternalDevice");
     CScriptable* obj = nullptr;
     SetOrFail(file, d.line, d.column, [&] { obj = CScriptableCreator::Create(dc, project); });
@@ -164,9 +157,9 @@ void ModelBuilder::Build(const ProjectSpec& spec, SecretMask& mask) {
     m_devices.emplace_back(d.name, device->GetObjectHandle());
     if (!d.ports.empty()) {
       std::vector<std::string> names;
-      for (const PortSpec& p : d.ports) names.push_back(p.name);
+      for (const PortInput& p : d.ports) names.push_back(p.name);
       SetOrFail(file, d.ports.front().line, 0, [&] { device->SetPortsInfo(names, {}); });
-      for (const PortSpec& p : d.ports)
+      for (const PortInput& p : d.ports)
         for (CExternalDevicePort* port : device->GetPorts())
           if (port->GetName() == p.name) port->SetActive(p.active);
     }
@@ -187,6 +180,14 @@ void ModelBuilder::Build(const ProjectSpec& spec, SecretMask& mask) {
         throw InputError(file, named.value.line, named.value.column,
                          "session name \"" + named.value.items.front() + "\" is taken by another session");
     }
+  }
+  // The options come last, so that the devices' assistants see them as a change and send the
+  // environment to the Device Vantor at the first apply.
+  for (const PropertySetting& s : input.options) {
+    if (!options) throw InputError(file, s.line, s.column, "the plug-in has no options object");
+    if (SecretMask::IsSecretName(s.name))
+      for (const auto& item : s.value.items) mask.Add(item);
+    ApplySetting(file, *options, s, nullptr);
   }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Builds the host model from a project file: the project (its options object joins it), the options
-// object's properties, then each device with its ports and session. Also resolves object names as the
+// Builds the host model from a project file: the project (its options object joins it), each device with
+// its ports and session, then the options object's properties. Also resolves object names as the
 // sequence uses them: "project", a device name, a session name, "device/port", any other object of the
 // project by its unique name, or a handle number. Under the task hold; objects are re-found by handle on
 // every lookup, so objects deleted meanwhile are never touched.
@@ -20,7 +20,7 @@ class SecretMask;
 class ModelBuilder {
  public:
   // Throws InputError naming the project file's line for a bad class, property or value.
-  void Build(const ProjectSpec& spec, SecretMask& mask);
+  void Build(const ProjectInput& input, SecretMask& mask);
 
   kel::framework::CScriptable* Project() const;
   // The object a name stands for now, or null.

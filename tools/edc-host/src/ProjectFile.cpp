@@ -22,8 +22,8 @@ std::vector<PropertySetting> ReadProperties(const YamlFile& file, const YAML::No
 
 namespace {
 
-PortSpec ReadPort(const YamlFile& file, const YAML::Node& node, const std::string& what) {
-  PortSpec port;
+PortInput ReadPort(const YamlFile& file, const YAML::Node& node, const std::string& what) {
+  PortInput port;
   port.line = YamlFile::Line(node);
   if (node.IsScalar()) {
     port.name = node.Scalar();
@@ -38,13 +38,13 @@ PortSpec ReadPort(const YamlFile& file, const YAML::Node& node, const std::strin
   return port;
 }
 
-DeviceSpec ReadDevice(const YamlFile& file, const YAML::Node& node, const std::string& what) {
+DeviceInput ReadDevice(const YamlFile& file, const YAML::Node& node, const std::string& what) {
   file.RequireMap(node, what);
   file.CheckKeys(
       node,
       {"name", "class", "deviceType", "host", "enablePrivilege", "privilegedPassword", "ports", "session"},
       what);
-  DeviceSpec d;
+  DeviceInput d;
   d.line = YamlFile::Line(node);
   d.column = YamlFile::Column(node);
   if (!node["name"]) file.Fail(node, what + ": \"name\" is required");
@@ -65,7 +65,7 @@ DeviceSpec ReadDevice(const YamlFile& file, const YAML::Node& node, const std::s
     std::set<std::string> seen;
     for (std::size_t i = 0; i < ports.size(); ++i) {
       const std::string where = what + ".ports[" + std::to_string(i) + "]";
-      PortSpec port = ReadPort(file, ports[i], where);
+      PortInput port = ReadPort(file, ports[i], where);
       if (!seen.insert(port.name).second)
         file.Fail(ports[i], where + ": port \"" + port.name + "\" is listed twice");
       d.ports.push_back(port);
@@ -86,34 +86,34 @@ DeviceSpec ReadDevice(const YamlFile& file, const YAML::Node& node, const std::s
 
 }  // namespace
 
-ProjectSpec ReadProjectFile(const std::string& path) {
+ProjectInput ReadProjectFile(const std::string& path) {
   YamlFile file = YamlFile::Load(path);
   const YAML::Node& root = file.Root();
   file.CheckKeys(root, {"settings", "options", "devices"}, "the project");
-  ProjectSpec spec;
-  spec.path = path;
+  ProjectInput input;
+  input.path = path;
   if (const YAML::Node settings = root["settings"]; settings && !settings.IsNull()) {
     file.RequireMap(settings, "settings");
     for (const auto& kv : settings) {
       const std::string key = file.Scalar(kv.first, "settings key");
       if (key.empty()) file.Fail(kv.first, "settings: empty key");
-      spec.settings.emplace_back(
+      input.settings.emplace_back(
           key, kv.second.IsNull() ? std::string() : file.Scalar(kv.second, "settings." + key));
     }
   }
-  spec.options = ReadProperties(file, root["options"], "options");
+  input.options = ReadProperties(file, root["options"], "options");
   if (const YAML::Node devices = root["devices"]; devices && !devices.IsNull()) {
     file.RequireSequence(devices, "devices");
     std::set<std::string> names;
     for (std::size_t i = 0; i < devices.size(); ++i) {
       const std::string where = "devices[" + std::to_string(i) + "]";
-      DeviceSpec d = ReadDevice(file, devices[i], where);
+      DeviceInput d = ReadDevice(file, devices[i], where);
       if (!names.insert(d.name).second)
         file.Fail(devices[i]["name"], where + ": device name \"" + d.name + "\" is used twice");
-      spec.devices.push_back(std::move(d));
+      input.devices.push_back(std::move(d));
     }
   }
-  return spec;
+  return input;
 }
 
 }  // namespace edc_host

@@ -18,20 +18,20 @@ struct PropertySetting {
   int column = 0;
 };
 
-struct PortSpec {
+struct PortInput {
   std::string name;
   bool active = true;
   int line = 0;
 };
 
-struct DeviceSpec {
+struct DeviceInput {
   std::string name;
   std::string className = "core.ExternalDevice";
   std::string deviceType;
   std::string host;
   bool enablePrivilege = false;
   std::string privilegedPassword;
-  std::vector<PortSpec> ports;
+  std::vector<PortInput> ports;
   bool hasSession = false;
   std::string sessionClass = "ExternalDeviceSession";
   std::vector<PropertySetting> session;
@@ -39,15 +39,15 @@ struct DeviceSpec {
   int column = 0;
 };
 
-struct ProjectSpec {
+struct ProjectInput {
   std::string path;
   std::vector<std::pair<std::string, std::string>> settings;
   std::vector<PropertySetting> options;
-  std::vector<DeviceSpec> devices;
+  std::vector<DeviceInput> devices;
 };
 
 // Throws InputError.
-ProjectSpec ReadProjectFile(const std::string& path);
+ProjectInput ReadProjectFile(const std::string& path);
 
 // The properties of a mapping, in file order.
 std::vector<PropertySetting> ReadProperties(const YamlFile& file, const YAML::Node& map,

@@ -2,21 +2,21 @@
 
 namespace edc_host {
 
-SequenceSpec ReadSequenceFile(const std::string& path) {
+SequenceInput ReadSequenceFile(const std::string& path) {
   YamlFile file = YamlFile::Load(path);
   const YAML::Node& root = file.Root();
   file.CheckKeys(root, {"steps"}, "the sequence");
   const YAML::Node steps = root["steps"];
   if (!steps || steps.IsNull()) file.Fail(root, "the sequence has no \"steps\"");
   file.RequireSequence(steps, "steps");
-  SequenceSpec spec;
-  spec.path = path;
+  SequenceInput input;
+  input.path = path;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const YAML::Node node = steps[i];
     const std::string where = "steps[" + std::to_string(i) + "]";
     file.RequireMap(node, where);
     file.CheckKeys(node, {"command", "name", "properties", "expect"}, where);
-    StepSpec step;
+    StepInput step;
     step.line = YamlFile::Line(node);
     step.column = YamlFile::Column(node);
     if (!node["command"]) file.Fail(node, where + ": \"command\" is required");
@@ -35,9 +35,9 @@ SequenceSpec ReadSequenceFile(const std::string& path) {
                   where + ".expect: expected \"passed\" or \"failed\", got \"" + expect + "\"");
       }
     }
-    spec.steps.push_back(std::move(step));
+    input.steps.push_back(std::move(step));
   }
-  return spec;
+  return input;
 }
 
 }  // namespace edc_host

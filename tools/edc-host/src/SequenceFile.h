@@ -7,7 +7,7 @@
 
 namespace edc_host {
 
-struct StepSpec {
+struct StepInput {
   std::string command;  // meta-class name
   std::string name;     // optional; becomes the command object's name
   std::vector<PropertySetting> properties;
@@ -16,12 +16,12 @@ struct StepSpec {
   int column = 0;
 };
 
-struct SequenceSpec {
+struct SequenceInput {
   std::string path;
-  std::vector<StepSpec> steps;
+  std::vector<StepInput> steps;
 };
 
 // Throws InputError.
-SequenceSpec ReadSequenceFile(const std::string& path);
+SequenceInput ReadSequenceFile(const std::string& path);
 
 }  // namespace edc_host

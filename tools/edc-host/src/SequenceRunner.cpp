@@ -7,6 +7,8 @@
 #include "ModelBuilder.h"
 #include "PropertyAccess.h"
 #include "SecretMask.h"
+#include "kelhost/ApplyToILCommand.h"
+#include "kelhost/Attribute.h"
 #include "kelhost/Command.h"
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/MetaClassManager.h"
@@ -25,13 +27,13 @@ using kel::framework::CScriptable;
 using kel::framework::CScriptableCreator;
 using kel::framework::PropertyType;
 
-SequenceRunner::SequenceRunner(const SequenceSpec& spec, ModelBuilder& model, SecretMask& mask,
+SequenceRunner::SequenceRunner(const SequenceInput& input, ModelBuilder& model, SecretMask& mask,
                                Console& console)
-    : m_spec(spec), m_model(model), m_mask(mask), m_console(console) {}
+    : m_input(input), m_model(model), m_mask(mask), m_console(console) {}
 
 void SequenceRunner::Prepare() {
-  const std::string& file = m_spec.path;
-  for (const StepSpec& step : m_spec.steps) {
+  const std::string& file = m_input.path;
+  for (const StepInput& step : m_input.steps) {
     const CMetaClass* mc = CMetaClassManager::Instance().GetClass(step.command);
     if (!mc) throw InputError(file, step.line, step.column, "unknown command class \"" + step.command + "\"");
     if (!mc->IsTypeOf(CCommand::CLASS_ID))
@@ -59,7 +61,7 @@ void SequenceRunner::Prepare() {
       }
     }
   }
-  for (const StepSpec& step : m_spec.steps) {
+  for (const StepInput& step : m_input.steps) {
     const CMetaClass* mc = CMetaClassManager::Instance().GetClass(step.command);
     CScriptable* obj = nullptr;
     try {
@@ -80,7 +82,7 @@ void SequenceRunner::Prepare() {
 
 std::vector<StepOutcome> SequenceRunner::Run() {
   std::vector<StepOutcome> out;
-  for (std::size_t i = 0; i < m_spec.steps.size(); ++i) {
+  for (std::size_t i = 0; i < m_input.steps.size(); ++i) {
     StepOutcome o = RunStep(i);
     m_console.Out(FormatStepLine(o));
     out.push_back(std::move(o));
@@ -88,8 +90,36 @@ std::vector<StepOutcome> SequenceRunner::Run() {
   return out;
 }
 
+namespace {
+
+// Commands that the sequencer applies the configuration for before they run.
+bool RequiresApply(const CMetaClass& mc) {
+  for (const CMetaClass* c = &mc; c; c = c->GetBase())
+    if (const kel::framework::Attribute* a =
+            c->FindAttribute(kel::framework::AttributeTypes::RequireApplyToIL))
+      return a->IsBool() ? a->GetBoolValue() : a->ToString() == "true";
+  return false;
+}
+
+// The host's apply of the active project: validators, then apply handlers. Empty on success, else the
+// text it failed with.
+std::string ApplyProject() {
+  CScriptable* obj =
+      CScriptableCreator::Create(kel::framework::CApplyToILCommand::GetMetaClassStatic(), nullptr);
+  auto* apply = dynamic_cast<CCommand*>(obj);
+  if (!apply) return "the apply command could not be created";
+  const uint32_t handle = apply->GetObjectHandle();
+  std::string error;
+  if (!apply->Execute(false))
+    error = apply->GetErrorText().empty() ? apply->GetStatus() : apply->GetErrorText();
+  if (CHandleRegistry::Instance().Find(handle) == apply) apply->MarkDelete();
+  return error;
+}
+
+}  // namespace
+
 StepOutcome SequenceRunner::RunStep(std::size_t i) {
-  const StepSpec& step = m_spec.steps[i];
+  const StepInput& step = m_input.steps[i];
   StepOutcome o;
   o.index = static_cast<int>(i) + 1;
   o.command = step.command;
@@ -108,7 +138,7 @@ StepOutcome SequenceRunner::RunStep(std::size_t i) {
     const CMetaProperty& prop = FindPropertyByName(cmd->GetMetaClass(), s.name);
     if (prop.GetType() != PropertyType::Handle) continue;
     try {
-      ApplySetting(m_spec.path, *cmd, s, &m_model);
+      ApplySetting(m_input.path, *cmd, s, &m_model);
     } catch (const std::exception& e) {
       setupError = e.what();
       break;
@@ -120,7 +150,11 @@ StepOutcome SequenceRunner::RunStep(std::size_t i) {
       label += " (wait time " + cmd->GetAsString(wait->GetId()) + "s)";
     m_console.BeginProgress(label);
     try {
-      cmd->Execute(false);
+      if (RequiresApply(cmd->GetMetaClass())) {
+        const std::string applyError = ApplyProject();
+        if (!applyError.empty()) setupError = "the configuration could not be applied: " + applyError;
+      }
+      if (setupError.empty()) cmd->Execute(false);
     } catch (const std::exception& e) {
       // Execute turns a failed run into the command's state; anything escaping it is the host's own fault.
       setupError = std::string("the command could not run: ") + e.what();

@@ -32,7 +32,7 @@ struct StepOutcome {
 
 class SequenceRunner {
  public:
-  SequenceRunner(const SequenceSpec& spec, ModelBuilder& model, SecretMask& mask, Console& console);
+  SequenceRunner(const SequenceInput& input, ModelBuilder& model, SecretMask& mask, Console& console);
 
   // Throws InputError naming the sequence file's line.
   void Prepare();
@@ -44,7 +44,7 @@ class SequenceRunner {
  private:
   StepOutcome RunStep(std::size_t i);
 
-  const SequenceSpec& m_spec;
+  const SequenceInput& m_input;
   ModelBuilder& m_model;
   SecretMask& m_mask;
   Console& m_console;

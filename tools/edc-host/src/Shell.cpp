@@ -78,8 +78,8 @@ std::string ExamplesDir() {
 
 int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) {
   try {
-    const ProjectSpec project = ReadProjectFile(plan.project);
-    const SequenceSpec sequence = ReadSequenceFile(plan.sequence);
+    const ProjectInput project = ReadProjectFile(plan.project);
+    const SequenceInput sequence = ReadSequenceFile(plan.sequence);
     std::optional<vantor_sim::Scenario> scenario;
     if (!plan.scenario.empty()) {
       try {
