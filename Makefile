@@ -1,5 +1,6 @@
 # Thin front end over CMake presets; every target installs what is missing first.
-JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+# nproc may report more cores than the machine grants; more than four jobs only costs memory.
+JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo $$n)
 
 .PHONY: deps test asan tsan build demo fuzz clean
 
@@ -28,6 +29,11 @@ fuzz: deps
 	cmake --build --preset fuzz -j $(JOBS)
 	mkdir -p build/fuzz/corpus
 	build/fuzz/bin/wire_decode_fuzz -max_total_time=$${FUZZ_SECONDS:-30} -rss_limit_mb=2048 build/fuzz/corpus fuzz/corpus
+
+demo: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target edc-host
+	build/default/bin/edc-host demo
 
 clean:
 	rm -rf build
