@@ -15,21 +15,10 @@ namespace configurator {
 
 namespace {
 
-const char kTrimmed[] = " \r\n";
-
-// A header holds "[" and, after its first character, "]"; its name lies between the first of each.
-bool ParseSectionHeader(const std::string& line, std::string& name) {
-  const std::size_t open = line.find('[');
-  if (open == std::string::npos || line.find(']', 1) == std::string::npos) return false;
-  const std::size_t close = line.find(']');
-  name = close > open ? StringUtil::Trim(line.substr(open + 1, close - open - 1), kTrimmed) : std::string();
-  return true;
-}
-
+// The writer sees the file exactly as the reader does, or an update found by the reader would be missed here.
 bool IsKeyLine(const std::string& line, const std::string& key) {
-  const std::size_t eq = line.find('=');
-  return eq != std::string::npos &&
-         StringUtil::EqualsNoCase(StringUtil::Trim(line.substr(0, eq), kTrimmed), key);
+  std::string name, value;
+  return framework::CIniFile::ParseKeyLine(line, name, value) && StringUtil::EqualsNoCase(name, key);
 }
 
 }  // namespace
@@ -58,7 +47,7 @@ bool WriteSettingsKey(const std::string& file, const std::string& section, const
   bool done = false;
   for (const std::string& line : lines) {
     std::string name;
-    if (ParseSectionHeader(line, name)) {
+    if (framework::CIniFile::ParseSectionHeader(line, name)) {
       content += line + "\n";
       current = name;
       if (!done && StringUtil::EqualsNoCase(current, section)) {

@@ -33,6 +33,13 @@ TEST(SettingsFileWriterTest, KeyWrittenByTheFileRules) {
        "top=1\n" + longLine + "\n[DeviceConfigurator]\ndcApplication=/opt/v/Vexor.exe\n"},
       {"last line without end of line", "[DeviceConfigurator]\nk=v",
        "[DeviceConfigurator]\ndcApplication=/opt/v/Vexor.exe\nk=v\n"},
+      // The writer must see the file as the reader does, or a key the reader found is never replaced.
+      {"a key indented with a tab is replaced", "[DeviceConfigurator]\n\tdcApplication=/old\n",
+       "[DeviceConfigurator]\ndcApplication=/opt/v/Vexor.exe\n"},
+      {"a header name with a tab", "[\tDeviceConfigurator]\ndcApplication=/old\n",
+       "[\tDeviceConfigurator]\ndcApplication=/opt/v/Vexor.exe\n"},
+      {"a value with ] before [ is a key line, not a header", "[DeviceConfigurator]\nnote=a]b[c\ndcApplication=/old\n",
+       "[DeviceConfigurator]\nnote=a]b[c\ndcApplication=/opt/v/Vexor.exe\n"},
   };
   for (const Case& c : cases) {
     TempDir dir;

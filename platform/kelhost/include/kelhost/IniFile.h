@@ -32,6 +32,10 @@ class CIniFile {
   // Section names in file order, as written (trimmed).
   std::vector<std::string> GetSections() const;
 
+  // The line rules above, for writers that must see a file exactly as this reader does.
+  static bool ParseSectionHeader(const std::string& line, std::string& name);
+  static bool ParseKeyLine(const std::string& line, std::string& key, std::string& value);
+
   // Reads the file afresh for one key.
   static bool GetKey(const std::string& file, const std::string& section, const std::string& key,
                      const std::string& defaultValue, std::string& value);

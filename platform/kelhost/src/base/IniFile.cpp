@@ -30,20 +30,32 @@ void CIniFile::LoadFromText(const std::string& text) {
   std::istringstream in(text);
   std::string line;
   while (std::getline(in, line)) {
-    const std::size_t open = line.find('[');
-    const std::size_t close = line.find(']');
-    // A "]" at the very start or before the "[" gives no name, so such a line is no header.
-    if (open != std::string::npos && close != std::string::npos && close >= 1 && close > open) {
-      section = StringUtil::Trim(line.substr(open + 1, close - open - 1), kIniTrim);
+    std::string name, key, value;
+    if (ParseSectionHeader(line, name)) {
+      section = name;
       m_sections.push_back(section);
-      continue;
+    } else if (ParseKeyLine(line, key, value)) {
+      m_entries.push_back(Entry{section, key, value});
     }
-    const std::size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = StringUtil::Trim(line.substr(0, eq), kIniTrim);
-    if (key.empty()) continue;
-    m_entries.push_back(Entry{section, key, StringUtil::Trim(line.substr(eq + 1), kIniTrim)});
   }
+}
+
+bool CIniFile::ParseSectionHeader(const std::string& line, std::string& name) {
+  const std::size_t open = line.find('[');
+  const std::size_t close = line.find(']');
+  // A "]" at the very start or before the "[" gives no name, so such a line is no header.
+  if (open == std::string::npos || close == std::string::npos || close < 1 || close < open) return false;
+  name = StringUtil::Trim(line.substr(open + 1, close - open - 1), kIniTrim);
+  return true;
+}
+
+bool CIniFile::ParseKeyLine(const std::string& line, std::string& key, std::string& value) {
+  const std::size_t eq = line.find('=');
+  if (eq == std::string::npos) return false;
+  key = StringUtil::Trim(line.substr(0, eq), kIniTrim);
+  if (key.empty()) return false;
+  value = StringUtil::Trim(line.substr(eq + 1), kIniTrim);
+  return true;
 }
 
 bool CIniFile::GetKey(const std::string& section, const std::string& key, const std::string& defaultValue,
