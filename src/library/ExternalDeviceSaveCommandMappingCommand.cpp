@@ -73,8 +73,20 @@ DOMElement* AppendElement(DOMDocument* doc, DOMElement* root, const char* name, 
   return element;
 }
 
+// XML 1.0 has no escape for most control characters: a file holding one could not be read back, so the
+// document is refused before anything is written.
+bool IsXmlText(const XMLCh* text) {
+  for (; text != nullptr && *text != 0; ++text) {
+    const XMLCh c = *text;
+    if ((c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) || c == 0xFFFE || c == 0xFFFF) return false;
+  }
+  return true;
+}
+
 void SetAttribute(DOMElement* element, const char* name, const std::string& value) {
-  element->setAttribute(XmlCh(name), XmlCh(value));
+  XmlCh text(value);
+  if (!IsXmlText(text)) throw CCommandErrorException("An error occurred creating the document");
+  element->setAttribute(XmlCh(name), text);
 }
 
 // Runs one tree-building step, turning the library's failures into the command's error texts.

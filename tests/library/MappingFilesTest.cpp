@@ -346,3 +346,16 @@ TEST_F(MappingFilesTest, SaveFailsOnAMissingTypeFolder) {
   // What was written before the failure stays.
   EXPECT_TRUE(std::filesystem::exists(TestCaseRoot() + "/CommandAliasConfig.xml"));
 }
+
+TEST_F(MappingFilesTest, SaveRefusesTextThatCouldNotBeReadBack) {
+  WriteAliasFile("  <Alias type=\"CUSTOM1\" alias=\"show\"/>\n");
+  const std::string before = AliasFile();
+  CreateProject();
+  auto* alias = dynamic_cast<CExternalDeviceCommandAliasConfig*>(Opt::GetCommandAliasObject(Opt::CUSTOM1));
+  ASSERT_NE(alias, nullptr);
+  alias->SetAlias("a\x01" "b");
+  std::string status;
+  EXPECT_FALSE(RunSave(&status));
+  EXPECT_EQ(status, "An error occurred creating the document");
+  EXPECT_EQ(AliasFile(), before);
+}
