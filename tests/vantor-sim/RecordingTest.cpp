@@ -76,6 +76,16 @@ TEST_F(RecordingTest, WritesOneJsonLinePerMessageWithSecretsMasked) {
   EXPECT_EQ(text.find("pw-2"), std::string::npos);
 }
 
+TEST_F(RecordingTest, AnEmptySecretStaysVisibleAsEmpty) {
+  sim.startRecording(path);
+  TestClient c(sim.port());
+  c.request(configSession(4, "dut4", 0, "pw-1", ""));
+  auto all = lines();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0]["members"][7]["value"], "");                 // no privileged password was sent
+  EXPECT_EQ(all[0]["members"][6]["value"][4]["value"], "***");  // the session password was
+}
+
 TEST_F(RecordingTest, ShowsSecretsWhenAsked) {
   sim.startRecording(path, true);
   json j = recordedConfigSession();

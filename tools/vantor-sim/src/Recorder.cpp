@@ -82,7 +82,9 @@ class ToJson : public lynrpc::Tm_visitor {
   // {"name", "type", "value"} and, for an array, "elementType" with the plain element values.
   static json typed(const std::string& name, const lynrpc::Tm_value& value, bool mask) {
     json j{{"name", name}, {"type", lynrpc::tm_type_name(value.type())}};
-    if (mask && isSecret(name)) {
+    // An empty secret is shown as it is: whether one was sent at all is what a reader checks.
+    const bool empty = value.type() == lynrpc::TMV_STRING && value.as_string().empty();
+    if (mask && isSecret(name) && !empty) {
       j["value"] = "***";
       return j;
     }
