@@ -19,7 +19,8 @@ struct PropertyShape {
 };
 
 constexpr PropertyTagTable PropertyTags(const char* name, const char* displayName, const char* type,
-                                        const char* defaultValue, const char* maxOccurs, PropertyShape shape) {
+                                        const char* defaultValue, const char* maxOccurs,
+                                        PropertyShape shape) {
   return {{{"name", name},
            {"displayName", displayName},
            {"type", type},

@@ -353,7 +353,9 @@ TEST_F(MappingFilesTest, SaveRefusesTextThatCouldNotBeReadBack) {
   CreateProject();
   auto* alias = dynamic_cast<CExternalDeviceCommandAliasConfig*>(Opt::GetCommandAliasObject(Opt::CUSTOM1));
   ASSERT_NE(alias, nullptr);
-  alias->SetAlias("a\x01" "b");
+  alias->SetAlias(
+      "a\x01"
+      "b");
   std::string status;
   EXPECT_FALSE(RunSave(&status));
   EXPECT_EQ(status, "An error occurred creating the document");

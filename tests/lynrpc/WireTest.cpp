@@ -455,7 +455,8 @@ TEST(Wire, DecodeFrameTakesExactlyOneWholeFrame) {
   Bytes shorter(frame.begin(), frame.end() - 1);
   Bytes longer = frame;
   longer.push_back(0);
-  for (const Bytes* bad : {&shorter, &longer}) EXPECT_THROW(wire::decode_frame(bad->data(), bad->size()), DecodeError);
+  for (const Bytes* bad : {&shorter, &longer})
+    EXPECT_THROW(wire::decode_frame(bad->data(), bad->size()), DecodeError);
   EXPECT_THROW(wire::decode_frame(frame.data(), 3), DecodeError);
 }
 

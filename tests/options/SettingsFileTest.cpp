@@ -38,7 +38,8 @@ TEST(SettingsFileWriterTest, KeyWrittenByTheFileRules) {
        "[DeviceConfigurator]\ndcApplication=/opt/v/Vexor.exe\n"},
       {"a header name with a tab", "[\tDeviceConfigurator]\ndcApplication=/old\n",
        "[\tDeviceConfigurator]\ndcApplication=/opt/v/Vexor.exe\n"},
-      {"a value with ] before [ is a key line, not a header", "[DeviceConfigurator]\nnote=a]b[c\ndcApplication=/old\n",
+      {"a value with ] before [ is a key line, not a header",
+       "[DeviceConfigurator]\nnote=a]b[c\ndcApplication=/old\n",
        "[DeviceConfigurator]\nnote=a]b[c\ndcApplication=/opt/v/Vexor.exe\n"},
   };
   for (const Case& c : cases) {
