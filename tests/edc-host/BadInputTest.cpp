@@ -62,6 +62,17 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"SessionNameTaken",
                     "devices:\n  - name: a\n    session: {Name: s}\n  - name: b\n    session: {Name: s}\n",
                     kSequence, "project.yaml:5:21: session name \"s\" is taken by another session"},
+        // Read-only properties belong to the plug-in: a file that set them could fake a session's state.
+        BadFileCase{"ReadOnlySessionProperty",
+                    "devices:\n  - name: r1\n    session:\n      SessionStatus: OPENED\n", kSequence,
+                    "project.yaml:4:7: SessionStatus: the property is read-only"},
+        BadFileCase{"ReadOnlyCommandProperty", kProject,
+                    "steps:\n  - command: ExternalDeviceCustom1Command\n    properties:\n      Alias: x\n",
+                    "sequence.yaml:4:7: Alias: the property is read-only"},
+        BadFileCase{"ReadOnlyCommandState", kProject,
+                    "steps:\n  - command: ExternalDeviceSessionConnectCommand\n"
+                    "    properties: {State: PASSED}\n",
+                    "sequence.yaml:3:18: State: the property is read-only"},
         BadFileCase{"UnknownOptionProperty", "options:\n  Vantor: x\n", kSequence,
                     "project.yaml:2:3: ExternalDeviceOption has no property \"Vantor\""},
         BadFileCase{"NoSteps", kProject, "name: nothing\n", "sequence.yaml:1:1: unknown key \"name\""},

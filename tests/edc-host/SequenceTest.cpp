@@ -2,6 +2,7 @@
 // object names resolved when the step runs, the scenario's answers, and a Device Vantor of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "HostRun.h"
@@ -182,6 +183,99 @@ TEST_F(HostTest, VantorOptionSendsEverythingToThatDeviceVantor) {
   const auto config = sim.received("Dut_1.ConfigSession");
   ASSERT_FALSE(config.empty());
   EXPECT_EQ(r.report["vantor"], sim.endpoint());
+}
+
+const char kTwoRouters[] =
+    "devices:\n"
+    "  - name: r1\n"
+    "    deviceType: EdgeRouter\n"
+    "    session: {Name: r1-s, UserName: admin, Password: pw-r1-secret}\n"
+    "  - name: r2\n"
+    "    deviceType: EdgeRouter\n"
+    "    session: {Name: r2-s, UserName: admin, Password: pw-r2-secret}\n";
+
+// The Device Vantor may echo a password back (a login error, a result column); it is masked in the
+// report's objects and in the result tables as much as in the step lines.
+TEST_F(HostTest, PasswordsEchoedByTheDeviceVantorAreMaskedInObjectsAndTables) {
+  const std::string project = Write("project.yaml", kTwoRouters);
+  const std::string scenario =
+      Write("scenario.yaml",
+            "rules:\n"
+            "  - request: Dut_1.StartSession\n"
+            "    session: r1-s\n"
+            "    Return: false\n"
+            "    ErrorInfo: login with pw-r1-secret refused\n"
+            "  - request: Dut_1.CustomizedCommand\n"
+            "    ColumnCount: 6\n"
+            "    Result: [\"1\", \"2\", \"3\", \"4\", \"5\", \"echo pw-r2-secret\"]\n");
+  const std::string sequence = Write("sequence.yaml",
+                                     "steps:\n"
+                                     "  - command: ExternalDeviceSessionConnectCommand\n"
+                                     "    name: connect r1 with pw-r1-secret\n"
+                                     "    properties: {HandleList: [r1-s], WaitTime: 10}\n"
+                                     "    expect: failed\n"
+                                     "  - command: ExternalDeviceSessionConnectCommand\n"
+                                     "    properties: {HandleList: [r2-s], WaitTime: 10}\n"
+                                     "  - command: ExternalDeviceCustom1Command\n"
+                                     "    properties: {HandleList: [r2-s], WaitTime: 10}\n");
+  const HostResult r =
+      Run({"run", project, "--sequence", sequence, "--scenario", scenario, "--data-dir", ExampleData()});
+  ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+  ASSERT_TRUE(r.report.is_object());
+  for (const std::string secret : {"pw-r1-secret", "pw-r2-secret"}) {
+    EXPECT_EQ(r.reportText.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(r.out.find(secret), std::string::npos) << secret;
+    EXPECT_EQ(r.err.find(secret), std::string::npos) << secret;
+  }
+  // What was masked is still there around the mask.
+  const nlohmann::json connect = r.Object("connect r1 with ***");
+  ASSERT_TRUE(connect.is_object()) << r.reportText;
+  EXPECT_EQ(connect["properties"]["ErrorText"], r.report["steps"][0]["errorText"]);
+  EXPECT_NE(connect["properties"]["ErrorText"].get<std::string>().find("login with *** refused"),
+            std::string::npos)
+      << connect.dump();
+  EXPECT_NE(r.out.find("step 1: ExternalDeviceSessionConnectCommand \"connect r1 with ***\" failed"),
+            std::string::npos)
+      << r.out;
+  const auto results = r.Objects("ExternalDeviceCustom1CommandResults");
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_EQ(results[0]["properties"]["Column6"], "echo ***");
+  EXPECT_EQ(results[0]["properties"]["Column1"], 1.0);
+  EXPECT_NE(r.out.find("| 5       | echo *** "), std::string::npos) << r.out;
+  // Password properties stay masked by name.
+  EXPECT_EQ(r.Object("r1-s")["properties"]["Password"], "***");
+}
+
+// The run ends by closing the project, which makes every session of a connected device send
+// Dut_1.DeleteSession; the report still shows the state after the last step.
+TEST_F(HostTest, ClosingTheProjectDeletesTheSessionsOfConnectedDevices) {
+  const std::string project = Write("project.yaml", kTwoRouters);
+  const std::string sequence = Write("sequence.yaml",
+                                     "steps:\n"
+                                     "  - command: ExternalDeviceSessionConnectCommand\n"
+                                     "    properties: {HandleList: [r1-s], WaitTime: 10}\n");
+  const HostResult r = Run({"run", project, "--sequence", sequence, "--data-dir", ExampleData()});
+  ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+  ASSERT_TRUE(r.report.is_object());
+  EXPECT_EQ(r.report["exitStatus"], 0);
+  const nlohmann::json s1 = r.Object("r1-s");
+  const nlohmann::json s2 = r.Object("r2-s");
+  ASSERT_TRUE(s1.is_object() && s2.is_object()) << r.reportText;
+  EXPECT_EQ(s1["properties"]["SessionStatus"], "OPENED");
+  EXPECT_EQ(s2["properties"]["SessionStatus"], "CLOSED");
+
+  const auto deletes = r.Requests("Dut_1.DeleteSession");
+  ASSERT_EQ(deletes.size(), 2u) << r.recordingText;
+  std::vector<nlohmann::json> ids = {Member(deletes[0], "SessionId"), Member(deletes[1], "SessionId")};
+  std::sort(ids.begin(), ids.end());
+  std::vector<nlohmann::json> handles = {s1["handle"], s2["handle"]};
+  std::sort(handles.begin(), handles.end());
+  EXPECT_EQ(ids, handles);
+  // The deletes come last, after the step's own requests.
+  ASSERT_GE(r.recording.size(), 3u);
+  EXPECT_EQ(r.recording[r.recording.size() - 1]["request"], "Dut_1.DeleteSession");
+  EXPECT_EQ(r.recording[r.recording.size() - 2]["request"], "Dut_1.DeleteSession");
+  EXPECT_EQ(r.err.find("did not receive"), std::string::npos) << r.err;
 }
 
 TEST_F(HostTest, ClassesListsWhatFilesCanName) {

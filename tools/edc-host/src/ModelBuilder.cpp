@@ -87,11 +87,19 @@ bool ParseHandle(const std::string& text, uint32_t& handle) {
   return true;
 }
 
+void RefuseReadOnly(const std::string& file, const PropertySetting& setting, const CMetaProperty& prop) {
+  // The plug-in alone keeps these (a session's status, a command's alias): a file that sets one would
+  // make the report claim what never happened.
+  if (prop.IsReadOnly())
+    throw InputError(file, setting.line, setting.column, setting.name + ": the property is read-only");
+}
+
 void ApplySetting(const std::string& file, CScriptable& obj, const PropertySetting& setting,
                   const ModelBuilder* resolver) {
   const CMetaProperty* prop = nullptr;
   SetOrFail(file, setting.line, setting.column,
             [&] { prop = &FindPropertyByName(obj.GetMetaClass(), setting.name); });
+  RefuseReadOnly(file, setting, *prop);
   const int line = setting.value.line ? setting.value.line : setting.line;
   const int column = setting.value.line ? setting.value.column : setting.column;
   if (prop->GetType() == PropertyType::Handle && resolver) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ProjectFile.h"
+#include "kelhost/MetaProperty.h"
 #include "kelhost/Scriptable.h"
 
 namespace edc_host {
@@ -43,8 +44,12 @@ class ModelBuilder {
 // A handle number given as text ("12345"); false for anything else or a value beyond 32 bits.
 bool ParseHandle(const std::string& text, uint32_t& handle);
 
+// Throws InputError at the setting's line when the property is read-only: files set none of those.
+void RefuseReadOnly(const std::string& file, const PropertySetting& setting,
+                    const kel::framework::CMetaProperty& prop);
+
 // Sets one property of an object from a file's value; `resolve` gives the handle properties' objects.
-// Throws InputError at the setting's line.
+// Throws InputError at the setting's line, also for a read-only property.
 void ApplySetting(const std::string& file, kel::framework::CScriptable& obj, const PropertySetting& setting,
                   const ModelBuilder* resolver);
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <type_traits>
 
 #include "SecretMask.h"
 #include "kelhost/CollectionProperty.h"
@@ -44,6 +45,13 @@ void VisitStorageType(PropertyType type, F&& f) {
 
 bool IsMasked(const CMetaProperty& prop) { return SecretMask::IsSecretName(prop.GetName()); }
 
+// Values shown as text that came from outside: strings, paths and enumeration members. Numbers stay as
+// they are, so that a short numeric password does not blank a port or a result column.
+bool IsText(const CMetaProperty& prop) {
+  return prop.IsEnum() || prop.GetType() == PropertyType::String ||
+         prop.GetType() == PropertyType::InputFilePath;
+}
+
 }  // namespace
 
 const CMetaProperty& FindPropertyByName(const CMetaClass& mc, const std::string& name) {
@@ -83,26 +91,35 @@ void SetHandleProperty(CScriptable& obj, const CMetaProperty& prop, const std::v
   obj.Set(prop.GetId(), handles.front());
 }
 
-nlohmann::ordered_json PropertyToJson(const CScriptable& obj, const CMetaProperty& prop) {
+nlohmann::ordered_json PropertyToJson(const CScriptable& obj, const CMetaProperty& prop,
+                                      const SecretMask& mask) {
   if (IsMasked(prop))
     return prop.IsCollection() ? nlohmann::ordered_json::array({SecretMask::kMasked}) : SecretMask::kMasked;
-  if (prop.IsEnum() && !prop.IsCollection()) return obj.GetAsString(prop.GetId());
+  if (prop.IsEnum() && !prop.IsCollection()) return mask.Apply(obj.GetAsString(prop.GetId()));
   nlohmann::ordered_json out;
   VisitStorageType(prop.GetType(), [&](auto sample) {
     using T = decltype(sample);
+    // Texts can carry a password from the input files (an error text, a result column), numbers cannot.
+    auto value = [&](const T& v) -> nlohmann::ordered_json {
+      if constexpr (std::is_same_v<T, std::string>)
+        return mask.Apply(v);
+      else
+        return v;
+    };
     if (prop.IsCollection()) {
       out = nlohmann::ordered_json::array();
-      for (const T& v : obj.GetCollection<T>(prop.GetId()).GetItems()) out.push_back(v);
+      for (const T& v : obj.GetCollection<T>(prop.GetId()).GetItems()) out.push_back(value(v));
     } else {
-      out = obj.Get<T>(prop.GetId());
+      out = value(obj.Get<T>(prop.GetId()));
     }
   });
   return out;
 }
 
-std::string PropertyToText(const CScriptable& obj, const CMetaProperty& prop) {
+std::string PropertyToText(const CScriptable& obj, const CMetaProperty& prop, const SecretMask& mask) {
   if (IsMasked(prop)) return SecretMask::kMasked;
-  return obj.GetAsString(prop.GetId());
+  const std::string text = obj.GetAsString(prop.GetId());
+  return IsText(prop) ? mask.Apply(text) : text;
 }
 
 }  // namespace edc_host

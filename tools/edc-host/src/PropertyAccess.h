@@ -26,11 +26,14 @@ void SetPropertyFromTexts(kel::framework::CScriptable& obj, const kel::framework
 void SetHandleProperty(kel::framework::CScriptable& obj, const kel::framework::CMetaProperty& prop,
                        const std::vector<uint32_t>& handles);
 
-// The value as JSON: numbers, bools and texts typed, enumerations by member name, collections as lists,
-// passwords as "***".
+class SecretMask;
+
+// The value as JSON: numbers, bools and texts typed, enumerations by member name, collections as lists.
+// Password properties show "***", and the input files' passwords are masked inside every text.
 nlohmann::ordered_json PropertyToJson(const kel::framework::CScriptable& obj,
-                                      const kel::framework::CMetaProperty& prop);
-// The value as one line of text, passwords as "***".
-std::string PropertyToText(const kel::framework::CScriptable& obj, const kel::framework::CMetaProperty& prop);
+                                      const kel::framework::CMetaProperty& prop, const SecretMask& mask);
+// The value as one line of text, masked as PropertyToJson masks it.
+std::string PropertyToText(const kel::framework::CScriptable& obj, const kel::framework::CMetaProperty& prop,
+                           const SecretMask& mask);
 
 }  // namespace edc_host

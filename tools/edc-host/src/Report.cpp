@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "PropertyAccess.h"
+#include "SecretMask.h"
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/MetaClass.h"
 #include "kelhost/Result.h"
@@ -75,18 +76,16 @@ std::vector<CScriptable*> ReportObjects(const std::vector<CScriptable*>& project
   return out;
 }
 
-nlohmann::ordered_json ObjectToJson(const CScriptable& obj) {
+nlohmann::ordered_json ObjectToJson(const CScriptable& obj, const SecretMask& mask) {
   nlohmann::ordered_json props = nlohmann::ordered_json::object();
-  for (const CMetaProperty* p : obj.GetMetaClass().GetAllProperties()) {
-    // Values are masked by property name only: a user name that happens to equal a password stays readable.
-    props[p->GetName()] = PropertyToJson(obj, *p);
-  }
+  for (const CMetaProperty* p : obj.GetMetaClass().GetAllProperties())
+    props[p->GetName()] = PropertyToJson(obj, *p, mask);
   nlohmann::ordered_json results = nlohmann::ordered_json::array();
   for (CScriptable* r : obj.GetObjects(kel::framework::NULL_CLASS_ID, ResultChild))
     results.push_back(r->GetObjectHandle());
   return {{"handle", obj.GetObjectHandle()},
           {"class", obj.GetMetaClass().GetName()},
-          {"name", obj.GetName()},
+          {"name", mask.Apply(obj.GetName())},
           {"parent", ParentHandle(obj)},
           {"properties", props},
           {"resultChildren", results}};
@@ -94,7 +93,7 @@ nlohmann::ordered_json ObjectToJson(const CScriptable& obj) {
 
 nlohmann::ordered_json BuildReport(const std::vector<StepOutcome>& steps,
                                    const std::vector<CScriptable*>& objects,
-                                   const std::vector<CollectedLine>& log) {
+                                   const std::vector<CollectedLine>& log, const SecretMask& mask) {
   nlohmann::ordered_json jsteps = nlohmann::ordered_json::array();
   for (const StepOutcome& s : steps) {
     jsteps.push_back({{"index", s.index},
@@ -113,7 +112,7 @@ nlohmann::ordered_json BuildReport(const std::vector<StepOutcome>& steps,
   nlohmann::ordered_json jobjects = nlohmann::ordered_json::array();
   nlohmann::ordered_json jresults = nlohmann::ordered_json::array();
   for (const CScriptable* obj : objects) {
-    jobjects.push_back(ObjectToJson(*obj));
+    jobjects.push_back(ObjectToJson(*obj, mask));
     if (obj->IsTypeOf(CResult::CLASS_ID)) jresults.push_back(obj->GetObjectHandle());
   }
   nlohmann::ordered_json jlog = nlohmann::ordered_json::array();
@@ -122,7 +121,7 @@ nlohmann::ordered_json BuildReport(const std::vector<StepOutcome>& steps,
   return {{"steps", jsteps}, {"objects", jobjects}, {"results", jresults}, {"log", jlog}};
 }
 
-std::vector<std::string> ResultTables(const std::vector<CScriptable*>& objects) {
+std::vector<std::string> ResultTables(const std::vector<CScriptable*>& objects, const SecretMask& mask) {
   std::vector<const CMetaClass*> order;
   std::map<const CMetaClass*, std::vector<const CScriptable*>> byClass;
   for (const CScriptable* obj : objects) {
@@ -140,8 +139,9 @@ std::vector<std::string> ResultTables(const std::vector<CScriptable*>& objects) 
     for (const CScriptable* obj : byClass[mc]) {
       const CScriptable* parent = obj->GetParent();
       std::vector<std::string> row = {std::to_string(obj->GetObjectHandle()),
-                                      parent ? parent->GetName() : std::string(), obj->GetName()};
-      for (const CMetaProperty* p : props) row.push_back(PropertyToText(*obj, *p));
+                                      mask.Apply(parent ? parent->GetName() : std::string()),
+                                      mask.Apply(obj->GetName())};
+      for (const CMetaProperty* p : props) row.push_back(PropertyToText(*obj, *p, mask));
       rows.push_back(std::move(row));
     }
     out.push_back(mc->GetName() + "\n" + Table(header, rows));

@@ -48,6 +48,7 @@ void SequenceRunner::Prepare() {
       } catch (const std::exception& e) {
         throw InputError(file, s.line, s.column, e.what());
       }
+      RefuseReadOnly(file, s, *prop);
       if (SecretMask::IsSecretName(s.name))
         for (const auto& item : s.value.items) m_mask.Add(item);
       if (prop->GetType() != PropertyType::Handle) continue;
@@ -123,7 +124,7 @@ StepOutcome SequenceRunner::RunStep(std::size_t i) {
   StepOutcome o;
   o.index = static_cast<int>(i) + 1;
   o.command = step.command;
-  o.name = step.name;
+  o.name = m_mask.Apply(step.name);
   o.expectPassed = step.expectPassed;
   o.handle = m_commands[i];
   auto* cmd = dynamic_cast<CCommand*>(CHandleRegistry::Instance().Find(m_commands[i]));

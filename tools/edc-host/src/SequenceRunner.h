@@ -19,7 +19,7 @@ class SecretMask;
 struct StepOutcome {
   int index = 0;  // 1-based
   std::string command;
-  std::string name;
+  std::string name;  // masked
   bool passed = false;
   bool expectPassed = true;
   int passFailState = -1;  // -1 for commands that are not pass/fail commands

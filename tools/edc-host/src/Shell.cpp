@@ -1,5 +1,6 @@
 #include "Shell.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,9 +18,11 @@
 #include "SequenceFile.h"
 #include "SequenceRunner.h"
 #include "TempDir.h"
+#include "kelhost/ExternalDevice.h"
 #include "kelhost/KelSystem.h"
 #include "kelhost/KelSystemConfiguration.h"
 #include "kelhost/Logger.h"
+#include "kelhost/MetaClassManager.h"
 #include "kelhost/TaskManager.h"
 #include "vantor_sim/Scenario.h"
 #include "vantor_sim/Simulator.h"
@@ -31,13 +34,21 @@
 namespace edc_host {
 
 namespace fs = std::filesystem;
+using kel::core::CExternalDevice;
 using kel::framework::BLLLoggerFactory;
 using kel::framework::CKelSystem;
+using kel::framework::CMetaClass;
+using kel::framework::CMetaClassManager;
+using kel::framework::CScriptable;
 using kel::framework::KelSystemConfiguration;
 
 namespace {
 
 const char kEndpointKey[] = "DeviceConfigurator.vantorEndpoint";
+const char kSessionClass[] = "ExternalDeviceSession";
+const char kDeleteSession[] = "Dut_1.DeleteSession";
+// How long the embedded simulator may take to receive the sessions' deletes before it stops.
+constexpr std::chrono::milliseconds kDeleteWait{2000};
 
 std::string Absolute(const std::string& path) {
   std::error_code ec;
@@ -67,6 +78,19 @@ std::string PrepareDataDir(const RunPlan& plan, std::unique_ptr<TempDir>& temp, 
     console.Err("edc-host: data folder " + data + " (empty; the bundled library was not found)");
   }
   return data;
+}
+
+// The sessions whose deletion reaches the Device Vantor: those of the devices with an open connection.
+std::size_t SessionsOfConnectedDevices(const CScriptable* project) {
+  const CMetaClass* sc = CMetaClassManager::Instance().GetClass(kSessionClass);
+  if (!project || !sc) return 0;
+  std::size_t count = 0;
+  for (CScriptable* obj : project->GetObjects(CExternalDevice::CLASS_ID)) {
+    auto* device = dynamic_cast<CExternalDevice*>(obj);
+    if (!device || device->IsDeleted() || !device->IsConnected()) continue;
+    for (CScriptable* session : device->GetObjects(sc->GetClassId())) count += session->IsDeleted() ? 0 : 1;
+  }
+  return count;
 }
 
 }  // namespace
@@ -134,6 +158,7 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
     std::vector<StepOutcome> outcomes;
     std::vector<kel::framework::CScriptable*> objects;
     int status = 0;
+    std::size_t deletes = 0;
     {
       kel::framework::CTaskHold hold;
       ModelBuilder model;
@@ -146,7 +171,7 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
       outcomes = runner.Run();
 
       objects = ReportObjects(model.ProjectObjects(), runner.Commands());
-      for (const std::string& table : ResultTables(objects)) console.Out("\n" + table);
+      for (const std::string& table : ResultTables(objects, mask)) console.Out("\n" + table);
       int unexpected = 0;
       for (const StepOutcome& o : outcomes) unexpected += o.AsExpected() ? 0 : 1;
       status = unexpected ? 1 : 0;
@@ -154,7 +179,7 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
                   std::to_string(outcomes.size() - unexpected) + " as expected, " +
                   std::to_string(unexpected) + " not");
       if (!options.report.empty()) {
-        nlohmann::ordered_json report = BuildReport(outcomes, objects, log.Lines());
+        nlohmann::ordered_json report = BuildReport(outcomes, objects, log.Lines(), mask);
         report["exitStatus"] = status;
         report["project"] = Absolute(plan.project);
         report["sequence"] = Absolute(plan.sequence);
@@ -162,8 +187,25 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
         report["vantor"] = options.embedded ? "embedded " + endpoint : endpoint;
         WriteReport(options.report, report);
       }
+
+      // The run ends as a host closing the project ends it: the project is deleted while the messengers
+      // are still connected, so every session of a connected device sends "Dut_1.DeleteSession". The
+      // report above keeps the state after the last step.
+      deletes = SessionsOfConnectedDevices(model.Project());
+      if (options.embedded) sim.setKeepReceived(true);
+      try {
+        if (CScriptable* project = model.Project()) project->MarkDelete();
+      } catch (const std::exception& e) {
+        console.Err(std::string("edc-host: closing the project failed: ") + e.what());
+      }
     }
-    if (options.embedded) sim.stop();
+    if (options.embedded) {
+      // The deletes travel without a reply; stopping at once could cut them off the recording.
+      if (deletes && !sim.waitForRequest(kDeleteSession, kDeleteWait, deletes))
+        console.Err("edc-host: the Device Vantor did not receive every " + std::string(kDeleteSession) +
+                    " in time");
+      sim.stop();
+    }
     return status;
   } catch (const InputError& e) {
     console.Err(e.what());
