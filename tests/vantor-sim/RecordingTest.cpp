@@ -86,6 +86,14 @@ TEST_F(RecordingTest, AnEmptySecretStaysVisibleAsEmpty) {
   EXPECT_EQ(all[0]["members"][6]["value"][4]["value"], "***");  // the session password was
 }
 
+TEST_F(RecordingTest, AFailedWriteEndsTheRecording) {
+  sim.startRecording("/dev/full");
+  ASSERT_TRUE(sim.recording());
+  TestClient c(sim.port());
+  c.request(configSession(5, "dut5", 0, "pw-1", ""));  // still answered
+  EXPECT_FALSE(sim.recording());
+}
+
 TEST_F(RecordingTest, ShowsSecretsWhenAsked) {
   sim.startRecording(path, true);
   json j = recordedConfigSession();

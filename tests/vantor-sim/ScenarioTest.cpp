@@ -118,6 +118,8 @@ TEST(ScenarioTest, BadScenarioNamesFileLineAndProblem) {
       {"rules: 5\n", "s.yaml:1:8: scenario.rules: expected a list of rules"},
       {"- a\n- b\n", "s.yaml:1:1: scenario: expected a mapping"},
       {"rules:\n  - request: [x]\n", "s.yaml:2:14: rules[0].request: expected a text"},
+      {"rules:\n  - notify: {msgType: 7}\n",
+       "s.yaml:2:23: rules[0].notify.msgType: expected 0 (data) or 2 (error report)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yaml);
@@ -148,6 +150,13 @@ TEST(ScenarioTest, FileErrorsNameTheFile) {
     ADD_FAILURE() << "no error";
   } catch (const ScenarioError& e) {
     EXPECT_EQ(std::string(e.what()), path + ": cannot open scenario file: No such file or directory");
+  }
+  const std::string folder = testing::TempDir();
+  try {
+    Scenario::FromFile(folder);
+    ADD_FAILURE() << "a folder read as a scenario";
+  } catch (const ScenarioError& e) {
+    EXPECT_EQ(std::string(e.what()), folder + ": cannot read scenario file: Is a directory");
   }
 }
 

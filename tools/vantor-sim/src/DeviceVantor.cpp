@@ -263,10 +263,14 @@ std::string DeviceVantor::portName(const Session* s, uint32_t id) const {
 std::optional<SimMessage> DeviceVantor::notify(const SubKey& key) {
   auto it = m_subscriptions.find(key);
   if (it == m_subscriptions.end()) return std::nullopt;
-  Subscription& sub = it->second;
-  ++sub.tick;
-  auto s = m_sessions.find(sub.sessionId);
+  ++it->second.tick;
+  auto s = m_sessions.find(it->second.sessionId);
   const Session* session = s == m_sessions.end() ? nullptr : &s->second;
+  // A request without ports asks for every port the session declared, as they are now.
+  Subscription sub = it->second;
+  if (sub.portIds.empty() && session) {
+    for (const auto& p : session->ports) sub.portIds.push_back(p.first);
+  }
 
   if (sub.notify.msgType && *sub.notify.msgType != 0) {
     SimMessage n;

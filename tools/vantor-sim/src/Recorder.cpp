@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -151,6 +152,12 @@ void Recorder::write(uint64_t connection, const lynrpc::wire::Frame& frame) {
   if (!m_out.is_open()) return;
   m_out << line(connection, frame, m_showSecrets) << '\n';
   m_out.flush();
+  // A reader of the recording must not take a failed write for silence.
+  if (!m_out) {
+    std::cerr << "vantor-sim: recording write failed: " << std::strerror(errno) << "; recording stopped"
+              << std::endl;
+    m_out.close();
+  }
 }
 
 }  // namespace vantor_sim

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -85,6 +86,7 @@ class Reader {
         n.intervalMs = static_cast<uint32_t>(number(v, p, std::numeric_limits<uint32_t>::max()));
       } else if (key == "msgType") {
         n.msgType = static_cast<uint32_t>(number(v, p, std::numeric_limits<uint32_t>::max()));
+        if (n.msgType != 0 && n.msgType != 2) fail(v, p, "expected 0 (data) or 2 (error report)");
       } else if (key == "ErrNo") {
         n.errNo = text(v, p);
       } else if (key == "ErrorInfo") {
@@ -214,6 +216,10 @@ Scenario Scenario::FromText(const std::string& yaml, const std::string& sourceNa
 }
 
 Scenario Scenario::FromFile(const std::string& path) {
+  // A folder opens as a stream here and reads as empty: it would pass for a scenario without rules.
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec))
+    throw ScenarioError(path + ": cannot read scenario file: Is a directory");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ScenarioError(path + ": cannot open scenario file: " + std::strerror(errno));
   std::ostringstream text;

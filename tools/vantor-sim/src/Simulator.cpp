@@ -304,6 +304,8 @@ void Simulator::startRecording(const std::string& path, bool showSecrets) {
 
 void Simulator::stopRecording() { m_impl->recorder.close(); }
 
+bool Simulator::recording() const { return m_impl->recorder.isOpen(); }
+
 void Simulator::setKeepReceived(bool keep) {
   std::lock_guard<std::mutex> lock(m_impl->rxMutex);
   m_impl->keepReceived = keep;

@@ -51,6 +51,8 @@ class Simulator {
   // are written as "***" unless showSecrets. Throws std::runtime_error when the file cannot be opened.
   void startRecording(const std::string& path, bool showSecrets = false);
   void stopRecording();
+  // False once stopped, or after a write failed (reported on stderr).
+  bool recording() const;
 
   // Copies of the messages received so far (every kind), in arrival order. A long-running simulator that
   // nobody asks turns keeping them off so that memory does not grow without end.
