@@ -1,6 +1,7 @@
 #pragma once
-// Lists the ports of one session's device with their status texts. Made by the host's sequencer and run on a
-// command task under the task hold.
+// Lists the ports of one session's device with their status texts and hands them to the device. Made by the
+// host's sequencer and run on a command task under the task hold; its reply handler runs on the RPC reply
+// thread during the run's wait. A session it finds closed is opened for the run and closed again.
 #include <cstdint>
 #include <string>
 
@@ -20,8 +21,15 @@ class CExternalDeviceGetAllPortsCommand : public CExternalDevicePassFailCommand 
   static constexpr ::kel::framework::PropId PROP_PORT_STATUS_LIST = 0x3101F005;
   static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x3101F006;
 
-  CExternalDeviceGetAllPortsCommand() = default;
+  CExternalDeviceGetAllPortsCommand();
   ~CExternalDeviceGetAllPortsCommand() override = default;
+
+  // WaitTime 120.
+  bool OnInit() override;
+  // True when Session names a session; otherwise reports the error and fails the pass/fail state.
+  bool Validate(::kel::framework::CBaseValidationContext& ctx) override;
+  bool DoPassFailRun() override;
+  void OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context) override;
 
   void SetSession(::kel::framework::StcHandle value) { Set(PROP_SESSION, value); }
   ::kel::framework::StcHandle GetSession() const { return Get<::kel::framework::StcHandle>(PROP_SESSION); }

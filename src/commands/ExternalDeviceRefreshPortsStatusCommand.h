@@ -1,13 +1,18 @@
 #pragma once
-// Refreshes the status of the listed external-device ports. Made by the host's sequencer and run on a command
-// task under the task hold.
+// Refreshes the status of the listed external-device ports, one request per session that owns some of them.
+// Made by the host's sequencer and run on a command task under the task hold; its reply handler runs on the
+// RPC reply thread during the run's wait and sets the ports' status texts from there.
 #include <cstdint>
 
 #include "frame/MetaRegistrar.h"
 #include "kelhost/Command.h"
+#include "lynrpc/lynrpc.h"
+#include "messaging/ResponseHandler.h"
 
 namespace kel {
 namespace configurator {
+
+class CExternalDeviceSession;
 
 class CExternalDeviceRefreshPortsStatusCommand : public ::kel::framework::CCommand {
   EDC_DECLARE_META_CLASS()
@@ -17,8 +22,14 @@ class CExternalDeviceRefreshPortsStatusCommand : public ::kel::framework::CComma
   static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x31020004;
   static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x31020005;
 
-  CExternalDeviceRefreshPortsStatusCommand() = default;
+  CExternalDeviceRefreshPortsStatusCommand();
   ~CExternalDeviceRefreshPortsStatusCommand() override = default;
+
+  // Nothing to check: handles that name no port are skipped by the run.
+  bool Validate(::kel::framework::CBaseValidationContext& ctx) override;
+  void DoRun() override;
+  // One session's reply; `context` is the run's list of the port handles of that request.
+  void OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context);
 
   ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() {
     return GetCollection<uint32_t>(PROP_HANDLE_LIST);
@@ -31,6 +42,9 @@ class CExternalDeviceRefreshPortsStatusCommand : public ::kel::framework::CComma
   }
   void SetWaitTime(uint32_t value) { Set(PROP_WAIT_TIME, value); }
   uint32_t GetWaitTime() const { return Get<uint32_t>(PROP_WAIT_TIME); }
+
+ private:
+  ResponseHandler m_responseHandler;
 };
 
 }  // namespace configurator

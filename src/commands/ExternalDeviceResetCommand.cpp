@@ -1,6 +1,18 @@
 #include "commands/ExternalDeviceResetCommand.h"
 
+#include <exception>
+
 #include "commands/CommandPropertyTags.h"
+#include "frame/PluginResources.h"
+#include "kelhost/Exceptions.h"
+#include "kelhost/ExternalDevice.h"
+#include "kelhost/Project.h"
+#include "kelhost/ResourceFormatter.h"
+#include "messaging/DeviceVantorMessages.h"
+#include "messaging/ExternalDeviceCommandHelper.h"
+#include "options/ExternalDeviceOption.h"
+#include "sessions/ExternalDeviceAssistant.h"
+#include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
 namespace configurator {
@@ -36,6 +48,78 @@ const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttribute
 }  // namespace
 
 EDC_DEFINE_META_CLASS(CExternalDeviceResetCommand, CExternalDevicePassFailCommand, kClassTable)
+
+namespace {
+
+using ::kel::core::CExternalDevice;
+using ::kel::framework::ConvertToType;
+
+// Wait of a new command, in seconds.
+constexpr uint32_t kInitialWaitTimeSec = 360;
+constexpr uint8_t kCommandType = CExternalDeviceOption::RESET;
+
+}  // namespace
+
+CExternalDeviceResetCommand::CExternalDeviceResetCommand() {
+  m_responseHandler = ResponseHandler(this, &CExternalDeviceResetCommand::OnMsgResponse);
+}
+
+bool CExternalDeviceResetCommand::OnInit() {
+  GetHandleList().Clear();
+  if (auto* project = ::kel::framework::CProject::GetCurrentActiveInstance())
+    GetHandleList().Add(project->GetObjectHandle());
+  SetWaitTime(kInitialWaitTimeSec);
+  return true;
+}
+
+bool CExternalDeviceResetCommand::DoPassFailRun() {
+  return RunForEachSession(
+      GetConstHandleList(), GetWaitTime(), EndLog::AfterCheck,
+      [this](CExternalDeviceSession* session, CExternalDeviceCommandHelper& engine) {
+        auto* device = ConvertToType<CExternalDevice>(session->GetParent());
+        if (device != nullptr) {
+          if (auto* assistant = ConvertToType<CExternalDeviceAssistant>(
+                  device->GetObject(CExternalDeviceAssistant::CLASS_ID)))
+            assistant->OnApply();
+        }
+
+        const std::string testCase = CExternalDeviceOption::GetTemplateFileName(session, kCommandType);
+        if (testCase.empty()) {
+          SetPassFailState(PASS_FAIL_STATE_FAILED);
+          const std::string text = ::kel::framework::ResourceFormatter(RES_NO_TEST_CASE_FILE)
+                                   << CExternalDeviceOption::GetCmdTypeName(kCommandType)
+                                   << (device != nullptr ? device->GetDeviceType() : std::string());
+          SetStatus(text);
+          throw ::kel::framework::CCommandErrorException(text);
+        }
+
+        lynrpc::Message request;
+        BuildResetMessage(request, session->GetObjectHandle(), testCase, GetWaitTime());
+        engine.SendAsyncMessage(session, request, &m_responseHandler, nullptr);
+      });
+}
+
+void CExternalDeviceResetCommand::OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply,
+                                                void* context) {
+  (void)context;
+  if (session == nullptr) return;
+  bool ok = false;
+  std::string errorInfo;
+  try {
+    if (reply == nullptr) throw ::kel::framework::CKelRunTimeError("no reply message");
+    ReadReturnReply(*reply, ok, errorInfo);
+  } catch (const std::exception& e) {
+    ok = false;
+    errorInfo = std::string("Malformed reply from the Device Vantor: ") + e.what();
+  }
+  if (ok) {
+    SetStatus("Command Successful");
+    session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
+  } else {
+    m_commandErrorText += " Session " + session->GetName() + " got error:" + errorInfo;
+    session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_FAILED);
+  }
+}
 
 }  // namespace configurator
 }  // namespace kel

@@ -1,6 +1,6 @@
 #pragma once
 // Resets the devices of the sessions of its handle list. Made by the host's sequencer and run on a command
-// task under the task hold.
+// task under the task hold; its reply handler runs on the RPC reply thread during the run's wait.
 #include <cstdint>
 
 #include "commands/ExternalDevicePassFailCommand.h"
@@ -17,8 +17,13 @@ class CExternalDeviceResetCommand : public CExternalDevicePassFailCommand {
   static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x31032004;
   static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x31032005;
 
-  CExternalDeviceResetCommand() = default;
+  CExternalDeviceResetCommand();
   ~CExternalDeviceResetCommand() override = default;
+
+  // The active project as the only target, WaitTime 360.
+  bool OnInit() override;
+  bool DoPassFailRun() override;
+  void OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context) override;
 
   ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() {
     return GetCollection<uint32_t>(PROP_HANDLE_LIST);
