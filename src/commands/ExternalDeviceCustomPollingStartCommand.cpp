@@ -1,6 +1,19 @@
 #include "commands/ExternalDeviceCustomPollingStartCommand.h"
 
 #include "commands/CommandPropertyTags.h"
+#include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/Logging.h"
+#include "frame/PluginResources.h"
+#include "kelhost/CommandStatusManager.h"
+#include "kelhost/Exceptions.h"
+#include "kelhost/ExternalDevice.h"
+#include "kelhost/Project.h"
+#include "kelhost/ResourceFormatter.h"
+#include "messaging/DeviceVantorMessages.h"
+#include "observers/EDCPollingObject.h"
+#include "observers/ObserverSupport.h"
+#include "options/ExternalDeviceOption.h"
+#include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
 namespace configurator {
@@ -42,6 +55,62 @@ const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttribute
 }  // namespace
 
 EDC_DEFINE_META_CLASS(CExternalDeviceCustomPollingStartCommand, ::kel::framework::CCommand, kClassTable)
+
+bool CExternalDeviceCustomPollingStartCommand::OnInit() {
+  GetHandleList().Clear();
+  if (auto* project = ::kel::framework::CProject::GetCurrentActiveInstance())
+    GetHandleList().Add(project->GetObjectHandle());
+  SetAlias(CExternalDeviceOption::GetCommandAlias(CExternalDeviceOption::CUSTOM_POLLING));
+  return true;
+}
+
+bool CExternalDeviceCustomPollingStartCommand::Validate(::kel::framework::CBaseValidationContext& ctx) {
+  // The request carries the interval in milliseconds as a uint32.
+  constexpr uint32_t kMaxIntervalSec = 0xFFFFFFFFu / 1000u;
+  if (GetInterval() <= kMaxIntervalSec) return true;
+  const std::string text = "Interval (second) must not exceed " + std::to_string(kMaxIntervalSec);
+  ctx.AddValidationError(
+      std::string("ExternalDeviceCustomPollingStartCommand.cpp:") + std::to_string(__LINE__),
+      GetName() + " :" + text);
+  SetStatus(text);
+  return false;
+}
+
+void CExternalDeviceCustomPollingStartCommand::DoRun() {
+  EDC_LOG_DEBUG(GetName() << "::DoRun: Begin.");
+  ExternalDeviceSessionSet sessions;
+  ::kel::framework::CBaseValidationContext ctx;
+  ctx.SetGenerateActiveEvent(true);
+  if (!GetSessionsFromHandleList(sessions, GetConstHandleList(), ctx, GetName())) return;
+
+  for (CExternalDeviceSession* session : sessions) {
+    ::kel::core::CExternalDevice* device = observer_support::DeviceOf(*session);
+    CEDCPollingObject* observer =
+        device != nullptr ? observer_support::ObserverOf<CEDCPollingObject>(*device) : nullptr;
+    if (observer == nullptr)
+      throw ::kel::framework::CCommandErrorException("Session " + session->GetName() +
+                                                     " has no EDCPollingObject under its external device");
+
+    observer_support::ApplyDevice(*device);
+
+    const std::string testCase = CExternalDeviceOption::GetTemplateFileName(
+        device->GetDeviceType(), CExternalDeviceOption::CUSTOM_POLLING);
+    if (testCase.empty())
+      throw ::kel::framework::CCommandErrorException(::kel::framework::ResourceFormatter::Format(
+          RES_NO_TEST_CASE_FILE, CExternalDeviceOption::GetCmdTypeName(CExternalDeviceOption::CUSTOM_POLLING),
+          device->GetDeviceType()));
+    observer->SetTestCaseFile(testCase);
+
+    lynrpc::Message request;
+    BuildRequestPollingNotificationMessage(request, observer->GetObjectHandle(), GetInterval() * 1000u,
+                                           session->GetObjectHandle(), testCase);
+    std::string error;
+    if (!observer->Register(session->GetObjectHandle(), request, kDutPollingNotify, error))
+      throw ::kel::framework::CCommandErrorException(
+          " failed to register polling request to external device:" + device->GetName() + "error: " + error);
+  }
+  EDC_LOG_DEBUG(GetName() << "::DoRun: End.");
+}
 
 }  // namespace configurator
 }  // namespace kel

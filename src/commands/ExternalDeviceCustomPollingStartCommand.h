@@ -24,6 +24,14 @@ class CExternalDeviceCustomPollingStartCommand : public ::kel::framework::CComma
   CExternalDeviceCustomPollingStartCommand() = default;
   ~CExternalDeviceCustomPollingStartCommand() override = default;
 
+  // The active project as the only target; Alias from the options.
+  bool OnInit() override;
+  // Refuses an Interval whose milliseconds do not fit the request.
+  bool Validate(::kel::framework::CBaseValidationContext& ctx) override;
+  bool DoReset() override { return true; }
+  // Raises CCommandErrorException on the first session that fails; earlier sessions keep their state.
+  void DoRun() override;
+
   ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() {
     return GetCollection<uint32_t>(PROP_HANDLE_LIST);
   }

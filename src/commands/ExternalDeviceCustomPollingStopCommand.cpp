@@ -1,6 +1,19 @@
 #include "commands/ExternalDeviceCustomPollingStopCommand.h"
 
 #include "commands/CommandPropertyTags.h"
+#include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/Logging.h"
+#include "frame/PluginResources.h"
+#include "kelhost/CommandStatusManager.h"
+#include "kelhost/Exceptions.h"
+#include "kelhost/ExternalDevice.h"
+#include "kelhost/Project.h"
+#include "kelhost/ResourceFormatter.h"
+#include "messaging/DeviceVantorMessages.h"
+#include "observers/EDCPollingObject.h"
+#include "observers/ObserverSupport.h"
+#include "options/ExternalDeviceOption.h"
+#include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
 namespace configurator {
@@ -36,6 +49,39 @@ const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttribute
 }  // namespace
 
 EDC_DEFINE_META_CLASS(CExternalDeviceCustomPollingStopCommand, ::kel::framework::CCommand, kClassTable)
+
+bool CExternalDeviceCustomPollingStopCommand::OnInit() {
+  GetHandleList().Clear();
+  if (auto* project = ::kel::framework::CProject::GetCurrentActiveInstance())
+    GetHandleList().Add(project->GetObjectHandle());
+  return true;
+}
+
+void CExternalDeviceCustomPollingStopCommand::DoRun() {
+  EDC_LOG_DEBUG(GetName() << "::DoRun: Begin.");
+  ExternalDeviceSessionSet sessions;
+  ::kel::framework::CBaseValidationContext ctx;
+  ctx.SetGenerateActiveEvent(true);
+  if (!GetSessionsFromHandleList(sessions, GetConstHandleList(), ctx, GetName())) return;
+
+  for (CExternalDeviceSession* session : sessions) {
+    ::kel::core::CExternalDevice* device = observer_support::DeviceOf(*session);
+    CEDCPollingObject* observer =
+        device != nullptr ? observer_support::ObserverOf<CEDCPollingObject>(*device) : nullptr;
+    if (observer == nullptr)
+      throw ::kel::framework::CCommandErrorException("Session " + session->GetName() +
+                                                     " has no EDCPollingObject under its external device");
+
+    lynrpc::Message request;
+    BuildDeletePollingNotificationMessage(request, observer->GetObjectHandle());
+    std::string error;
+    if (!observer->Unregister(request, error))
+      throw ::kel::framework::CCommandErrorException(
+          " failed to unregister polling request to external device:" + device->GetName() +
+          "error: " + error);
+  }
+  EDC_LOG_DEBUG(GetName() << "::DoRun: End.");
+}
 
 }  // namespace configurator
 }  // namespace kel

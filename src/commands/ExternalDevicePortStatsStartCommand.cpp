@@ -1,6 +1,20 @@
 #include "commands/ExternalDevicePortStatsStartCommand.h"
 
 #include "commands/CommandPropertyTags.h"
+#include "commands/ExternalDevicePassFailCommand.h"
+#include "commands/ExternalDevicePortStatsStopCommand.h"
+#include "frame/Logging.h"
+#include "frame/PluginResources.h"
+#include "kelhost/CommandStatusManager.h"
+#include "kelhost/Exceptions.h"
+#include "kelhost/ExternalDevice.h"
+#include "kelhost/Project.h"
+#include "kelhost/ResourceFormatter.h"
+#include "messaging/DeviceVantorMessages.h"
+#include "observers/EDCPortStatsObject.h"
+#include "observers/ObserverSupport.h"
+#include "options/ExternalDeviceOption.h"
+#include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
 namespace configurator {
@@ -33,6 +47,59 @@ const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttribute
 }  // namespace
 
 EDC_DEFINE_META_CLASS(CExternalDevicePortStatsStartCommand, ::kel::framework::CCommand, kClassTable)
+
+bool CExternalDevicePortStatsStartCommand::OnInit() {
+  GetHandleList().Clear();
+  if (auto* project = ::kel::framework::CProject::GetCurrentActiveInstance())
+    GetHandleList().Add(project->GetObjectHandle());
+  return true;
+}
+
+void CExternalDevicePortStatsStartCommand::DoRun() {
+  EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: Begin.");
+  ExternalDeviceSessionSet sessions;
+  ::kel::framework::CBaseValidationContext ctx;
+  ctx.SetGenerateActiveEvent(true);
+  if (!GetSessionsFromHandleList(sessions, GetConstHandleList(), ctx, GetName())) return;
+
+  for (CExternalDeviceSession* session : sessions) {
+    ::kel::core::CExternalDevice* device = observer_support::DeviceOf(*session);
+    CEDCPortStatsObject* observer =
+        device != nullptr ? observer_support::ObserverOf<CEDCPortStatsObject>(*device) : nullptr;
+    if (observer == nullptr)
+      throw ::kel::framework::CCommandErrorException("Session " + session->GetName() +
+                                                     " has no EDCPortStatsObject under its external device");
+
+    observer_support::ApplyDevice(*device);
+
+    ::kel::framework::CCommandStatusManager& status = ::kel::framework::CCommandStatusManager::Instance();
+    status.SetCommandStatus(session->GetObjectHandle(), CExternalDevicePortStatsStartCommand::CLASS_ID,
+                            false);
+    status.SetCommandStatus(session->GetObjectHandle(), CExternalDevicePortStatsStopCommand::CLASS_ID, true);
+
+    const std::string testCase = CExternalDeviceOption::GetTemplateFileName(
+        device->GetDeviceType(), CExternalDeviceOption::START_PORTSTATS);
+    const bool vmware = session->GetSessionType() == CExternalDeviceSession::VMWARE;
+    // VMware statistics need no recorded test case.
+    if (!vmware && testCase.empty())
+      throw ::kel::framework::CCommandErrorException(::kel::framework::ResourceFormatter::Format(
+          RES_NO_TEST_CASE_FILE,
+          CExternalDeviceOption::GetCmdTypeName(CExternalDeviceOption::START_PORTSTATS),
+          device->GetDeviceType()));
+    const char* notifyName = vmware ? kDutPortStatsVmwareNotify : kDutPortStatsNotify;
+    observer->SetTestCaseFile(testCase);
+
+    lynrpc::Message request;
+    BuildRequestPortStatsNotificationMessage(request, observer->GetObjectHandle(), session->GetObjectHandle(),
+                                             testCase, {}, true);
+    std::string error;
+    if (!observer->Register(session->GetObjectHandle(), request, notifyName, error))
+      throw ::kel::framework::CCommandErrorException(
+          std::string(vmware ? "" : " ") + "failed to register port stats request to external device:" +
+          device->GetName() + "error: " + error);
+  }
+  EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: End.");
+}
 
 }  // namespace configurator
 }  // namespace kel

@@ -1,6 +1,20 @@
 #include "commands/ExternalDevicePortStatsStopCommand.h"
 
 #include "commands/CommandPropertyTags.h"
+#include "commands/ExternalDevicePassFailCommand.h"
+#include "commands/ExternalDevicePortStatsStartCommand.h"
+#include "frame/Logging.h"
+#include "frame/PluginResources.h"
+#include "kelhost/CommandStatusManager.h"
+#include "kelhost/Exceptions.h"
+#include "kelhost/ExternalDevice.h"
+#include "kelhost/Project.h"
+#include "kelhost/ResourceFormatter.h"
+#include "messaging/DeviceVantorMessages.h"
+#include "observers/EDCPortStatsObject.h"
+#include "observers/ObserverSupport.h"
+#include "options/ExternalDeviceOption.h"
+#include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
 namespace configurator {
@@ -33,6 +47,43 @@ const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttribute
 }  // namespace
 
 EDC_DEFINE_META_CLASS(CExternalDevicePortStatsStopCommand, ::kel::framework::CCommand, kClassTable)
+
+bool CExternalDevicePortStatsStopCommand::OnInit() {
+  GetHandleList().Clear();
+  if (auto* project = ::kel::framework::CProject::GetCurrentActiveInstance())
+    GetHandleList().Add(project->GetObjectHandle());
+  return true;
+}
+
+void CExternalDevicePortStatsStopCommand::DoRun() {
+  EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: Begin.");
+  ExternalDeviceSessionSet sessions;
+  ::kel::framework::CBaseValidationContext ctx;
+  ctx.SetGenerateActiveEvent(true);
+  if (!GetSessionsFromHandleList(sessions, GetConstHandleList(), ctx, GetName())) return;
+
+  for (CExternalDeviceSession* session : sessions) {
+    ::kel::core::CExternalDevice* device = observer_support::DeviceOf(*session);
+    CEDCPortStatsObject* observer =
+        device != nullptr ? observer_support::ObserverOf<CEDCPortStatsObject>(*device) : nullptr;
+    if (observer == nullptr)
+      throw ::kel::framework::CCommandErrorException("Session " + session->GetName() +
+                                                     " has no EDCPortStatsObject under its external device");
+
+    ::kel::framework::CCommandStatusManager& status = ::kel::framework::CCommandStatusManager::Instance();
+    status.SetCommandStatus(session->GetObjectHandle(), CExternalDevicePortStatsStartCommand::CLASS_ID, true);
+    status.SetCommandStatus(session->GetObjectHandle(), CExternalDevicePortStatsStopCommand::CLASS_ID, false);
+
+    lynrpc::Message request;
+    BuildDeletePortStatsNotificationMessage(request, observer->GetObjectHandle());
+    std::string error;
+    if (!observer->Unregister(request, error))
+      throw ::kel::framework::CCommandErrorException(
+          " failed to unregister port stats request to external device:" + device->GetName() +
+          "error: " + error);
+  }
+  EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: End.");
+}
 
 }  // namespace configurator
 }  // namespace kel

@@ -21,6 +21,12 @@ class CExternalDevicePortStatsStopCommand : public ::kel::framework::CCommand,
   CExternalDevicePortStatsStopCommand() = default;
   ~CExternalDevicePortStatsStopCommand() override = default;
 
+  // The active project as the only target.
+  bool OnInit() override;
+  bool DoReset() override { return true; }
+  // Raises CCommandErrorException on the first session that fails; earlier sessions keep their state.
+  void DoRun() override;
+
   ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() {
     return GetCollection<uint32_t>(PROP_HANDLE_LIST);
   }

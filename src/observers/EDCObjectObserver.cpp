@@ -1,5 +1,9 @@
 #include "observers/EDCObjectObserver.h"
 
+#include "frame/Logging.h"
+#include "kelhost/ExternalDevice.h"
+#include "sessions/ExternalDeviceAssistant.h"
+
 namespace kel {
 namespace configurator {
 namespace {
@@ -35,6 +39,74 @@ const ClassTable kClassTable = {kClassTags, kEnumerations, kProperties, {}, {}};
 }  // namespace
 
 EDC_DEFINE_ABSTRACT_META_CLASS(CEDCObjectObserver, ::kel::framework::CScriptable, kClassTable)
+
+namespace {
+
+CExternalDeviceAssistant* AssistantOf(::kel::core::CExternalDevice* device) {
+  if (device == nullptr) return nullptr;
+  return ::kel::framework::ConvertToType<CExternalDeviceAssistant>(
+      device->GetObject(CExternalDeviceAssistant::CLASS_ID));
+}
+
+}  // namespace
+
+bool CEDCObjectObserver::Register(uint32_t sessionHandle, lynrpc::Message& request, const std::string& name,
+                                  std::string& error) {
+  EDC_LOG_DEBUG(GetName() << "::Register: Begin.");
+  if (GetStatus() == RUNNING) return true;
+
+  auto* device = ::kel::framework::ConvertToType<::kel::core::CExternalDevice>(GetParent());
+  CExternalDeviceAssistant* assistant = AssistantOf(device);
+  if (assistant == nullptr) {
+    // Every device has an assistant; an observer outside a device has nothing to subscribe through.
+    error = GetName() + " is not under an external device with an assistant";
+    return false;
+  }
+  m_sessionHandle = sessionHandle;
+  if (!assistant->ConnectDevice(error)) return false;
+
+  int id = -1;
+  const int rc = ::kel::framework::CRpcManager::Instance().RegisterForNotification(
+      device, request, std::string(name), m_notifyDelegate, nullptr, id,
+      ::kel::framework::NotificationRatePolicy::GetDefaultPolicy(), true);
+  bool result = true;
+  if (rc < 0) {
+    error = "Failed to send " + name + " message";
+    result = false;
+  }
+  // Also after a refusal: a later stop then resets the state.
+  m_notificationId = rc;
+  SetStatus(RUNNING);
+  EDC_LOG_DEBUG(GetName() << "::Register: End.");
+  return result;
+}
+
+bool CEDCObjectObserver::Unregister(lynrpc::Message& request, std::string& error) {
+  EDC_LOG_DEBUG(GetName() << "::Unregister: Begin.");
+  if (GetStatus() == STOPPED) return true;
+
+  auto* device = ::kel::framework::ConvertToType<::kel::core::CExternalDevice>(GetParent());
+  bool result = true;
+  if (device != nullptr) {
+    ::kel::framework::CRpcManager& rpc = ::kel::framework::CRpcManager::Instance();
+    CExternalDeviceAssistant* assistant = AssistantOf(device);
+    std::string connectError;
+    int rc = 0;
+    if (assistant != nullptr && assistant->ConnectDevice(connectError))
+      rc = rpc.DeregisterForNotification(device, request, m_notificationId);
+    else
+      rc = rpc.DeregisterForNotification(device, m_notificationId);
+    if (rc != 0) {
+      error = request.get_request_name() + " failed to unregister on externaldevice " +
+              device->ToMessengerString();
+      result = false;
+    }
+  }
+  // Without a device no route can exist, so there is nothing left to stop.
+  SetStatus(STOPPED);
+  EDC_LOG_DEBUG(GetName() << "::Unregister: End.");
+  return result;
+}
 
 }  // namespace configurator
 }  // namespace kel

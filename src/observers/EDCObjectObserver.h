@@ -3,9 +3,12 @@
 // session and shows in Status whether it runs. The host owns them (mandatory children of devices and
 // sessions); used under the task hold.
 #include <cstdint>
+#include <string>
 
 #include "frame/MetaRegistrar.h"
+#include "kelhost/RpcManager.h"
 #include "kelhost/Scriptable.h"
+#include "lynrpc/lynrpc.h"
 
 namespace kel {
 namespace configurator {
@@ -25,8 +28,25 @@ class CEDCObjectObserver : public ::kel::framework::CScriptable {
   void SetStatus(uint8_t value) { Set(PROP_STATUS, value); }
   uint8_t GetStatus() const { return Get<uint8_t>(PROP_STATUS); }
 
+  // Subscribes for `sessionHandle` with `request` (whose asyncNotifierId is this object's handle) and
+  // routes the notifications named `name` to m_notifyDelegate. True at once when already running; false
+  // with `error` set when the device cannot be reached or the RPC manager refuses (Status is RUNNING then).
+  virtual bool Register(uint32_t sessionHandle, lynrpc::Message& request, const std::string& name,
+                        std::string& error);
+  // Ends the subscription with the matching delete `request`; only the local route is dropped when the
+  // device cannot be reached. Status is STOPPED afterwards whatever the result.
+  virtual bool Unregister(lynrpc::Message& request, std::string& error);
+
+  uint32_t GetSessionHandle() const { return m_sessionHandle; }
+  int32_t GetNotificationId() const { return m_notificationId; }
+
  protected:
   CEDCObjectObserver() = default;
+
+  // Bound by each subclass's constructor; handed to the RPC manager at registration.
+  ::kel::framework::NotifyDelegate m_notifyDelegate;
+  int32_t m_notificationId = -1;
+  uint32_t m_sessionHandle = 0;
 };
 
 }  // namespace configurator

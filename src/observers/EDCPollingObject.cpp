@@ -1,5 +1,20 @@
 #include "observers/EDCPollingObject.h"
 
+#include <exception>
+#include <vector>
+
+#include "commands/ExternalDeviceCustomPollingStopCommand.h"
+#include "frame/Logging.h"
+#include "frame/PluginResources.h"
+#include "kelhost/ExternalDevice.h"
+#include "kelhost/HandleRegistry.h"
+#include "kelhost/ResourceFormatter.h"
+#include "kelhost/ScriptableCreator.h"
+#include "messaging/DeviceVantorMessages.h"
+#include "observers/ObserverSupport.h"
+#include "results/ExternalDeviceCustomPollingCommandResults.h"
+#include "sessions/ExternalDeviceSession.h"
+
 namespace kel {
 namespace configurator {
 namespace {
@@ -25,6 +40,126 @@ const ClassTable kClassTable = {kClassTags, {}, {}, kRelations, {}};
 }  // namespace
 
 EDC_DEFINE_META_CLASS(CEDCPollingObject, CEDCObjectObserver, kClassTable)
+
+namespace {
+
+using ::kel::framework::CHandleRegistry;
+using ::kel::framework::CScriptable;
+using ::kel::framework::ResultChild;
+
+// Columns a notification may fill.
+constexpr std::size_t kMaxPollingColumns = 10;
+
+// The session's custom-polling result: its result child, else its child, else a new child; made its
+// result child when it was not one.
+CExternalDeviceCustomPollingCommandResults* FindOrMakeResults(CExternalDeviceSession& session) {
+  const ::kel::framework::ClassId id = CExternalDeviceCustomPollingCommandResults::CLASS_ID;
+  CScriptable* result = session.GetObject(id, ResultChild);
+  const bool isResultChild = result != nullptr;
+  if (result == nullptr) result = session.GetObject(id, ::kel::framework::ParentChild);
+  if (result == nullptr) result = ::kel::framework::CScriptableCreator::Create(id, &session);
+  if (result == nullptr) return nullptr;
+  if (!isResultChild) session.AddObject(result, ResultChild);
+  return ::kel::framework::ConvertToType<CExternalDeviceCustomPollingCommandResults>(result);
+}
+
+}  // namespace
+
+CEDCPollingObject::CEDCPollingObject() {
+  m_notifyDelegate = ::kel::framework::MakeDelegate(this, &CEDCPollingObject::OnNotifyMsg);
+  m_sessionStateDelegate = ::kel::framework::MakeDelegate(this, &CEDCPollingObject::OnSessionStateModified);
+}
+
+bool CEDCPollingObject::Register(uint32_t sessionHandle, lynrpc::Message& request, const std::string& name,
+                                 std::string& error) {
+  EDC_LOG_DEBUG(GetName() << "::Register: Begin.");
+  const bool result = CEDCObjectObserver::Register(sessionHandle, request, name, error);
+  if (result) {
+    CExternalDeviceSession* session = observer_support::FindSession(sessionHandle);
+    if (session == nullptr) return false;
+    session->RegisterDelegate(EDC_SESSION_STATE, m_sessionStateDelegate);
+  }
+  EDC_LOG_DEBUG(GetName() << "::Register: End.");
+  return result;
+}
+
+void CEDCPollingObject::RunStopCommand() {
+  const ::kel::framework::StcHandle self = GetObjectHandle();
+  const std::string name = GetName();
+  const std::string error = observer_support::RunStopCommand(
+      CExternalDeviceCustomPollingStopCommand::CLASS_ID,
+      CExternalDeviceCustomPollingStopCommand::PROP_HANDLE_LIST, m_sessionHandle);
+  if (!error.empty()) EDC_LOG_WARN(name << ": stopping the custom polling failed: " << error);
+  // The stop command may have released the task hold, and this object may be gone since.
+  if (CHandleRegistry::FindObject(self) == this) SetStatus(STOPPED);
+}
+
+void CEDCPollingObject::OnSessionStateModified() {
+  EDC_LOG_DEBUG(GetName() << "::OnSessionStateModified: Begin.");
+  CExternalDeviceSession* session = observer_support::FindSession(m_sessionHandle);
+  if (session == nullptr || GetStatus() == STOPPED) return;
+  const std::string name = GetName();
+  if (!session->GetIsStarted()) RunStopCommand();
+  EDC_LOG_DEBUG(name << "::OnSessionStateModified: End.");
+}
+
+bool CEDCPollingObject::OnMarkDelete() {
+  bool result = true;
+  if (GetStatus() == RUNNING) {
+    lynrpc::Message request;
+    BuildDeletePollingNotificationMessage(request, GetObjectHandle());
+    std::string error;
+    result = Unregister(request, error);
+  }
+  // The session must not call back into an object that is going away.
+  if (result) {
+    if (CExternalDeviceSession* session = observer_support::FindSession(m_sessionHandle))
+      session->UnegisterDelegate(EDC_SESSION_STATE, m_sessionStateDelegate);
+  }
+  return result;
+}
+
+void CEDCPollingObject::OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context) {
+  (void)status, (void)context;
+  EDC_LOG_DEBUG(GetName() << "::OnNotifyMsg: Begin.");
+  CExternalDeviceSession* session = observer_support::FindSession(m_sessionHandle);
+  if (session == nullptr || notification == nullptr) return;
+  const std::string name = GetName();
+  const int32_t msgType = notification->get_msg_type();
+
+  if (msgType == kDutDataMsgType) {
+    uint32_t notifierId = 0;
+    std::string errorInfo;
+    uint16_t columnCount = 0;
+    std::vector<std::string> columns;
+    int errNo = DUT_STATUS_NONE;
+    try {
+      ReadPollingNotify(*notification, notifierId, errorInfo, columnCount, columns, errNo);
+    } catch (const std::exception& e) {
+      EDC_LOG_ERROR(name << "::OnNotifyMsg: malformed " << notification->get_request_name()
+                         << " ignored: " << e.what());
+      return;
+    }
+    if (errNo == DUT_STATUS_SESSION_NOT_OPEN) {
+      EDC_USER_LOG_WARN("Check " << m_testCaseFile
+                                 << " file, make sure to remove the session close/exit command in your test "
+                                    "case file");
+      RunStopCommand();
+    } else if (errNo == DUT_STATUS_UNKNOWN_ERROR) {
+      EDC_USER_LOG_WARN(m_testCaseFile << " got error:" << errorInfo);
+    } else if (CExternalDeviceCustomPollingCommandResults* results = FindOrMakeResults(*session)) {
+      for (std::size_t i = 0; i < columnCount && i < kMaxPollingColumns && i < columns.size(); ++i)
+        results->SetCustomizedResult(static_cast<uint16_t>(i), columns[i]);
+    }
+  } else if (msgType == kDutErrorMsgType) {
+    auto* device = ::kel::framework::ConvertToType<::kel::core::CExternalDevice>(session->GetParent());
+    EDC_LOG_ERROR(::kel::framework::ResourceFormatter::Format(
+        RES_UNKNOWN_MESSAGE_TYPE, device != nullptr ? device->ToMessengerString() : std::string(), msgType));
+  } else {
+    EDC_LOG_ERROR("unknow message type from LYN-RPC: " << msgType);
+  }
+  EDC_LOG_DEBUG(name << "::OnNotifyMsg: End.");
+}
 
 }  // namespace configurator
 }  // namespace kel

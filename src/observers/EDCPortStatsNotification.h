@@ -1,7 +1,10 @@
 #pragma once
 // A session's port-statistics observer. It subscribes to nothing by itself; the host creates one with
 // every session and owns it. Used under the task hold.
+#include <cstdint>
+
 #include "frame/MetaRegistrar.h"
+#include "lynrpc/lynrpc.h"
 #include "observers/EDCObjectObserver.h"
 
 namespace kel {
@@ -16,6 +19,12 @@ class CEDCPortStatsNotification : public CEDCObjectObserver {
 
   CEDCPortStatsNotification() = default;
   ~CEDCPortStatsNotification() override = default;
+
+  // Does nothing: the device's CEDCPortStatsObject handles port statistics, and m_notifyDelegate stays
+  // empty.
+  virtual void OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context) {
+    (void)status, (void)notification, (void)context;
+  }
 };
 
 }  // namespace configurator

@@ -1,7 +1,12 @@
 #pragma once
 // An external device's observer of the port-statistics subscription; fills the result objects under the
-// device's ports. The host creates one with every device and owns it; used under the task hold.
+// device's ports. The host creates one with every device and owns it; used under the task hold, and its
+// notification handlers run on the RPC dispatcher thread, which holds the task hold while they run.
+#include <cstdint>
+#include <string>
+
 #include "frame/MetaRegistrar.h"
+#include "kelhost/Delegate.h"
 #include "observers/EDCObjectObserver.h"
 
 namespace kel {
@@ -14,8 +19,31 @@ class CEDCPortStatsObject : public CEDCObjectObserver {
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x31017000;
   static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x31017001;
 
-  CEDCPortStatsObject() = default;
+  CEDCPortStatsObject();
   ~CEDCPortStatsObject() override = default;
+
+  // Stops a running subscription first; a refused stop refuses the deletion.
+  bool OnMarkDelete() override;
+  // The base registration, then watches the session's started state.
+  bool Register(uint32_t sessionHandle, lynrpc::Message& request, const std::string& name,
+                std::string& error) override;
+
+  // The session's EDC_SESSION_STATE delegate: a closed session ends the subscription.
+  void OnSessionStateModified();
+  // One notification of the subscription; status and context are not used.
+  void OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context);
+  void HandleVmwareMsg(lynrpc::Message* notification);
+
+  // The recorded test case that produces the statistics; named in the warnings.
+  void SetTestCaseFile(const std::string& file) { m_testCaseFile = file; }
+  const std::string& GetTestCaseFile() const { return m_testCaseFile; }
+
+ private:
+  // Runs a port-stats stop command for this object's session to its end on the calling thread.
+  void RunStopCommand();
+
+  std::string m_testCaseFile;
+  ::kel::framework::Delegate<void()> m_sessionStateDelegate;
 };
 
 }  // namespace configurator

@@ -1,7 +1,10 @@
 #pragma once
 // A session's port-status observer. It subscribes to nothing by itself; the host creates one with every
 // session and owns it. Used under the task hold.
+#include <cstdint>
+
 #include "frame/MetaRegistrar.h"
+#include "lynrpc/lynrpc.h"
 #include "observers/EDCObjectObserver.h"
 
 namespace kel {
@@ -14,8 +17,17 @@ class CEDCPortStatusNotification : public CEDCObjectObserver {
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x31018000;
   static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x31018001;
 
-  CEDCPortStatusNotification() = default;
+  CEDCPortStatusNotification();
   ~CEDCPortStatusNotification() override = default;
+
+  bool OnInit() override { return true; }
+
+  // Port status is refreshed by command, so these only trace; both return true and change nothing.
+  virtual bool SendRegisterMsg();
+  virtual bool SendUnregisterMsg();
+  virtual void OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context);
+  virtual void OnSessionStateModified();
+  virtual void OnPortsModified() {}
 };
 
 }  // namespace configurator

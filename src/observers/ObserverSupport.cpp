@@ -1,0 +1,73 @@
+#include "observers/ObserverSupport.h"
+
+#include <ctime>
+#include <exception>
+#include <vector>
+
+#include "kelhost/Command.h"
+#include "kelhost/HandleRegistry.h"
+#include "kelhost/ScriptableCreator.h"
+#include "sessions/ExternalDeviceAssistant.h"
+#include "sessions/ExternalDeviceSession.h"
+
+namespace kel {
+namespace configurator {
+namespace observer_support {
+
+CExternalDeviceSession* FindSession(uint32_t handle) {
+  auto* session = ::kel::framework::ConvertToType<CExternalDeviceSession>(
+      ::kel::framework::CHandleRegistry::FindObject(handle));
+  if (session == nullptr || session->IsDeleted()) return nullptr;
+  return session;
+}
+
+std::string RunStopCommand(::kel::framework::ClassId commandClass, ::kel::framework::PropId handleListId,
+                           uint32_t sessionHandle) {
+  std::string error;
+  ::kel::framework::CScriptable* made = nullptr;
+  try {
+    made = ::kel::framework::CScriptableCreator::Create(commandClass);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  auto* command = ::kel::framework::ConvertToType<::kel::framework::CCommand>(made);
+  if (command == nullptr) {
+    if (made != nullptr) made->MarkDelete();
+    return "cannot create the stop command";
+  }
+  // The command may release the task hold while it runs; its handle tells whether it is still there.
+  const ::kel::framework::StcHandle handle = command->GetObjectHandle();
+  try {
+    command->Reset();
+    command->Set(handleListId, std::vector<uint32_t>{sessionHandle});
+    if (!command->Execute(false)) error = command->GetErrorText();
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (::kel::framework::CScriptable* alive = ::kel::framework::CHandleRegistry::FindObject(handle))
+    alive->MarkDelete();
+  return error;
+}
+
+std::string LocalTimestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32] = {};
+  std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+::kel::core::CExternalDevice* DeviceOf(CExternalDeviceSession& session) {
+  return ::kel::framework::ConvertToType<::kel::core::CExternalDevice>(session.GetParent());
+}
+
+void ApplyDevice(::kel::core::CExternalDevice& device) {
+  auto* assistant = ::kel::framework::ConvertToType<CExternalDeviceAssistant>(
+      device.GetObject(CExternalDeviceAssistant::CLASS_ID));
+  if (assistant != nullptr) assistant->OnApply();
+}
+
+}  // namespace observer_support
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,43 @@
+#pragma once
+// What the device observers share: finding their session, running a stop command for it on the calling
+// thread, and the local time stamp of a notification. Under the task hold.
+#include <cstdint>
+#include <string>
+
+#include "kelhost/ExternalDevice.h"
+#include "kelhost/ModelTypes.h"
+
+namespace kel {
+namespace configurator {
+
+class CExternalDeviceSession;
+
+namespace observer_support {
+
+// The live session of `handle`, or null (also for an object of another class or one being deleted).
+CExternalDeviceSession* FindSession(uint32_t handle);
+
+// Creates the stop command of `commandClass` through the host, resets it, targets only `sessionHandle`
+// over its handle list `handleListId`, runs it to its end and deletes it. Returns its error text, empty
+// when it passed.
+std::string RunStopCommand(::kel::framework::ClassId commandClass, ::kel::framework::PropId handleListId,
+                           uint32_t sessionHandle);
+
+// The current local time as "%Y-%m-%d %H:%M:%S".
+std::string LocalTimestamp();
+
+// The session's parent device, or null.
+::kel::core::CExternalDevice* DeviceOf(CExternalDeviceSession& session);
+
+// The device's mandatory observer child of class T, or null when it is missing.
+template <typename T>
+T* ObserverOf(::kel::core::CExternalDevice& device) {
+  return ::kel::framework::ConvertToType<T>(device.GetObject(T::CLASS_ID, ::kel::framework::ParentChild));
+}
+
+// Brings the device up to date on the Device Vantor through its assistant, when it has one.
+void ApplyDevice(::kel::core::CExternalDevice& device);
+
+}  // namespace observer_support
+}  // namespace configurator
+}  // namespace kel
