@@ -2,6 +2,7 @@
 
 #include "commands/CommandPropertyTags.h"
 #include "commands/ExternalDevicePassFailCommand.h"
+#include "commands/ObserverCommandRun.h"
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
 #include "kelhost/CommandStatusManager.h"
@@ -78,37 +79,31 @@ bool CExternalDeviceCustomPollingStartCommand::Validate(::kel::framework::CBaseV
 
 void CExternalDeviceCustomPollingStartCommand::DoRun() {
   EDC_LOG_DEBUG(GetName() << "::DoRun: Begin.");
-  ExternalDeviceSessionSet sessions;
-  ::kel::framework::CBaseValidationContext ctx;
-  ctx.SetGenerateActiveEvent(true);
-  if (!GetSessionsFromHandleList(sessions, GetConstHandleList(), ctx, GetName())) return;
+  const bool resolved = ForEachSessionObserver<CEDCPollingObject>(
+      GetConstHandleList(), GetName(), "EDCPollingObject",
+      [&](CExternalDeviceSession& session, ::kel::core::CExternalDevice& device,
+          CEDCPollingObject& observer) {
+        observer_support::ApplyDevice(device);
 
-  for (CExternalDeviceSession* session : sessions) {
-    ::kel::core::CExternalDevice* device = observer_support::DeviceOf(*session);
-    CEDCPollingObject* observer =
-        device != nullptr ? observer_support::ObserverOf<CEDCPollingObject>(*device) : nullptr;
-    if (observer == nullptr)
-      throw ::kel::framework::CCommandErrorException("Session " + session->GetName() +
-                                                     " has no EDCPollingObject under its external device");
+        const std::string testCase = CExternalDeviceOption::GetTemplateFileName(
+            device.GetDeviceType(), CExternalDeviceOption::CUSTOM_POLLING);
+        if (testCase.empty())
+          throw ::kel::framework::CCommandErrorException(::kel::framework::ResourceFormatter::Format(
+              RES_NO_TEST_CASE_FILE,
+              CExternalDeviceOption::GetCmdTypeName(CExternalDeviceOption::CUSTOM_POLLING),
+              device.GetDeviceType()));
+        observer.SetTestCaseFile(testCase);
 
-    observer_support::ApplyDevice(*device);
-
-    const std::string testCase = CExternalDeviceOption::GetTemplateFileName(
-        device->GetDeviceType(), CExternalDeviceOption::CUSTOM_POLLING);
-    if (testCase.empty())
-      throw ::kel::framework::CCommandErrorException(::kel::framework::ResourceFormatter::Format(
-          RES_NO_TEST_CASE_FILE, CExternalDeviceOption::GetCmdTypeName(CExternalDeviceOption::CUSTOM_POLLING),
-          device->GetDeviceType()));
-    observer->SetTestCaseFile(testCase);
-
-    lynrpc::Message request;
-    BuildRequestPollingNotificationMessage(request, observer->GetObjectHandle(), GetInterval() * 1000u,
-                                           session->GetObjectHandle(), testCase);
-    std::string error;
-    if (!observer->Register(session->GetObjectHandle(), request, kDutPollingNotify, error))
-      throw ::kel::framework::CCommandErrorException(
-          " failed to register polling request to external device:" + device->GetName() + "error: " + error);
-  }
+        lynrpc::Message request;
+        BuildRequestPollingNotificationMessage(request, observer.GetObjectHandle(), GetInterval() * 1000u,
+                                               session.GetObjectHandle(), testCase);
+        std::string error;
+        if (!observer.Register(session.GetObjectHandle(), request, kDutPollingNotify, error))
+          throw ::kel::framework::CCommandErrorException(
+              " failed to register polling request to external device:" + device.GetName() +
+              "error: " + error);
+      });
+  if (!resolved) return;
   EDC_LOG_DEBUG(GetName() << "::DoRun: End.");
 }
 

@@ -2,6 +2,7 @@
 
 #include "commands/CommandPropertyTags.h"
 #include "commands/ExternalDevicePassFailCommand.h"
+#include "commands/ObserverCommandRun.h"
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
 #include "kelhost/CommandStatusManager.h"
@@ -59,27 +60,18 @@ bool CExternalDeviceCustomPollingStopCommand::OnInit() {
 
 void CExternalDeviceCustomPollingStopCommand::DoRun() {
   EDC_LOG_DEBUG(GetName() << "::DoRun: Begin.");
-  ExternalDeviceSessionSet sessions;
-  ::kel::framework::CBaseValidationContext ctx;
-  ctx.SetGenerateActiveEvent(true);
-  if (!GetSessionsFromHandleList(sessions, GetConstHandleList(), ctx, GetName())) return;
-
-  for (CExternalDeviceSession* session : sessions) {
-    ::kel::core::CExternalDevice* device = observer_support::DeviceOf(*session);
-    CEDCPollingObject* observer =
-        device != nullptr ? observer_support::ObserverOf<CEDCPollingObject>(*device) : nullptr;
-    if (observer == nullptr)
-      throw ::kel::framework::CCommandErrorException("Session " + session->GetName() +
-                                                     " has no EDCPollingObject under its external device");
-
-    lynrpc::Message request;
-    BuildDeletePollingNotificationMessage(request, observer->GetObjectHandle());
-    std::string error;
-    if (!observer->Unregister(request, error))
-      throw ::kel::framework::CCommandErrorException(
-          " failed to unregister polling request to external device:" + device->GetName() +
-          "error: " + error);
-  }
+  const bool resolved = ForEachSessionObserver<CEDCPollingObject>(
+      GetConstHandleList(), GetName(), "EDCPollingObject",
+      [&](CExternalDeviceSession&, ::kel::core::CExternalDevice& device, CEDCPollingObject& observer) {
+        lynrpc::Message request;
+        BuildDeletePollingNotificationMessage(request, observer.GetObjectHandle());
+        std::string error;
+        if (!observer.Unregister(request, error))
+          throw ::kel::framework::CCommandErrorException(
+              " failed to unregister polling request to external device:" + device.GetName() +
+              "error: " + error);
+      });
+  if (!resolved) return;
   EDC_LOG_DEBUG(GetName() << "::DoRun: End.");
 }
 

@@ -3,6 +3,7 @@
 #include "commands/CommandPropertyTags.h"
 #include "commands/ExternalDevicePassFailCommand.h"
 #include "commands/ExternalDevicePortStatsStopCommand.h"
+#include "commands/ObserverCommandRun.h"
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
 #include "kelhost/CommandStatusManager.h"
@@ -57,47 +58,40 @@ bool CExternalDevicePortStatsStartCommand::OnInit() {
 
 void CExternalDevicePortStatsStartCommand::DoRun() {
   EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: Begin.");
-  ExternalDeviceSessionSet sessions;
-  ::kel::framework::CBaseValidationContext ctx;
-  ctx.SetGenerateActiveEvent(true);
-  if (!GetSessionsFromHandleList(sessions, GetConstHandleList(), ctx, GetName())) return;
+  const bool resolved = ForEachSessionObserver<CEDCPortStatsObject>(
+      GetConstHandleList(), GetName(), "EDCPortStatsObject",
+      [&](CExternalDeviceSession& session, ::kel::core::CExternalDevice& device,
+          CEDCPortStatsObject& observer) {
+        observer_support::ApplyDevice(device);
 
-  for (CExternalDeviceSession* session : sessions) {
-    ::kel::core::CExternalDevice* device = observer_support::DeviceOf(*session);
-    CEDCPortStatsObject* observer =
-        device != nullptr ? observer_support::ObserverOf<CEDCPortStatsObject>(*device) : nullptr;
-    if (observer == nullptr)
-      throw ::kel::framework::CCommandErrorException("Session " + session->GetName() +
-                                                     " has no EDCPortStatsObject under its external device");
+        ::kel::framework::CCommandStatusManager& status = ::kel::framework::CCommandStatusManager::Instance();
+        status.SetCommandStatus(session.GetObjectHandle(), CExternalDevicePortStatsStartCommand::CLASS_ID,
+                                false);
+        status.SetCommandStatus(session.GetObjectHandle(), CExternalDevicePortStatsStopCommand::CLASS_ID,
+                                true);
 
-    observer_support::ApplyDevice(*device);
+        const std::string testCase = CExternalDeviceOption::GetTemplateFileName(
+            device.GetDeviceType(), CExternalDeviceOption::START_PORTSTATS);
+        const bool vmware = session.GetSessionType() == CExternalDeviceSession::VMWARE;
+        // VMware statistics need no recorded test case.
+        if (!vmware && testCase.empty())
+          throw ::kel::framework::CCommandErrorException(::kel::framework::ResourceFormatter::Format(
+              RES_NO_TEST_CASE_FILE,
+              CExternalDeviceOption::GetCmdTypeName(CExternalDeviceOption::START_PORTSTATS),
+              device.GetDeviceType()));
+        const char* notifyName = vmware ? kDutPortStatsVmwareNotify : kDutPortStatsNotify;
+        observer.SetTestCaseFile(testCase);
 
-    ::kel::framework::CCommandStatusManager& status = ::kel::framework::CCommandStatusManager::Instance();
-    status.SetCommandStatus(session->GetObjectHandle(), CExternalDevicePortStatsStartCommand::CLASS_ID,
-                            false);
-    status.SetCommandStatus(session->GetObjectHandle(), CExternalDevicePortStatsStopCommand::CLASS_ID, true);
-
-    const std::string testCase = CExternalDeviceOption::GetTemplateFileName(
-        device->GetDeviceType(), CExternalDeviceOption::START_PORTSTATS);
-    const bool vmware = session->GetSessionType() == CExternalDeviceSession::VMWARE;
-    // VMware statistics need no recorded test case.
-    if (!vmware && testCase.empty())
-      throw ::kel::framework::CCommandErrorException(::kel::framework::ResourceFormatter::Format(
-          RES_NO_TEST_CASE_FILE,
-          CExternalDeviceOption::GetCmdTypeName(CExternalDeviceOption::START_PORTSTATS),
-          device->GetDeviceType()));
-    const char* notifyName = vmware ? kDutPortStatsVmwareNotify : kDutPortStatsNotify;
-    observer->SetTestCaseFile(testCase);
-
-    lynrpc::Message request;
-    BuildRequestPortStatsNotificationMessage(request, observer->GetObjectHandle(), session->GetObjectHandle(),
-                                             testCase, {}, true);
-    std::string error;
-    if (!observer->Register(session->GetObjectHandle(), request, notifyName, error))
-      throw ::kel::framework::CCommandErrorException(
-          std::string(vmware ? "" : " ") + "failed to register port stats request to external device:" +
-          device->GetName() + "error: " + error);
-  }
+        lynrpc::Message request;
+        BuildRequestPortStatsNotificationMessage(request, observer.GetObjectHandle(),
+                                                 session.GetObjectHandle(), testCase, {}, true);
+        std::string error;
+        if (!observer.Register(session.GetObjectHandle(), request, notifyName, error))
+          throw ::kel::framework::CCommandErrorException(
+              std::string(vmware ? "" : " ") + "failed to register port stats request to external device:" +
+              device.GetName() + "error: " + error);
+      });
+  if (!resolved) return;
   EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: End.");
 }
 

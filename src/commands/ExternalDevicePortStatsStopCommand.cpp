@@ -3,6 +3,7 @@
 #include "commands/CommandPropertyTags.h"
 #include "commands/ExternalDevicePassFailCommand.h"
 #include "commands/ExternalDevicePortStatsStartCommand.h"
+#include "commands/ObserverCommandRun.h"
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
 #include "kelhost/CommandStatusManager.h"
@@ -57,31 +58,25 @@ bool CExternalDevicePortStatsStopCommand::OnInit() {
 
 void CExternalDevicePortStatsStopCommand::DoRun() {
   EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: Begin.");
-  ExternalDeviceSessionSet sessions;
-  ::kel::framework::CBaseValidationContext ctx;
-  ctx.SetGenerateActiveEvent(true);
-  if (!GetSessionsFromHandleList(sessions, GetConstHandleList(), ctx, GetName())) return;
+  const bool resolved = ForEachSessionObserver<CEDCPortStatsObject>(
+      GetConstHandleList(), GetName(), "EDCPortStatsObject",
+      [&](CExternalDeviceSession& session, ::kel::core::CExternalDevice& device,
+          CEDCPortStatsObject& observer) {
+        ::kel::framework::CCommandStatusManager& status = ::kel::framework::CCommandStatusManager::Instance();
+        status.SetCommandStatus(session.GetObjectHandle(), CExternalDevicePortStatsStartCommand::CLASS_ID,
+                                true);
+        status.SetCommandStatus(session.GetObjectHandle(), CExternalDevicePortStatsStopCommand::CLASS_ID,
+                                false);
 
-  for (CExternalDeviceSession* session : sessions) {
-    ::kel::core::CExternalDevice* device = observer_support::DeviceOf(*session);
-    CEDCPortStatsObject* observer =
-        device != nullptr ? observer_support::ObserverOf<CEDCPortStatsObject>(*device) : nullptr;
-    if (observer == nullptr)
-      throw ::kel::framework::CCommandErrorException("Session " + session->GetName() +
-                                                     " has no EDCPortStatsObject under its external device");
-
-    ::kel::framework::CCommandStatusManager& status = ::kel::framework::CCommandStatusManager::Instance();
-    status.SetCommandStatus(session->GetObjectHandle(), CExternalDevicePortStatsStartCommand::CLASS_ID, true);
-    status.SetCommandStatus(session->GetObjectHandle(), CExternalDevicePortStatsStopCommand::CLASS_ID, false);
-
-    lynrpc::Message request;
-    BuildDeletePortStatsNotificationMessage(request, observer->GetObjectHandle());
-    std::string error;
-    if (!observer->Unregister(request, error))
-      throw ::kel::framework::CCommandErrorException(
-          " failed to unregister port stats request to external device:" + device->GetName() +
-          "error: " + error);
-  }
+        lynrpc::Message request;
+        BuildDeletePortStatsNotificationMessage(request, observer.GetObjectHandle());
+        std::string error;
+        if (!observer.Unregister(request, error))
+          throw ::kel::framework::CCommandErrorException(
+              " failed to unregister port stats request to external device:" + device.GetName() +
+              "error: " + error);
+      });
+  if (!resolved) return;
   EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: End.");
 }
 

@@ -43,7 +43,10 @@ EDC_DEFINE_META_CLASS(CEDCPollingObject, CEDCObjectObserver, kClassTable)
 
 namespace {
 
-using ::kel::framework::CHandleRegistry;
+const observer_support::StopCommandRef kStop = {CExternalDeviceCustomPollingStopCommand::CLASS_ID,
+                                                CExternalDeviceCustomPollingStopCommand::PROP_HANDLE_LIST,
+                                                "custom polling"};
+
 using ::kel::framework::CScriptable;
 using ::kel::framework::ResultChild;
 
@@ -72,51 +75,17 @@ CEDCPollingObject::CEDCPollingObject() {
 
 bool CEDCPollingObject::Register(uint32_t sessionHandle, lynrpc::Message& request, const std::string& name,
                                  std::string& error) {
-  EDC_LOG_DEBUG(GetName() << "::Register: Begin.");
-  const bool result = CEDCObjectObserver::Register(sessionHandle, request, name, error);
-  if (result) {
-    CExternalDeviceSession* session = observer_support::FindSession(sessionHandle);
-    if (session == nullptr) return false;
-    session->RegisterDelegate(EDC_SESSION_STATE, m_sessionStateDelegate);
-  }
-  EDC_LOG_DEBUG(GetName() << "::Register: End.");
-  return result;
+  return observer_support::RegisterWatchingSession(*this, sessionHandle, request, name, error,
+                                                   m_sessionStateDelegate);
 }
 
-void CEDCPollingObject::RunStopCommand() {
-  const ::kel::framework::StcHandle self = GetObjectHandle();
-  const std::string name = GetName();
-  const std::string error = observer_support::RunStopCommand(
-      CExternalDeviceCustomPollingStopCommand::CLASS_ID,
-      CExternalDeviceCustomPollingStopCommand::PROP_HANDLE_LIST, m_sessionHandle);
-  if (!error.empty()) EDC_LOG_WARN(name << ": stopping the custom polling failed: " << error);
-  // The stop command may have released the task hold, and this object may be gone since.
-  if (CHandleRegistry::FindObject(self) == this) SetStatus(STOPPED);
-}
+void CEDCPollingObject::RunStopCommand() { observer_support::StopObserver(*this, kStop); }
 
-void CEDCPollingObject::OnSessionStateModified() {
-  EDC_LOG_DEBUG(GetName() << "::OnSessionStateModified: Begin.");
-  CExternalDeviceSession* session = observer_support::FindSession(m_sessionHandle);
-  if (session == nullptr || GetStatus() == STOPPED) return;
-  const std::string name = GetName();
-  if (!session->GetIsStarted()) RunStopCommand();
-  EDC_LOG_DEBUG(name << "::OnSessionStateModified: End.");
-}
+void CEDCPollingObject::OnSessionStateModified() { observer_support::StopOnSessionClosed(*this, kStop); }
 
 bool CEDCPollingObject::OnMarkDelete() {
-  bool result = true;
-  if (GetStatus() == RUNNING) {
-    lynrpc::Message request;
-    BuildDeletePollingNotificationMessage(request, GetObjectHandle());
-    std::string error;
-    result = Unregister(request, error);
-  }
-  // The session must not call back into an object that is going away.
-  if (result) {
-    if (CExternalDeviceSession* session = observer_support::FindSession(m_sessionHandle))
-      session->UnegisterDelegate(EDC_SESSION_STATE, m_sessionStateDelegate);
-  }
-  return result;
+  return observer_support::UnregisterForDelete(*this, &BuildDeletePollingNotificationMessage,
+                                               m_sessionStateDelegate);
 }
 
 void CEDCPollingObject::OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context) {
@@ -140,23 +109,14 @@ void CEDCPollingObject::OnNotifyMsg(uint16_t status, lynrpc::Message* notificati
                          << " ignored: " << e.what());
       return;
     }
-    if (errNo == DUT_STATUS_SESSION_NOT_OPEN) {
-      EDC_USER_LOG_WARN("Check " << m_testCaseFile
-                                 << " file, make sure to remove the session close/exit command in your test "
-                                    "case file");
-      RunStopCommand();
-    } else if (errNo == DUT_STATUS_UNKNOWN_ERROR) {
-      EDC_USER_LOG_WARN(m_testCaseFile << " got error:" << errorInfo);
-    } else if (CExternalDeviceCustomPollingCommandResults* results = FindOrMakeResults(*session)) {
-      for (std::size_t i = 0; i < columnCount && i < kMaxPollingColumns && i < columns.size(); ++i)
-        results->SetCustomizedResult(static_cast<uint16_t>(i), columns[i]);
+    if (!observer_support::HandleFailureStatus(*this, errNo, m_testCaseFile, errorInfo, kStop)) {
+      if (CExternalDeviceCustomPollingCommandResults* results = FindOrMakeResults(*session)) {
+        for (std::size_t i = 0; i < columnCount && i < kMaxPollingColumns && i < columns.size(); ++i)
+          results->SetCustomizedResult(static_cast<uint16_t>(i), columns[i]);
+      }
     }
-  } else if (msgType == kDutErrorMsgType) {
-    auto* device = ::kel::framework::ConvertToType<::kel::core::CExternalDevice>(session->GetParent());
-    EDC_LOG_ERROR(::kel::framework::ResourceFormatter::Format(
-        RES_UNKNOWN_MESSAGE_TYPE, device != nullptr ? device->ToMessengerString() : std::string(), msgType));
   } else {
-    EDC_LOG_ERROR("unknow message type from LYN-RPC: " << msgType);
+    observer_support::LogUnexpectedMsgType(*session, msgType);
   }
   EDC_LOG_DEBUG(name << "::OnNotifyMsg: End.");
 }

@@ -50,6 +50,10 @@ EDC_DEFINE_META_CLASS(CEDCPortStatsObject, CEDCObjectObserver, kClassTable)
 
 namespace {
 
+const observer_support::StopCommandRef kStop = {CExternalDevicePortStatsStopCommand::CLASS_ID,
+                                                CExternalDevicePortStatsStopCommand::PROP_HANDLE_LIST,
+                                                "port statistics"};
+
 using ::kel::core::CExternalDevicePort;
 using ::kel::framework::CHandleRegistry;
 using ::kel::framework::ClassId;
@@ -105,51 +109,17 @@ CEDCPortStatsObject::CEDCPortStatsObject() {
 
 bool CEDCPortStatsObject::Register(uint32_t sessionHandle, lynrpc::Message& request, const std::string& name,
                                    std::string& error) {
-  EDC_LOG_DEBUG(GetName() << "::Register: Begin.");
-  const bool result = CEDCObjectObserver::Register(sessionHandle, request, name, error);
-  if (result) {
-    CExternalDeviceSession* session = observer_support::FindSession(sessionHandle);
-    if (session == nullptr) return false;
-    session->RegisterDelegate(EDC_SESSION_STATE, m_sessionStateDelegate);
-  }
-  EDC_LOG_DEBUG(GetName() << "::Register: End.");
-  return result;
+  return observer_support::RegisterWatchingSession(*this, sessionHandle, request, name, error,
+                                                   m_sessionStateDelegate);
 }
 
-void CEDCPortStatsObject::RunStopCommand() {
-  const ::kel::framework::StcHandle self = GetObjectHandle();
-  const std::string name = GetName();
-  const std::string error = observer_support::RunStopCommand(
-      CExternalDevicePortStatsStopCommand::CLASS_ID, CExternalDevicePortStatsStopCommand::PROP_HANDLE_LIST,
-      m_sessionHandle);
-  if (!error.empty()) EDC_LOG_WARN(name << ": stopping the port statistics failed: " << error);
-  // The stop command may have released the task hold, and this object may be gone since.
-  if (CHandleRegistry::FindObject(self) == this) SetStatus(STOPPED);
-}
+void CEDCPortStatsObject::RunStopCommand() { observer_support::StopObserver(*this, kStop); }
 
-void CEDCPortStatsObject::OnSessionStateModified() {
-  EDC_LOG_DEBUG(GetName() << "::OnSessionStateModified: Begin.");
-  CExternalDeviceSession* session = observer_support::FindSession(m_sessionHandle);
-  if (session == nullptr || GetStatus() == STOPPED) return;
-  const std::string name = GetName();
-  if (!session->GetIsStarted()) RunStopCommand();
-  EDC_LOG_DEBUG(name << "::OnSessionStateModified: End.");
-}
+void CEDCPortStatsObject::OnSessionStateModified() { observer_support::StopOnSessionClosed(*this, kStop); }
 
 bool CEDCPortStatsObject::OnMarkDelete() {
-  bool result = true;
-  if (GetStatus() == RUNNING) {
-    lynrpc::Message request;
-    BuildDeletePortStatsNotificationMessage(request, GetObjectHandle());
-    std::string error;
-    result = Unregister(request, error);
-  }
-  // The session must not call back into an object that is going away.
-  if (result) {
-    if (CExternalDeviceSession* session = observer_support::FindSession(m_sessionHandle))
-      session->UnegisterDelegate(EDC_SESSION_STATE, m_sessionStateDelegate);
-  }
-  return result;
+  return observer_support::UnregisterForDelete(*this, &BuildDeletePortStatsNotificationMessage,
+                                               m_sessionStateDelegate);
 }
 
 void CEDCPortStatsObject::OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context) {
@@ -157,7 +127,6 @@ void CEDCPortStatsObject::OnNotifyMsg(uint16_t status, lynrpc::Message* notifica
   EDC_LOG_DEBUG(GetName() << "::OnNotifyMsg: Begin.");
   CExternalDeviceSession* session = observer_support::FindSession(m_sessionHandle);
   if (session == nullptr || notification == nullptr) return;
-  auto* device = ::kel::framework::ConvertToType<::kel::core::CExternalDevice>(session->GetParent());
   const std::string name = GetName();
   const int32_t msgType = notification->get_msg_type();
 
@@ -180,14 +149,7 @@ void CEDCPortStatsObject::OnNotifyMsg(uint16_t status, lynrpc::Message* notifica
                          << " ignored: " << e.what());
       return;
     }
-    if (errNo == DUT_STATUS_SESSION_NOT_OPEN) {
-      EDC_USER_LOG_WARN("Check " << m_testCaseFile
-                                 << " file, make sure to remove the session close/exit command in your test "
-                                    "case file");
-      RunStopCommand();
-    } else if (errNo == DUT_STATUS_UNKNOWN_ERROR) {
-      EDC_USER_LOG_WARN(m_testCaseFile << " got error:" << errorInfo);
-    } else {
+    if (!observer_support::HandleFailureStatus(*this, errNo, m_testCaseFile, errorInfo, kStop)) {
       for (std::size_t i = 0; i < portIds.size() && i < results.size(); ++i) {
         CExternalDevicePort* port = FindPort(portIds[i]);
         if (port == nullptr) {
@@ -203,11 +165,8 @@ void CEDCPortStatsObject::OnNotifyMsg(uint16_t status, lynrpc::Message* notifica
         result->SetTimestamp(timestamp);
       }
     }
-  } else if (msgType == kDutErrorMsgType) {
-    EDC_LOG_ERROR(::kel::framework::ResourceFormatter::Format(
-        RES_UNKNOWN_MESSAGE_TYPE, device != nullptr ? device->ToMessengerString() : std::string(), msgType));
   } else {
-    EDC_LOG_ERROR("unknow message type from LYN-RPC: " << msgType);
+    observer_support::LogUnexpectedMsgType(*session, msgType);
   }
   EDC_LOG_DEBUG(name << "::OnNotifyMsg: End.");
 }
