@@ -4,6 +4,7 @@
 
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
+#include "frame/PropertyTags.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/NotificationService.h"
@@ -51,68 +52,28 @@ const EnumDef kEnumerations[] = {{"EnumSessionType", kEnumSessionTypeEntries},
                                  {"EnumSshAuthentication", kEnumSshAuthenticationEntries},
                                  {"EnumSessionStatus", kEnumSessionStatusEntries}};
 
-const TagEntry kSessionTypeTags[] = {{"name", "SessionType"}, {"displayName", "Session Type"},
-                                     {"type", "u8"},          {"default", "TELNET"},
-                                     {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                     {"category", "config"},  {"onModifyNotifyMode", "periodic"},
-                                     {"isReadOnly", "false"}, {"noSave", "false"},
-                                     {"isInternal", "false"}, {nullptr, nullptr}};
+constexpr PropertyTagTable kSessionTypeTags =
+    PropertyTags("SessionType", "Session Type", "u8", "TELNET", "1", {"config", "periodic", false, false});
 const AttributeDef kSessionTypeAttributes[] = {
     {Attr::PropertyDescription, "Specify the session type for the external device."}};
 
-const TagEntry kSessionStatusTags[] = {{"name", "SessionStatus"},
-                                       {"displayName", "Session Status"},
-                                       {"type", "u8"},
-                                       {"default", "CLOSED"},
-                                       {"minOccurs", "1"},
-                                       {"maxOccurs", "1"},
-                                       {"category", "state"},
-                                       {"onModifyNotifyMode", "queued"},
-                                       {"isReadOnly", "true"},
-                                       {"noSave", "true"},
-                                       {"isInternal", "false"},
-                                       {nullptr, nullptr}};
+constexpr PropertyTagTable kSessionStatusTags =
+    PropertyTags("SessionStatus", "Session Status", "u8", "CLOSED", "1", {"state", "queued", true, true});
 
-const TagEntry kPortTags[] = {{"name", "Port"},        {"displayName", "Port Number"},
-                              {"type", "u16"},         {"default", "23"},
-                              {"minOccurs", "1"},      {"maxOccurs", "1"},
-                              {"category", "config"},  {"onModifyNotifyMode", "periodic"},
-                              {"isReadOnly", "false"}, {"noSave", "false"},
-                              {"isInternal", "false"}, {nullptr, nullptr}};
+constexpr PropertyTagTable kPortTags =
+    PropertyTags("Port", "Port Number", "u16", "23", "1", {"config", "periodic", false, false});
 
-const TagEntry kUserNameTags[] = {{"name", "UserName"},    {"displayName", "User Name"},
-                                  {"type", "string"},      {"default", ""},
-                                  {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                  {"category", "config"},  {"onModifyNotifyMode", "periodic"},
-                                  {"isReadOnly", "false"}, {"noSave", "false"},
-                                  {"isInternal", "false"}, {nullptr, nullptr}};
+constexpr PropertyTagTable kUserNameTags =
+    PropertyTags("UserName", "User Name", "string", "", "1", {"config", "periodic", false, false});
 
-const TagEntry kPasswordTags[] = {{"name", "Password"},    {"displayName", "Password"},
-                                  {"type", "string"},      {"default", ""},
-                                  {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                  {"category", "config"},  {"onModifyNotifyMode", "periodic"},
-                                  {"isReadOnly", "false"}, {"noSave", "false"},
-                                  {"isInternal", "false"}, {nullptr, nullptr}};
+constexpr PropertyTagTable kPasswordTags =
+    PropertyTags("Password", "Password", "string", "", "1", {"config", "periodic", false, false});
 
-const TagEntry kSshVersionTags[] = {{"name", "SshVersion"},  {"displayName", "SSH Version"},
-                                    {"type", "u8"},          {"default", "AUTO"},
-                                    {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                    {"category", "config"},  {"onModifyNotifyMode", "periodic"},
-                                    {"isReadOnly", "false"}, {"noSave", "false"},
-                                    {"isInternal", "false"}, {nullptr, nullptr}};
+constexpr PropertyTagTable kSshVersionTags =
+    PropertyTags("SshVersion", "SSH Version", "u8", "AUTO", "1", {"config", "periodic", false, false});
 
-const TagEntry kSshAuthenticationTags[] = {{"name", "SshAuthentication"},
-                                           {"displayName", "SSH Authentication"},
-                                           {"type", "u8"},
-                                           {"default", "PASSWORD"},
-                                           {"minOccurs", "1"},
-                                           {"maxOccurs", "1"},
-                                           {"category", "config"},
-                                           {"onModifyNotifyMode", "periodic"},
-                                           {"isReadOnly", "false"},
-                                           {"noSave", "false"},
-                                           {"isInternal", "false"},
-                                           {nullptr, nullptr}};
+constexpr PropertyTagTable kSshAuthenticationTags = PropertyTags(
+    "SshAuthentication", "SSH Authentication", "u8", "PASSWORD", "1", {"config", "periodic", false, false});
 
 const TagEntry kIsSimulatedTags[] = {{"name", "IsSimulated"}, {"displayName", "If the session is simulated"},
                                      {"type", "bool"},        {"default", "false"},
@@ -123,15 +84,18 @@ const TagEntry kIsSimulatedTags[] = {{"name", "IsSimulated"}, {"displayName", "I
 
 const PropertyDef kProperties[] = {
     {CExternalDeviceSession::PROP_SESSION_TYPE,
-     kSessionTypeTags,
+     kSessionTypeTags.data(),
      {"EnumSessionType"},
      kSessionTypeAttributes},
-    {CExternalDeviceSession::PROP_SESSION_STATUS, kSessionStatusTags, {"EnumSessionStatus"}, {}},
-    {CExternalDeviceSession::PROP_PORT, kPortTags, {}, {}},
-    {CExternalDeviceSession::PROP_USER_NAME, kUserNameTags, {}, {}},
-    {CExternalDeviceSession::PROP_PASSWORD, kPasswordTags, {}, {}},
-    {CExternalDeviceSession::PROP_SSH_VERSION, kSshVersionTags, {"EnumSshVersion"}, {}},
-    {CExternalDeviceSession::PROP_SSH_AUTHENTICATION, kSshAuthenticationTags, {"EnumSshAuthentication"}, {}},
+    {CExternalDeviceSession::PROP_SESSION_STATUS, kSessionStatusTags.data(), {"EnumSessionStatus"}, {}},
+    {CExternalDeviceSession::PROP_PORT, kPortTags.data(), {}, {}},
+    {CExternalDeviceSession::PROP_USER_NAME, kUserNameTags.data(), {}, {}},
+    {CExternalDeviceSession::PROP_PASSWORD, kPasswordTags.data(), {}, {}},
+    {CExternalDeviceSession::PROP_SSH_VERSION, kSshVersionTags.data(), {"EnumSshVersion"}, {}},
+    {CExternalDeviceSession::PROP_SSH_AUTHENTICATION,
+     kSshAuthenticationTags.data(),
+     {"EnumSshAuthentication"},
+     {}},
     {CExternalDeviceSession::PROP_IS_SIMULATED, kIsSimulatedTags, {}, {}},
 };
 
