@@ -20,6 +20,7 @@
 #include "messaging/ExternalDeviceCommandHelper.h"
 #include "options/ExternalDeviceOption.h"
 #include "results/ExternalDeviceCustomCommandBaseResults.h"
+#include "results/ResultLookup.h"
 #include "sessions/ExternalDeviceAssistant.h"
 #include "sessions/ExternalDeviceSession.h"
 
@@ -84,17 +85,9 @@ bool ColumnValue(std::size_t index, const std::string& entry, std::string& value
   return true;
 }
 
-// The session's result object of `resultClass`: its result child, else its child, else a new child; made
-// its result child when it was not one.
 CExternalDeviceCustomCommandBaseResults* FindOrMakeResults(CExternalDeviceSession& session,
                                                            ClassId resultClass) {
-  CScriptable* results = session.GetObject(resultClass, ::kel::framework::ResultChild);
-  const bool isResultChild = results != nullptr;
-  if (results == nullptr) results = session.GetObject(resultClass, ::kel::framework::ParentChild);
-  if (results == nullptr) results = ::kel::framework::CScriptableCreator::Create(resultClass, &session);
-  if (results == nullptr) return nullptr;
-  if (!isResultChild) session.AddObject(results, ::kel::framework::ResultChild);
-  return ::kel::framework::ConvertToType<CExternalDeviceCustomCommandBaseResults>(results);
+  return FindOrMakeResultChild<CExternalDeviceCustomCommandBaseResults>(session, resultClass);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "messaging/DeviceVantorMessages.h"
 #include "observers/ObserverSupport.h"
 #include "results/ExternalDeviceCustomPollingCommandResults.h"
+#include "results/ResultLookup.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
@@ -53,17 +54,9 @@ using ::kel::framework::ResultChild;
 // Columns a notification may fill.
 constexpr std::size_t kMaxPollingColumns = 10;
 
-// The session's custom-polling result: its result child, else its child, else a new child; made its
-// result child when it was not one.
 CExternalDeviceCustomPollingCommandResults* FindOrMakeResults(CExternalDeviceSession& session) {
-  const ::kel::framework::ClassId id = CExternalDeviceCustomPollingCommandResults::CLASS_ID;
-  CScriptable* result = session.GetObject(id, ResultChild);
-  const bool isResultChild = result != nullptr;
-  if (result == nullptr) result = session.GetObject(id, ::kel::framework::ParentChild);
-  if (result == nullptr) result = ::kel::framework::CScriptableCreator::Create(id, &session);
-  if (result == nullptr) return nullptr;
-  if (!isResultChild) session.AddObject(result, ResultChild);
-  return ::kel::framework::ConvertToType<CExternalDeviceCustomPollingCommandResults>(result);
+  return FindOrMakeResultChild<CExternalDeviceCustomPollingCommandResults>(
+      session, CExternalDeviceCustomPollingCommandResults::CLASS_ID);
 }
 
 }  // namespace

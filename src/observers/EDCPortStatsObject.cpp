@@ -17,6 +17,7 @@
 #include "results/ExternalDeviceVmwareCpuResults.h"
 #include "results/ExternalDeviceVmwareNicResults.h"
 #include "results/ExternalDeviceVmwareResults.h"
+#include "results/ResultLookup.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
@@ -68,17 +69,9 @@ CExternalDevicePort* FindPort(uint32_t handle) {
   return port;
 }
 
-// The port's result of class T: its result child, else its child, else a new child; made its result
-// child when it was not one.
 template <typename T>
 T* FindOrMakePortResult(CExternalDevicePort& port) {
-  CScriptable* result = port.GetObject(T::CLASS_ID, ResultChild);
-  const bool isResultChild = result != nullptr;
-  if (result == nullptr) result = port.GetObject(T::CLASS_ID, ::kel::framework::ParentChild);
-  if (result == nullptr) result = CScriptableCreator::Create(T::CLASS_ID, &port);
-  if (result == nullptr) return nullptr;
-  if (!isResultChild) port.AddObject(result, ResultChild);
-  return ::kel::framework::ConvertToType<T>(result);
+  return FindOrMakeResultChild<T>(port, T::CLASS_ID);
 }
 
 // Among the port's result children of class T, the last whose id equals `id`; else a new child with that
