@@ -89,19 +89,25 @@ class HostTest : public ::testing::Test {
   }
 
   // Runs edc-host with the arguments; adds --report and --record for `run` unless told otherwise.
+  // Shell words run before edc-host ("ulimit -n 64; "), and where its stdout goes instead of a file.
+  void SetShellPrefix(const std::string& prefix) { m_shellPrefix = prefix; }
+  void SetStdout(const std::string& path) { m_stdout = path; }
+
   HostResult Run(std::vector<std::string> args, bool reportAndRecord = true) const {
     const std::string report = m_dir + "/report.json";
     const std::string record = m_dir + "/recording.jsonl";
     std::filesystem::remove(report);
     std::filesystem::remove(record);
     if (reportAndRecord) args.insert(args.end(), {"--report", report, "--record", record});
-    std::string cmd = "cd '" + m_dir + "' && '" + std::string(EDC_BINARY_DIR) + "/bin/edc-host'";
+    std::string cmd =
+        "cd '" + m_dir + "' && " + m_shellPrefix + "'" + std::string(EDC_BINARY_DIR) + "/bin/edc-host'";
     for (const std::string& a : args) cmd += " '" + a + "'";
-    cmd += " >'" + m_dir + "/stdout' 2>'" + m_dir + "/stderr' </dev/null";
+    cmd +=
+        " >'" + (m_stdout.empty() ? m_dir + "/stdout" : m_stdout) + "' 2>'" + m_dir + "/stderr' </dev/null";
     const int rc = std::system(cmd.c_str());
     HostResult r;
     r.exitStatus = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = ReadFile(m_dir + "/stdout");
+    r.out = m_stdout.empty() ? ReadFile(m_dir + "/stdout") : std::string();
     r.err = ReadFile(m_dir + "/stderr");
     if (std::filesystem::exists(report)) {
       r.reportText = ReadFile(report);
@@ -118,6 +124,8 @@ class HostTest : public ::testing::Test {
 
  private:
   std::string m_dir;
+  std::string m_shellPrefix;
+  std::string m_stdout;
 };
 
 }  // namespace edc_host_test

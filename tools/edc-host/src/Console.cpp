@@ -11,6 +11,23 @@ namespace {
 // A step shorter than this shows no progress at all.
 constexpr auto kProgressDelay = std::chrono::milliseconds(700);
 constexpr auto kProgressPeriod = std::chrono::milliseconds(250);
+
+// Texts from files and peers may hold control characters; raw, a NUL or an escape sequence would reach the
+// terminal. Line breaks and tabs stay, the rest is shown as \xNN.
+std::string Printable(const std::string& line) {
+  std::string out;
+  out.reserve(line.size());
+  for (unsigned char c : line) {
+    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 }  // namespace
 
 Console::Console() : m_tty(isatty(STDERR_FILENO) == 1) {
@@ -30,14 +47,20 @@ Console::~Console() {
 void Console::Out(const std::string& line) {
   std::lock_guard<std::mutex> lock(m_mutex);
   ClearProgressLocked();
-  std::cout << line << "\n" << std::flush;
+  std::cout << Printable(line) << "\n" << std::flush;
+  if (!std::cout) m_outputLost = true;
+}
+
+bool Console::OutputLost() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_outputLost;
 }
 
 void Console::Err(const std::string& line) {
   std::lock_guard<std::mutex> lock(m_mutex);
   ClearProgressLocked();
   std::cout << std::flush;
-  std::cerr << line << "\n" << std::flush;
+  std::cerr << Printable(line) << "\n" << std::flush;
 }
 
 void Console::BeginProgress(const std::string& label) {

@@ -19,6 +19,8 @@ class Console {
 
   void Out(const std::string& line);
   void Err(const std::string& line);
+  // True once a line could not be written to stdout (a full disk, a closed pipe).
+  bool OutputLost() const;
 
   // Shows "step N COMMAND ... Ts" while the step runs, refreshed on a thread of its own; no-op when
   // stderr is not a terminal. EndProgress clears the line.
@@ -29,12 +31,13 @@ class Console {
   void ClearProgressLocked();
   void Tick();
 
-  std::mutex m_mutex;
+  mutable std::mutex m_mutex;
   std::condition_variable m_wake;
   bool m_tty = false;
   bool m_active = false;
   bool m_shown = false;
   bool m_quit = false;
+  bool m_outputLost = false;
   std::string m_label;
   std::chrono::steady_clock::time_point m_started;
   std::thread m_thread;

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -14,10 +13,12 @@
 #include "PluginLoader.h"
 #include "ProjectFile.h"
 #include "Report.h"
+#include "ReportFile.h"
 #include "SecretMask.h"
 #include "SequenceFile.h"
 #include "SequenceRunner.h"
 #include "TempDir.h"
+#include "YamlSupport.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/KelSystem.h"
 #include "kelhost/KelSystemConfiguration.h"
@@ -101,26 +102,21 @@ std::string ExamplesDir() {
 }
 
 int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) {
+  std::unique_ptr<ReportFile> reportFile;
   try {
     const ProjectInput project = ReadProjectFile(plan.project);
     const SequenceInput sequence = ReadSequenceFile(plan.sequence);
     std::optional<vantor_sim::Scenario> scenario;
     if (!plan.scenario.empty()) {
       try {
-        scenario = vantor_sim::Scenario::FromFile(plan.scenario);
+        scenario = vantor_sim::Scenario::FromText(ReadInputFile(plan.scenario), plan.scenario);
       } catch (const vantor_sim::ScenarioError& e) {
         throw InputError(e.what());
       }
     }
 
-    if (!options.report.empty()) {
-      // Checked now so that a long run does not end without its report; a probe file is not left behind.
-      std::error_code ec;
-      const bool existed = fs::exists(options.report, ec);
-      if (!std::ofstream(options.report, std::ios::app))
-        throw InputError(options.report, 0, 0, "cannot write the report file");
-      if (!existed) fs::remove(options.report, ec);
-    }
+    // Opened now so that a long run does not end without its report, even one that ran out of descriptors.
+    if (!options.report.empty()) reportFile = std::make_unique<ReportFile>(options.report);
 
     std::unique_ptr<TempDir> temp;
     const std::string dataDir = PrepareDataDir(plan, temp, console);
@@ -158,6 +154,7 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
     std::vector<StepOutcome> outcomes;
     std::vector<kel::framework::CScriptable*> objects;
     int status = 0;
+    bool lost = false;  // printed output, report or recording that could not be written
     std::size_t deletes = 0;
     {
       kel::framework::CTaskHold hold;
@@ -185,7 +182,12 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
         report["sequence"] = Absolute(plan.sequence);
         report["dataDir"] = dataDir;
         report["vantor"] = options.embedded ? "embedded " + endpoint : endpoint;
-        WriteReport(options.report, report);
+        try {
+          reportFile->Write(ReportText(report));
+        } catch (const std::exception& e) {
+          console.Err(std::string("edc-host: ") + e.what());
+          lost = true;
+        }
       }
 
       // The run ends as a host closing the project ends it: the project is deleted while the messengers
@@ -205,9 +207,21 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
         console.Err("edc-host: the Device Vantor did not receive every " + std::string(kDeleteSession) +
                     " in time");
       sim.stop();
+      if (!options.record.empty()) {
+        sim.stopRecording();
+        if (const std::string error = sim.recordingError(); !error.empty()) {
+          console.Err("edc-host: the recording " + options.record + " is incomplete: " + error);
+          lost = true;
+        }
+      }
     }
-    return status;
+    if (console.OutputLost()) {
+      console.Err("edc-host: the printed output could not be written to stdout");
+      lost = true;
+    }
+    return lost && status == 0 ? 1 : status;
   } catch (const InputError& e) {
+    if (reportFile) reportFile->Abandon();
     console.Err(e.what());
     return 2;
   }

@@ -1,5 +1,7 @@
 #include "rpc/RpcCore.h"
 
+#include <cerrno>
+
 #include <climits>
 #include <sstream>
 #include <utility>
@@ -417,6 +419,20 @@ std::shared_ptr<CRpcConnection> CRpcCore::Connect(Messenger* owner, const std::s
             finish(attempt, "cannot resolve: " + ec.message(), std::string());
             return;
           }
+          // The range connect tells a socket it could not open as "Operation canceled": open one first so
+          // that a process out of descriptors hears so.
+          boost::system::error_code oec;
+          tcp::socket probe(attempt->socket.get_executor());
+          if (!results.empty()) probe.open(results.begin()->endpoint().protocol(), oec);
+          if (oec) {
+            const bool noDescriptors = oec == boost::asio::error::no_descriptors || oec.value() == ENFILE;
+            finish(attempt,
+                   "cannot open a socket: " + oec.message() +
+                       (noDescriptors ? " (the process is out of file descriptors)" : ""),
+                   std::string());
+            return;
+          }
+          probe.close(oec);
           boost::asio::async_connect(
               attempt->socket, results,
               [attempt, finish](const boost::system::error_code& cec, const tcp::endpoint& endpoint) {
@@ -577,8 +593,10 @@ void CRpcCore::OnClosed(CRpcConnection& connection, const std::string& reason, b
   std::lock_guard<std::mutex> lock(m_mutex);
   std::string ownerText = connection.Peer();
   auto entry = m_connections.find(connection.Id());
+  if (entry != m_connections.end()) ownerText = entry->second.ownerText;
+  const std::string info = "connection to " + ownerText + " was lost: " + reason;
   if (entry != m_connections.end()) {
-    ownerText = entry->second.ownerText;
+    if (entry->second.owner != nullptr) entry->second.owner->NoteConnectionLost(info);
     m_connections.erase(entry);
   }
   if (isError) {
@@ -586,7 +604,6 @@ void CRpcCore::OnClosed(CRpcConnection& connection, const std::string& reason, b
   } else {
     BLL_LOG(m_log, LogLevel::Info, "connection to " << ownerText << " closed: " << reason);
   }
-  const std::string info = "connection to " + ownerText + " was lost: " + reason;
   for (auto it = m_pending.begin(); it != m_pending.end();) {
     Pending& pending = it->second;
     if (pending.connectionId != connection.Id() || pending.answered) {
