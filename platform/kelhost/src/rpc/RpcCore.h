@@ -152,7 +152,11 @@ class CRpcCore {
   PendingMap::iterator ErasePendingLocked(PendingMap::iterator it);
   void ForgetDeadlineLocked(uint32_t correlationId, const Pending& pending);
 
-  // Notification routes (RpcRoutes.cpp). I/O thread: queues a notification once per route it matches.
+  // Notification routes (RpcRoutes.cpp). Under m_mutex: installs a route under a free id and returns it.
+  int AddRouteLocked(Route&& route);
+  // Sends a subscription request; with `awaitReply`, a reply that says no makes it RPC_REFUSED.
+  int Subscribe(Messenger* messenger, const lynrpc::Message& request, bool awaitReply);
+  // I/O thread: queues a notification once per route it matches.
   void OnNotification(CRpcConnection& connection, lynrpc::wire::Frame&& frame);
   // Under m_mutex: the routes of that connection's owner that take a notification now (rate policy applied).
   std::vector<int> TakeRoutesLocked(uint64_t connectionId, uint32_t notifierId, const std::string& name);

@@ -55,6 +55,13 @@ int CRpcCore::Register(Messenger* messenger, const lynrpc::Message& request, con
     return id;
   }
 
+  Route route;
+  route.messenger = messenger;
+  route.name = name;
+  route.notifierId = notifier->as_uint32();
+  route.delegate = delegate;
+  route.context = context;
+  route.policy = policy;
   int routeId = 0;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -62,33 +69,11 @@ int CRpcCore::Register(Messenger* messenger, const lynrpc::Message& request, con
       id = -static_cast<int>(RPC_SHUT_DOWN);
       return id;
     }
-    do {
-      routeId = m_nextRouteId;
-      m_nextRouteId = m_nextRouteId == INT_MAX ? 1 : m_nextRouteId + 1;
-    } while (m_routes.count(routeId) != 0);
-    Route route;
-    route.messenger = messenger;
-    route.name = name;
-    route.notifierId = notifier->as_uint32();
-    route.delegate = delegate;
-    route.context = context;
-    route.policy = policy;
-    m_routes.emplace(routeId, std::move(route));
+    routeId = AddRouteLocked(std::move(route));
   }
 
   // The route exists before the request leaves, so no early notification is lost.
-  int rc = 0;
-  if (awaitReply) {
-    lynrpc::Message reply;
-    rc = SendSync(messenger, request, reply, 0);
-    std::string why;
-    if (rc == 0 && ReplyReportsError(reply, why)) {
-      BLL_LOG(m_log, LogLevel::Warn, request.get_request_name() << " refused by the Device Vantor: " << why);
-      rc = RPC_REFUSED;
-    }
-  } else {
-    rc = SendAsync(messenger, request, ResponseDelegate(), nullptr, 0, true);
-  }
+  const int rc = Subscribe(messenger, request, awaitReply);
   if (rc != 0) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_routes.erase(routeId);
@@ -97,6 +82,28 @@ int CRpcCore::Register(Messenger* messenger, const lynrpc::Message& request, con
   }
   id = routeId;
   return id;
+}
+
+int CRpcCore::AddRouteLocked(Route&& route) {
+  int routeId = 0;
+  do {
+    routeId = m_nextRouteId;
+    m_nextRouteId = m_nextRouteId == INT_MAX ? 1 : m_nextRouteId + 1;
+  } while (m_routes.count(routeId) != 0);
+  m_routes.emplace(routeId, std::move(route));
+  return routeId;
+}
+
+int CRpcCore::Subscribe(Messenger* messenger, const lynrpc::Message& request, bool awaitReply) {
+  if (!awaitReply) return SendAsync(messenger, request, ResponseDelegate(), nullptr, 0, true);
+  lynrpc::Message reply;
+  const int rc = SendSync(messenger, request, reply, 0);
+  std::string why;
+  if (rc == 0 && ReplyReportsError(reply, why)) {
+    BLL_LOG(m_log, LogLevel::Warn, request.get_request_name() << " refused by the Device Vantor: " << why);
+    return RPC_REFUSED;
+  }
+  return rc;
 }
 
 int CRpcCore::Deregister(Messenger* messenger, const lynrpc::Message* request, int id) {
