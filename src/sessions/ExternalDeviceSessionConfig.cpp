@@ -188,7 +188,7 @@ bool CExternalDeviceSession::FindSessionTestCases(int connectCommandType, const 
                          GetSessionType() == TELNET ? kDemoTelnetConnectFile : kDemoSshConnectFile);
   }
   stopFile = CExternalDeviceOption::GetTemplateFileName(this, CExternalDeviceOption::SESSION_DISCONNECT);
-  // VMware sessions run no recorded test cases.
+  // A VMware session needs neither file.
   if (GetSessionType() == VMWARE) return true;
 
   if (startFile.empty()) {
