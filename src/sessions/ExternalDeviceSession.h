@@ -17,6 +17,8 @@
 namespace kel {
 namespace configurator {
 
+struct SessionConfigValues;
+
 // Selects one of a session's delegate sets.
 enum EDC_Object_Type : uint8_t {
   EDC_PORT_CONFIG = 0,    // fired after the port configuration was accepted during an apply
@@ -110,7 +112,21 @@ class CExternalDeviceSession : public ::kel::framework::CScriptable {
   void SetAutomaticName();
 
   bool SendConfigSessionMessage();
+  // Sets IsSimulated when the host's settings say so, and logs the result.
+  void ApplySimulatedSetting();
+  // The session's part of the configuration request; returns the connect command type, or -1 when the
+  // session type has none.
+  int FillSessionConfig(SessionConfigValues& config) const;
+  // The start and stop test cases for the configuration; false, after a warning, when one is missing for a
+  // session type that needs them.
+  bool FindSessionTestCases(int connectCommandType, const std::string& deviceType, std::string& startFile,
+                            std::string& stopFile);
   bool SendConfigPortsMessage();
+  using ConfigResponse = void (CExternalDeviceSession::*)(CExternalDeviceSession*, lynrpc::Message*, void*);
+  // Sends a configuration request and waits for its reply; false, after warning "<what><subject's name>
+  // failed, error: <reason>", when it failed or timed out.
+  bool SendConfigRequest(const lynrpc::Message& request, ConfigResponse onResponse, const char* what,
+                         const ::kel::framework::CScriptable& subject);
   void OnConfigSessionResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context);
   void OnConfigPortResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context);
   static void UpdateTestCaseFile(std::string& path, const std::string& name);
