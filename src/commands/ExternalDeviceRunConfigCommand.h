@@ -7,6 +7,7 @@
 
 #include "commands/ExternalDevicePassFailCommand.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 
 namespace kel {
 namespace configurator {
@@ -41,8 +42,7 @@ class CExternalDeviceRunConfigCommand : public CExternalDevicePassFailCommand {
   std::string GetInputFileName() const { return Get<std::string>(PROP_INPUT_FILE_NAME); }
   void SetArguments(const std::string& value) { Set(PROP_ARGUMENTS, value); }
   std::string GetArguments() const { return Get<std::string>(PROP_ARGUMENTS); }
-  void SetWaitTime(uint32_t value) { Set(PROP_WAIT_TIME, value); }
-  uint32_t GetWaitTime() const { return Get<uint32_t>(PROP_WAIT_TIME); }
+  EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
 };
 
 }  // namespace configurator
