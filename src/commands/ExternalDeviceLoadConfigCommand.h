@@ -25,10 +25,8 @@ class CExternalDeviceLoadConfigCommand : public CExternalDevicePassFailCommand {
   ~CExternalDeviceLoadConfigCommand() override = default;
 
   EDC_PROPERTY_ACCESSORS(Session, ::kel::framework::StcHandle, PROP_SESSION)
-  void SetSourceFileName(const std::string& value) { Set(PROP_SOURCE_FILE_NAME, value); }
-  std::string GetSourceFileName() const { return Get<std::string>(PROP_SOURCE_FILE_NAME); }
-  void SetActiveImmediately(bool value) { Set(PROP_ACTIVE_IMMEDIATELY, value); }
-  bool GetActiveImmediately() const { return Get<bool>(PROP_ACTIVE_IMMEDIATELY); }
+  EDC_PROPERTY_ACCESSORS(SourceFileName, std::string, PROP_SOURCE_FILE_NAME)
+  EDC_PROPERTY_ACCESSORS(ActiveImmediately, bool, PROP_ACTIVE_IMMEDIATELY)
   EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
 };
 

@@ -24,8 +24,7 @@ class CExternalDeviceWriteConfigCommand : public CExternalDevicePassFailCommand 
   ~CExternalDeviceWriteConfigCommand() override = default;
 
   EDC_PROPERTY_ACCESSORS(Session, ::kel::framework::StcHandle, PROP_SESSION)
-  void SetFileNameToSave(const std::string& value) { Set(PROP_FILE_NAME_TO_SAVE, value); }
-  std::string GetFileNameToSave() const { return Get<std::string>(PROP_FILE_NAME_TO_SAVE); }
+  EDC_PROPERTY_ACCESSORS(FileNameToSave, std::string, PROP_FILE_NAME_TO_SAVE)
   EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
 };
 
