@@ -22,21 +22,14 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "EDCPollingObject"}, {"baseClass", "EDCObjectObserver"},
-                               {"canCreate", "true"},        {"isInternal", "true"},
-                               {"noSave", "true"},           {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("EDCPollingObject", "EDCObjectObserver", kInternalClass);
 
 // Every core.ExternalDevice has exactly one.
-const TagEntry kParentConfigTags[] = {{"name", "ParentConfig"},
-                                      {"type", "ParentChild"},
-                                      {"srcClassRef", "core.ExternalDevice"},
-                                      {"dstClassRef", "EDCPollingObject"},
-                                      {"minOccurs", "1"},
-                                      {"maxOccurs", "1"},
-                                      {nullptr, nullptr}};
-const RelationDef kRelations[] = {{CEDCPollingObject::REL_PARENT_CONFIG, kParentConfigTags}};
+constexpr RelationTagTable kParentConfigTags =
+    RelationTags("ParentConfig", "ParentChild", "core.ExternalDevice", "EDCPollingObject", "1", "1");
+const RelationDef kRelations[] = {{CEDCPollingObject::REL_PARENT_CONFIG, kParentConfigTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, {}, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, kRelations, {}};
 
 }  // namespace
 

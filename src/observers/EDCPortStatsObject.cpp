@@ -26,24 +26,14 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "EDCPortStatsObject"},
-                               {"baseClass", "EDCObjectObserver"},
-                               {"canCreate", "true"},
-                               {"isInternal", "true"},
-                               {"noSave", "true"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("EDCPortStatsObject", "EDCObjectObserver", kInternalClass);
 
 // Every core.ExternalDevice has exactly one.
-const TagEntry kParentConfigTags[] = {{"name", "ParentConfig"},
-                                      {"type", "ParentChild"},
-                                      {"srcClassRef", "core.ExternalDevice"},
-                                      {"dstClassRef", "EDCPortStatsObject"},
-                                      {"minOccurs", "1"},
-                                      {"maxOccurs", "1"},
-                                      {nullptr, nullptr}};
-const RelationDef kRelations[] = {{CEDCPortStatsObject::REL_PARENT_CONFIG, kParentConfigTags}};
+constexpr RelationTagTable kParentConfigTags =
+    RelationTags("ParentConfig", "ParentChild", "core.ExternalDevice", "EDCPortStatsObject", "1", "1");
+const RelationDef kRelations[] = {{CEDCPortStatsObject::REL_PARENT_CONFIG, kParentConfigTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, {}, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, kRelations, {}};
 
 }  // namespace
 
