@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "frame/PluginEntry.h"
 #include "kelhost/CommandStatusManager.h"
 #include "kelhost/LogRecorder.h"
 #include "kelhost/Logger.h"
 #include "kelhost/RelationManager.h"
 #include "kelhost/ResourceManager.h"
+#include "plugin/PluginEntry.h"
 
 namespace kel {
 namespace configurator {

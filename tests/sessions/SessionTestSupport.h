@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/PluginEntry.h"
 #include "kelhost/ApplyToILCommand.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/ExternalDevicePort.h"
@@ -24,6 +23,7 @@
 #include "kelhost/TaskManager.h"
 #include "lynrpc/lynrpc.h"
 #include "options/ExternalDeviceOption.h"
+#include "plugin/PluginEntry.h"
 #include "sessions/ExternalDeviceAssistant.h"
 #include "sessions/ExternalDeviceSession.h"
 #include "vantor_sim/Simulator.h"

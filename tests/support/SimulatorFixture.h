@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "frame/PluginEntry.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/KelSystem.h"
@@ -22,6 +21,7 @@
 #include "kelhost/Project.h"
 #include "kelhost/ScriptableCreator.h"
 #include "kelhost/TaskManager.h"
+#include "plugin/PluginEntry.h"
 #include "sessions/ExternalDeviceSession.h"
 #include "vantor_sim/Simulator.h"
 
