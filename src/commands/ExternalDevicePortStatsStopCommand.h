@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "commands/ExternalDeviceBaseCommand.h"
+#include "frame/ClassIds.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/Command.h"
 
@@ -15,8 +16,8 @@ class CExternalDevicePortStatsStopCommand : public ::kel::framework::CCommand,
   EDC_DECLARE_META_CLASS()
 
  public:
-  static constexpr ::kel::framework::ClassId CLASS_ID = 0x3102F000;
-  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x3102F004;
+  static constexpr ::kel::framework::ClassId CLASS_ID = ids::PORT_STATS_STOP_COMMAND;
+  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = ids::PORT_STATS_STOP_COMMAND_HANDLE_LIST;
 
   CExternalDevicePortStatsStopCommand() = default;
   ~CExternalDevicePortStatsStopCommand() override = default;

@@ -22,7 +22,7 @@ class CExternalDeviceCommandAliasConfig : public ConfigBase {
   CExternalDeviceCommandAliasConfig() = default;
   ~CExternalDeviceCommandAliasConfig() override = default;
 
-  // A CExternalDeviceOption::CommandTypeEnum value.
+  // A CommandTypes::CommandTypeEnum value.
   void SetCommandType(uint8_t value) { Set(PROP_COMMAND_TYPE, value); }
   uint8_t GetCommandType() const { return Get<uint8_t>(PROP_COMMAND_TYPE); }
   void SetAlias(const std::string& value) { Set(PROP_ALIAS, value); }

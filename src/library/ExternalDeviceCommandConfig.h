@@ -26,7 +26,7 @@ class CExternalDeviceCommandConfig : public ConfigBase {
   CExternalDeviceCommandConfig() = default;
   ~CExternalDeviceCommandConfig() override = default;
 
-  // A CExternalDeviceOption::CommandTypeEnum value.
+  // A CommandTypes::CommandTypeEnum value.
   void SetCommand(uint8_t value) { Set(PROP_COMMAND, value); }
   uint8_t GetCommand() const { return Get<uint8_t>(PROP_COMMAND); }
   // A CExternalDeviceSession::EnumSessionType value.

@@ -3,7 +3,7 @@
 #include <exception>
 #include <vector>
 
-#include "commands/ExternalDeviceCustomPollingStopCommand.h"
+#include "frame/ClassIds.h"
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
 #include "kelhost/ExternalDevice.h"
@@ -44,9 +44,8 @@ EDC_DEFINE_META_CLASS(CEDCPollingObject, CEDCObjectObserver, kClassTable)
 
 namespace {
 
-const observer_support::StopCommandRef kStop = {CExternalDeviceCustomPollingStopCommand::CLASS_ID,
-                                                CExternalDeviceCustomPollingStopCommand::PROP_HANDLE_LIST,
-                                                "custom polling"};
+const observer_support::StopCommandRef kStop = {
+    ids::CUSTOM_POLLING_STOP_COMMAND, ids::CUSTOM_POLLING_STOP_COMMAND_HANDLE_LIST, "custom polling"};
 
 using ::kel::framework::CScriptable;
 using ::kel::framework::ResultChild;
