@@ -7,13 +7,14 @@
 #include <string>
 
 #include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/ModelTypes.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCustomBaseCommand : public CExternalDevicePassFailCommand {
+class EDC_API CExternalDeviceCustomBaseCommand : public CExternalDevicePassFailCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -5,14 +5,15 @@
 #include <string>
 
 #include "commands/ExternalDeviceBaseCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/Command.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCustomPollingStartCommand : public ::kel::framework::CCommand,
-                                                 public CExternalDeviceBaseCommand {
+class EDC_API CExternalDeviceCustomPollingStartCommand : public ::kel::framework::CCommand,
+                                                         public CExternalDeviceBaseCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

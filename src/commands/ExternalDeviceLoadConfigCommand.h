@@ -5,12 +5,13 @@
 #include <string>
 
 #include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceLoadConfigCommand : public CExternalDevicePassFailCommand {
+class EDC_API CExternalDeviceLoadConfigCommand : public CExternalDevicePassFailCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -4,14 +4,15 @@
 #include <cstdint>
 
 #include "commands/ExternalDeviceBaseCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/Command.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDevicePortStatsStartCommand : public ::kel::framework::CCommand,
-                                             public CExternalDeviceBaseCommand {
+class EDC_API CExternalDevicePortStatsStartCommand : public ::kel::framework::CCommand,
+                                                     public CExternalDeviceBaseCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceRunConfigCommand : public CExternalDevicePassFailCommand {
+class EDC_API CExternalDeviceRunConfigCommand : public CExternalDevicePassFailCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

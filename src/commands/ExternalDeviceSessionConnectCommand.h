@@ -6,12 +6,13 @@
 
 #include "commands/ExternalDevicePassFailCommand.h"
 #include "frame/ClassIds.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceSessionConnectCommand : public CExternalDevicePassFailCommand {
+class EDC_API CExternalDeviceSessionConnectCommand : public CExternalDevicePassFailCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

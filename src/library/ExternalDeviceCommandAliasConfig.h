@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "library/ConfigBase.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCommandAliasConfig : public ConfigBase {
+class EDC_API CExternalDeviceCommandAliasConfig : public ConfigBase {
   EDC_DECLARE_META_CLASS()
 
  public:

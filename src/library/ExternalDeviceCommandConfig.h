@@ -5,13 +5,14 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "library/ConfigBase.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCommandConfig : public ConfigBase {
+class EDC_API CExternalDeviceCommandConfig : public ConfigBase {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -3,13 +3,14 @@
 // profiles. Made by the host's sequencer and run under the task hold.
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/Command.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceDeleteTypeCommand : public ::kel::framework::CCommand {
+class EDC_API CExternalDeviceDeleteTypeCommand : public ::kel::framework::CCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

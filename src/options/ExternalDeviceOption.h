@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/CommandTypes.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/Scriptable.h"
 
@@ -20,7 +21,7 @@ class CExternalDeviceCommandConfig;
 class CExternalDeviceSession;
 class CExternalDeviceTypeConfig;
 
-class CExternalDeviceOption : public ::kel::framework::CScriptable, public CommandTypes {
+class EDC_API CExternalDeviceOption : public ::kel::framework::CScriptable, public CommandTypes {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -3,13 +3,14 @@
 // host under the dummy device. Used under the task hold.
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "results/ExternalDeviceCustomCommandBaseResults.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceRunConfigCommandResults : public CExternalDeviceCustomCommandBaseResults {
+class EDC_API CExternalDeviceRunConfigCommandResults : public CExternalDeviceCustomCommandBaseResults {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/Result.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceVmwareResults : public ::kel::framework::CResult {
+class EDC_API CExternalDeviceVmwareResults : public ::kel::framework::CResult {
   EDC_DECLARE_META_CLASS()
 
  public:

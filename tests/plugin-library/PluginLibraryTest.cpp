@@ -23,6 +23,17 @@ TEST(PluginLibrary, EntryPointsAreFoundByTheirPlainNames) {
   dlclose(lib);
 }
 
+// Hidden visibility: the registration steps behind PluginRegister are not part of the library's interface.
+TEST(PluginLibrary, InternalFunctionsAreNotExported) {
+  const std::string path = EDC_BINARY_DIR "/lib/libdevice_configurator.so";
+  void* lib = dlopen(path.c_str(), RTLD_NOW);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  EXPECT_NE(dlsym(lib, "PluginRegister"), nullptr);
+  EXPECT_EQ(dlsym(lib, "_ZN3kel12configurator14RegisterPluginEv"),
+            nullptr);  // kel::configurator::RegisterPlugin()
+  dlclose(lib);
+}
+
 }  // namespace
 }  // namespace configurator
 }  // namespace kel
