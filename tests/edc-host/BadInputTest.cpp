@@ -7,11 +7,7 @@
 namespace edc_host_test {
 namespace {
 
-const char kProject[] =
-    "devices:\n"
-    "  - name: r1\n"
-    "    deviceType: EdgeRouter\n"
-    "    session: {Name: r1-s, SessionType: TELNET}\n";
+const char* const kProject = kOneDeviceProject;
 const char kSequence[] =
     "steps:\n"
     "  - command: ExternalDeviceSessionConnectCommand\n";

@@ -105,8 +105,9 @@ TEST_F(HostTest, ConnectsOutOfDescriptorsSaySoAndTheReportIsWritten) {
   } cases[] = {{sim.endpoint(), "out of file descriptors"}, {"embedded", "got error:"}};
   SetShellPrefix("ulimit -n 48 && ");
   for (const Case& c : cases) {
-    const HostResult r =
-        Run({"run", project, "--sequence", sequence, "--data-dir", ExampleData(), "--vantor", c.vantor});
+    const HostResult r = Run({"run", project, "--sequence", sequence, "--data-dir", ExampleData(), "--vantor",
+                              c.vantor, "--report", Dir() + "/report.json"},
+                             false);
     std::filesystem::remove_all(Dir() + "/data");
     EXPECT_EQ(r.exitStatus, 1) << c.vantor << "\n" << r.err.substr(0, 3000);
     ASSERT_TRUE(r.report.is_object()) << c.vantor << "\n" << r.err.substr(0, 3000);

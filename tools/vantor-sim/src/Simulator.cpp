@@ -20,6 +20,7 @@
 #include "DeviceVantor.h"
 #include "MessageConvert.h"
 #include "Recorder.h"
+#include "WireFault.h"
 
 namespace vantor_sim {
 
@@ -136,16 +137,24 @@ struct Simulator::Impl : ConnectionOwner {
     if (out.started) startSubscription(*out.started);
 
     std::vector<uint8_t> bytes;
-    if (out.sendReply) bytes = encodeReply(out.reply, frame.correlationId);
+    bool closeAfter = out.drop;
+    if (out.sendReply && out.wireFault) {
+      WireFaultBytes faulty = wireFaultBytes(*out.wireFault, out.reply, frame.correlationId, out.floodCount);
+      bytes = std::move(faulty.bytes);
+      closeAfter = faulty.closeAfter;
+    } else if (out.sendReply) {
+      bytes = encodeReply(out.reply, frame.correlationId);
+    }
     std::weak_ptr<Connection> weak = c.shared_from_this();
-    auto finish = [weak, drop = out.drop, reply = out.sendReply, bytes = std::move(bytes)]() mutable {
+    auto finish = [weak, closeAfter, bytes = std::move(bytes)]() mutable {
       auto conn = weak.lock();
       if (!conn) return;
-      if (drop) {
-        conn->close();
-      } else if (reply) {
-        conn->send(std::move(bytes));
+      if (bytes.empty()) {
+        if (closeAfter) conn->close();
+        return;
       }
+      conn->send(std::move(bytes));
+      if (closeAfter) conn->closeWhenSent();
     };
     if (out.delayMs == 0) {
       finish();
