@@ -1,11 +1,12 @@
 // The masking work of building a project: every device brings its password and a few log lines are
 // masked per device, as the shell does while it builds. Run with distinct passwords and with one password
 // shared by all devices, for 1,000 to 100,000 devices; prints the cost per device of distinct passwords as
-// a ratio of the shared one (linear building keeps it flat as the device count grows).
+// a ratio of the shared one. Masking a line costs the number of distinct secret lengths, not of secrets: the
+// cost per device stays flat but for those lengths (more digits in the names here) and the cache.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -18,7 +19,8 @@ constexpr int kLinesPerDevice = 3;
 double BuildOnce(int devices, bool distinct) {
   edc_host::SecretMask mask;
   std::size_t sink = 0;
-  const auto start = std::chrono::steady_clock::now();
+  // Processor time: a busy machine stretches wall time, not the work done.
+  const std::clock_t start = std::clock();
   for (int i = 0; i < devices; ++i) {
     const std::string password = distinct ? "pw-" + std::to_string(i) + "-x\"y" : std::string("pw-shared");
     mask.Add(password);
@@ -30,7 +32,7 @@ double BuildOnce(int devices, bool distinct) {
               .size();
   }
   benchmark::DoNotOptimize(sink);
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
 std::map<std::pair<int, bool>, double> g_perDevice;  // seconds per device, best run

@@ -35,9 +35,8 @@ void SecretMask::Add(const std::string& secret) {
 }
 
 void SecretMask::AddForm(const std::string& form) {
-  auto inserted = m_forms.insert(form);
-  if (!inserted.second) return;
-  m_lookup.insert(std::string_view(*inserted.first));
+  if (m_lookup.count(form)) return;
+  m_lookup.insert(std::string_view(m_forms.emplace_back(form)));
   ++m_lengths[form.size()];
   m_firstChars[static_cast<unsigned char>(form.front())] = true;
 }

@@ -5,8 +5,8 @@
 // Thread-safe: log lines are masked on the logging threads.
 #include <array>
 #include <cstddef>
+#include <deque>
 #include <map>
-#include <set>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -31,7 +31,7 @@ class SecretMask {
   void AddForm(const std::string& form);
 
   mutable std::shared_mutex m_mutex;
-  std::set<std::string> m_forms;                                 // owns the texts the views below point into
+  std::deque<std::string> m_forms;  // owns the texts the views below point into; never moves them
   std::unordered_set<std::string_view> m_lookup;                 // every form, for the scan
   std::map<std::size_t, std::size_t, std::greater<>> m_lengths;  // distinct lengths, longest first
   std::array<bool, 256> m_firstChars{};  // a position not starting any form is skipped at once
