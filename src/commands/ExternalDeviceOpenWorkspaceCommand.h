@@ -15,6 +15,10 @@ class CExternalDeviceOpenWorkspaceCommand : public ::kel::framework::CCommand {
 
   CExternalDeviceOpenWorkspaceCommand() = default;
   ~CExternalDeviceOpenWorkspaceCommand() override = default;
+
+  // Has the Vantor application open the template workspace through the project's Tcl interpreter. Ends
+  // normally whatever the outcome; without an interpreter or a workspace nothing is evaluated.
+  void DoRun() override;
 };
 
 }  // namespace configurator
