@@ -12,7 +12,7 @@ using kel::framework::LogLevel;
 
 class DummyDeviceSetUp : public ReplayFixture {
  protected:
-  void SetUp() override { StartReplayProject("edc-dummy-XXXXXX"); }
+  void SetUp() override { StartReplayProject(); }
 
   CExternalDummyDevice* MakeDevice() {
     auto* device = CScriptableCreator::CreateT<CExternalDummyDevice>(project);

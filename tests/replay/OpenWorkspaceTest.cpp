@@ -22,7 +22,7 @@ class OpenWorkspace : public ReplayFixture {
 };
 
 TEST_F(OpenWorkspace, AWorkspaceWithBlanksBracketsAndDollarIsOneWord) {
-  StartReplayProject("edc-open [ws] $x {y-XXXXXX");
+  StartReplayProject("data [ws] $x {y");
   auto* command = MakeCommand<CExternalDeviceOpenWorkspaceCommand>();
   ASSERT_NE(command, nullptr);
   command->Execute();
@@ -31,7 +31,7 @@ TEST_F(OpenWorkspace, AWorkspaceWithBlanksBracketsAndDollarIsOneWord) {
 }
 
 TEST_F(OpenWorkspace, WithoutAnInterpreterNothingIsEvaluatedAndTheCommandEnds) {
-  StartReplayProject("edc-open-XXXXXX");
+  StartReplayProject();
   // A Tcl library folder without init.tcl: the interpreter cannot be made.
   options->SetTclLibPath(Folder("no-tcl"));
   auto* command = MakeCommand<CExternalDeviceOpenWorkspaceCommand>();

@@ -3,9 +3,9 @@
 // library and the test packages "vexor" 1.4 and "edc" 3.4 in the template library's script folder, so the
 // project's Tcl interpreter can be made. The test holds the task hold throughout.
 #include <filesystem>
+#include <fstream>
 #include <string>
 
-#include "../support/SimulatorFixture.h"
 #include "commands/ExternalDeviceRunConfigCommand.h"
 #include "kelhost/KelSystem.h"
 #include "options/ExternalDeviceOption.h"
@@ -13,6 +13,7 @@
 #include "results/ExternalDeviceRunConfigCommandResults.h"
 #include "sessions/ExternalDeviceDummySession.h"
 #include "sessions/ExternalDummyDevice.h"
+#include "support/SimulatorFixture.h"
 
 namespace edc_replay_test {
 
@@ -27,10 +28,12 @@ constexpr const char kTclKey[] = "system.tclLibraryPath";
 
 class ReplayFixture : public edc_test_support::SimulatorFixture {
  protected:
-  // `pattern` names the temporary folder (ending in XXXXXX); `withTcl` false leaves the project without a
-  // Tcl library, so no interpreter can be made.
-  void StartReplayProject(const std::string& pattern, bool withTcl = true) {
-    MakeRoot(pattern);
+  // `dataFolder` names the common data folder inside the test's folder.
+  void StartReplayProject(const std::string& dataFolder = "data") {
+    MakeRoot();
+    const std::filesystem::path root =
+        std::filesystem::path(kel::framework::CKelSystem::GetApplicationCommonDataPath()).parent_path();
+    kel::framework::CKelSystem::SetApplicationCommonDataPath((root / dataFolder).string());
     const std::string scripts = Data("Templates/ExternalDevice/EDCScript/Vexor");
     for (const char* package : {"vexor", "edc"}) {
       std::filesystem::create_directories(scripts);
@@ -38,7 +41,7 @@ class ReplayFixture : public edc_test_support::SimulatorFixture {
                             scripts + "/" + package, std::filesystem::copy_options::recursive);
     }
     // Found silently when the options object joins the project.
-    if (withTcl) kel::framework::KelSystemConfiguration::AddKey(kTclKey, kTclLibrary);
+    kel::framework::KelSystemConfiguration::AddKey(kTclKey, kTclLibrary);
     StartProject();
     options = CExternalDeviceOption::GetCurrentOptionObject();
     ASSERT_NE(options, nullptr);

@@ -27,7 +27,7 @@ std::string Backslashed(std::string path) {
 
 class RunConfigCommand : public ReplayFixture {
  protected:
-  void SetUp() override { StartReplayProject("edc-replay-XXXXXX"); }
+  void SetUp() override { StartReplayProject(); }
 
   CExternalDeviceRunConfigCommandResults* ResultsOf(CExternalDummyDevice* device) {
     return dynamic_cast<CExternalDeviceRunConfigCommandResults*>(
@@ -101,6 +101,18 @@ TEST_F(RunConfigCommand, ValidationFailuresWarnAndSendNothing) {
     EXPECT_EQ(line->level, LogLevel::Warn);
     EXPECT_EQ(line->logger, "user.Device.configurator");
   }
+
+  // Without a Tcl interpreter the reason GetTclInterp gives is the warning.
+  options->SetTclLibPath(Folder("no-tcl"));
+  log.Clear();
+  CExternalDeviceRunConfigCommand* command = Replay(work, file);
+  ASSERT_NE(command, nullptr);
+  EXPECT_FALSE(command->IsPassed());
+  const auto line = log.FindContaining("TCL_EVAL Run \"source ");
+  ASSERT_TRUE(line.has_value());
+  EXPECT_EQ(line->level, LogLevel::Warn);
+  EXPECT_EQ(line->logger, "user.Device.configurator");
+
   EXPECT_TRUE(sim.received().empty());
   EXPECT_TRUE(DummyDevices().empty());
 }
