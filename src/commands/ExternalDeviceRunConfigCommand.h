@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 
@@ -14,7 +15,7 @@ namespace configurator {
 
 class CExternalDummyDevice;
 
-class CExternalDeviceRunConfigCommand : public CExternalDevicePassFailCommand {
+class EDC_API CExternalDeviceRunConfigCommand : public CExternalDevicePassFailCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

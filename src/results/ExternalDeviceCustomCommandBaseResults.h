@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 #include "kelhost/Result.h"
@@ -13,7 +14,7 @@
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCustomCommandBaseResults : public ::kel::framework::CResult {
+class EDC_API CExternalDeviceCustomCommandBaseResults : public ::kel::framework::CResult {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -4,6 +4,7 @@
 // the task hold, on the task of the command that sets it up.
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/ExternalDevice.h"
 #include "sessions/VantorEnvironment.h"
@@ -11,7 +12,7 @@
 namespace kel {
 namespace configurator {
 
-class CExternalDummyDevice : public ::kel::core::CExternalDevice {
+class EDC_API CExternalDummyDevice : public ::kel::core::CExternalDevice {
   EDC_DECLARE_META_CLASS()
 
  public:
