@@ -233,13 +233,18 @@ void CExternalDeviceRunConfigCommand::OnMsgResponse(CExternalDeviceSession* sess
     if (reply == nullptr) throw ::kel::framework::CKelRunTimeError("no reply message");
     ReadRunRecordedFileReply(*reply, ret, errorInfo, columnCount, entries);
   } catch (const std::exception& e) {
-    // The host answers a lost connection with a plain Return and ErrorInfo.
+    // The host answers a lost connection with a bool Return and the reason in ErrorInfo.
     bool ok = false;
-    try {
-      ReadReturnReply(*reply, ok, errorInfo);
-    } catch (const std::exception&) {
-      errorInfo = std::string("Malformed reply from the Device Vantor: ") + e.what();
+    errorInfo.clear();
+    if (reply != nullptr) {
+      try {
+        ReadReturnReply(*reply, ok, errorInfo);
+      } catch (const std::exception&) {
+        errorInfo.clear();
+      }
     }
+    if (ok || errorInfo.empty())
+      errorInfo = std::string("Malformed reply from the Device Vantor: ") + e.what();
     ret = DUT_STATUS_UNKNOWN_ERROR;
   }
 

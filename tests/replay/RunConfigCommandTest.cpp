@@ -236,6 +236,14 @@ TEST_F(RunConfigCommand, TimeOutAndRefusedReplyFailTheRun) {
     EXPECT_EQ(command->GetPassFailState(), kFailed) << c.rule;
     EXPECT_EQ(command->GetErrorText(), c.error) << c.rule;
   }
+
+  // A lost connection is answered by the host with a plain reply; its reason fails the run.
+  Scenario("    dropConnection: true\n");
+  CExternalDeviceRunConfigCommand* command = Replay(work, file);
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->GetPassFailState(), kFailed);
+  EXPECT_FALSE(command->GetErrorText().empty());
+  EXPECT_EQ(command->GetErrorText().find("Malformed"), std::string::npos) << command->GetErrorText();
 }
 
 TEST_F(RunConfigCommand, ReplaceAllAndTrim) {
