@@ -14,6 +14,7 @@
 #include "PluginLoader.h"
 #include "ProjectFile.h"
 #include "Report.h"
+#include "ResultViews.h"
 #include "SecretMask.h"
 #include "SequenceFile.h"
 #include "SequenceRunner.h"
@@ -168,10 +169,18 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
       KelSystemConfiguration::AddKey(kEndpointKey, endpoint);
       SequenceRunner runner(sequence, model, mask, console);
       runner.Prepare();
+      std::vector<ResultViewInput> viewInputs = project.views;
+      viewInputs.insert(viewInputs.end(), sequence.views.begin(), sequence.views.end());
+      ResultViews views(std::move(viewInputs), model, mask);
+      views.Prepare();
+      views.Start();
       outcomes = runner.Run();
+      views.Stop();
 
       objects = ReportObjects(model.ProjectObjects(), runner.Commands());
       for (const std::string& table : ResultTables(objects, mask)) console.Out("\n" + table);
+      const std::vector<std::string> summary = views.Summary();
+      for (std::size_t i = 0; i < summary.size(); ++i) console.Out((i == 0 ? "\n" : "") + summary[i]);
       int unexpected = 0;
       for (const StepOutcome& o : outcomes) unexpected += o.AsExpected() ? 0 : 1;
       status = unexpected ? 1 : 0;
@@ -185,6 +194,7 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
         report["sequence"] = Absolute(plan.sequence);
         report["dataDir"] = dataDir;
         report["vantor"] = options.embedded ? "embedded " + endpoint : endpoint;
+        report["series"] = SeriesToJson(views.Series());
         WriteReport(options.report, report);
       }
 
