@@ -106,12 +106,14 @@ TEST_F(ResultViewsTest, PortStatisticsViewCollectsTheSimulatorsCountersAtItsInte
       if (res["parent"] != owner["handle"]) continue;
       const auto& s = series.at("sw/" + port + ".Total Tx Count (pkts)");
       EXPECT_EQ(s["points"].back()[1], res["properties"]["TotalTxCount"]);
-      const std::string line = "  sw/" + port + ".Total Tx Count (pkts): " + std::to_string(s["points"].size()) +
+      const std::string line = "  sw/" + port +
+                               ".Total Tx Count (pkts): " + std::to_string(s["points"].size()) +
                                " points, last " + res["properties"]["TotalTxCount"].dump();
       EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
     }
   }
-  EXPECT_NE(r.out.find("view \"counters\" (ExternalDevicePortResults, every 100 ms): 4 series"), std::string::npos)
+  EXPECT_NE(r.out.find("view \"counters\" (ExternalDevicePortResults, every 100 ms): 4 series"),
+            std::string::npos)
       << r.out;
 }
 
@@ -150,7 +152,8 @@ TEST_F(ResultViewsTest, BadViewsStopTheRunBeforeAnythingIsSent) {
     const char* view;
     const char* error;
   } cases[] = {
-      {"  - {resultClass: NoSuchResults}\n", "sequence.yaml:2:5: view \"view 1\": \"NoSuchResults\" is not a result class"},
+      {"  - {resultClass: NoSuchResults}\n",
+       "sequence.yaml:2:5: view \"view 1\": \"NoSuchResults\" is not a result class"},
       {"  - {resultClass: ExternalDeviceSession}\n", "\"ExternalDeviceSession\" is not a result class"},
       {"  - {name: c, resultClass: ExternalDevicePortResults, properties: [TxCount]}\n",
        "view \"c\": ExternalDevicePortResults has no property \"TxCount\""},
@@ -158,7 +161,8 @@ TEST_F(ResultViewsTest, BadViewsStopTheRunBeforeAnythingIsSent) {
        "view \"c\": no object named \"nosuch\""},
       {"  - {resultClass: ExternalDevicePortResults, interval: 5}\n",
        "views[0].interval: expected a whole number from 10 to 4294967295, got \"5\""},
-      {"  - {resultClass: ExternalDeviceVmwareCpuResults, page: -1}\n", "views[0].page: expected a whole number"},
+      {"  - {resultClass: ExternalDeviceVmwareCpuResults, page: -1}\n",
+       "views[0].page: expected a whole number"},
       {"  - {objects: [sw]}\n", "views[0]: \"resultClass\" is required"},
       {"  - {resultClass: ExternalDevicePortResults, colour: red}\n", "unknown key \"colour\" in views[0]"},
   };

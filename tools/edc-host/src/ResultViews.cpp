@@ -70,8 +70,8 @@ std::optional<double> AsNumber(const std::string& text) {
 
 // The paging text the results handler reads: one record, the given page.
 std::string PagingCookie(uint16_t page, uint32_t intervalMs) {
-  return "RecordsPerPage:1,PageNumber:" + std::to_string(page) + ",TotalPage:1,NotifyInterval:" +
-         std::to_string(intervalMs) + ",";
+  return "RecordsPerPage:1,PageNumber:" + std::to_string(page) +
+         ",TotalPage:1,NotifyInterval:" + std::to_string(intervalMs) + ",";
 }
 
 // Counters stay whole numbers in the report.
@@ -157,12 +157,14 @@ void ResultViews::Start() {
   for (std::size_t i = 0; i < m_views.size() && i < m_prepared.size(); ++i) {
     const ResultViewInput& v = m_views[i];
     const Prepared& p = m_prepared[i];
-    auto* ds = kel::framework::ConvertToType<CResultDataSet>(CScriptableCreator::Create(CResultDataSet::CLASS_ID));
+    auto* ds =
+        kel::framework::ConvertToType<CResultDataSet>(CScriptableCreator::Create(CResultDataSet::CLASS_ID));
     if (ds == nullptr) throw InputError(v.file, v.line, v.column, "view \"" + v.name + "\" cannot be made");
     m_dataSets.push_back(ds->GetObjectHandle());
     ds->SetName(v.name);
     ds->SetNotifyInterval(v.intervalMs);
-    auto* q = kel::framework::ConvertToType<CResultQuery>(CScriptableCreator::Create(CResultQuery::CLASS_ID, ds));
+    auto* q =
+        kel::framework::ConvertToType<CResultQuery>(CScriptableCreator::Create(CResultQuery::CLASS_ID, ds));
     if (q == nullptr) throw InputError(v.file, v.line, v.column, "view \"" + v.name + "\" cannot be made");
     m_viewOfQuery[q->GetObjectHandle()] = i;
     q->SetConfigClassId(p.configClass);
@@ -209,7 +211,8 @@ void ResultViews::OnRows(const std::vector<ResultRow>& rows) {
       s.property = row.property;
       std::string display = row.property;
       if (const CMetaClass* mc = CMetaClassManager::Instance().GetClass(row.resultClassId))
-        if (const kel::framework::CMetaProperty* p = mc->FindProperty(row.propertyId)) display = p->GetDisplayName();
+        if (const kel::framework::CMetaProperty* p = mc->FindProperty(row.propertyId))
+          display = p->GetDisplayName();
       s.name = m_mask.Apply(row.seriesName.empty() ? s.object + "." + display : row.seriesName);
       it = m_seriesIndex.emplace(key, m_series.size()).first;
       m_series.push_back(std::move(s));

@@ -24,11 +24,11 @@ class SecretMask;
 
 struct ResultViewInput {
   std::string name;
-  std::string resultClass;               // meta-class name
-  std::vector<std::string> objects;      // names as the sequence uses them; empty: every object
-  std::vector<std::string> properties;   // property names; empty: the class's default ones
+  std::string resultClass;              // meta-class name
+  std::vector<std::string> objects;     // names as the sequence uses them; empty: every object
+  std::vector<std::string> properties;  // property names; empty: the class's default ones
   uint32_t intervalMs = 1000;
-  std::optional<uint16_t> page;          // the CPU or NIC id for VMware CPU and NIC results
+  std::optional<uint16_t> page;  // the CPU or NIC id for VMware CPU and NIC results
   std::string file;
   int line = 0;
   int column = 0;
@@ -71,7 +71,7 @@ class ResultViews {
   ModelBuilder& m_model;
   SecretMask& m_mask;
   std::vector<Prepared> m_prepared;
-  std::vector<uint32_t> m_dataSets;            // per view
+  std::vector<uint32_t> m_dataSets;               // per view
   std::map<uint32_t, std::size_t> m_viewOfQuery;  // query handle -> view
   std::map<std::tuple<std::size_t, uint32_t, kel::framework::PropId>, std::size_t> m_seriesIndex;
   std::vector<CollectedSeries> m_series;
