@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "frame/ClassIds.h"
 #include "kelhost/ExternalDevicePort.h"
 #include "kelhost/ResultSubscription.h"
 #include "results/ExternalDeviceCustom10CommandResults.h"
@@ -22,14 +23,14 @@
 #include "results/ExternalDeviceVmwareCpuResults.h"
 #include "results/ExternalDeviceVmwareNicResults.h"
 #include "results/ExternalDeviceVmwareResults.h"
-#include "sessions/ExternalDeviceSession.h"
-#include "sessions/ExternalDummyDevice.h"
 
 namespace kel {
 namespace configurator {
 
 using ::kel::framework::ClassId;
 
+inline constexpr ClassId kSessionClass = ids::EXTERNAL_DEVICE_SESSION;
+inline constexpr ClassId kDummyDeviceClass = ids::EXTERNAL_DUMMY_DEVICE;
 inline constexpr ClassId kPortResultsClass = CExternalDevicePortResults::CLASS_ID;
 inline constexpr ClassId kRunConfigResultsClass = CExternalDeviceRunConfigCommandResults::CLASS_ID;
 
@@ -58,10 +59,9 @@ inline bool IsVmwareResultClass(ClassId id) {
 inline ::kel::framework::ResultTypeVector ConfiguratorResultTypes() {
   using ::kel::framework::ResultType;
   constexpr ClassId kPort = ::kel::core::CExternalDevicePort::CLASS_ID;
-  ::kel::framework::ResultTypeVector types = {
-      ResultType(kPort, kPortResultsClass),
-      ResultType(CExternalDummyDevice::CLASS_ID, kRunConfigResultsClass)};
-  for (ClassId c : kSessionResultClasses) types.emplace_back(CExternalDeviceSession::CLASS_ID, c);
+  ::kel::framework::ResultTypeVector types = {ResultType(kPort, kPortResultsClass),
+                                              ResultType(kDummyDeviceClass, kRunConfigResultsClass)};
+  for (ClassId c : kSessionResultClasses) types.emplace_back(kSessionClass, c);
   types.emplace_back(kPort, CExternalDeviceVmwareResults::CLASS_ID);
   types.emplace_back(kPort, CExternalDeviceVmwareCpuResults::CLASS_ID);
   types.emplace_back(kPort, CExternalDeviceVmwareNicResults::CLASS_ID);

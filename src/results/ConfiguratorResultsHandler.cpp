@@ -133,9 +133,9 @@ void CConfiguratorResultsHandler::UpdateSubscription() {
     CScriptable& obj = *entry.first;
     if (obj.IsTypeOf(CExternalDevicePort::CLASS_ID)) {
       AttachFirstResult(obj, kPortResultsClass);
-    } else if (obj.IsTypeOf(CExternalDeviceSession::CLASS_ID)) {
+    } else if (obj.IsTypeOf(kSessionClass)) {
       for (ClassId c : kSessionResultClasses) AddResultObjects(obj, c);
-    } else if (obj.IsTypeOf(CExternalDummyDevice::CLASS_ID)) {
+    } else if (obj.IsTypeOf(kDummyDeviceClass)) {
       AttachFirstResult(obj, kRunConfigResultsClass);
     }
   }
@@ -144,9 +144,9 @@ void CConfiguratorResultsHandler::UpdateSubscription() {
     CScriptable& obj = *entry.first;
     if (obj.IsTypeOf(CExternalDevicePort::CLASS_ID)) {
       DetachFirstResult(obj, kPortResultsClass);
-    } else if (obj.IsTypeOf(CExternalDummyDevice::CLASS_ID)) {
+    } else if (obj.IsTypeOf(kDummyDeviceClass)) {
       DetachFirstResult(obj, kRunConfigResultsClass);
-    } else if (obj.IsTypeOf(CExternalDeviceSession::CLASS_ID)) {
+    } else if (obj.IsTypeOf(kSessionClass)) {
       for (ClassId c : kSessionResultClasses) DeleteResultObjects(obj, c);
     }
   }

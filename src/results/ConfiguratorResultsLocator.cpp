@@ -4,8 +4,6 @@
 #include "kelhost/ExternalDevicePort.h"
 #include "kelhost/Project.h"
 #include "results/ConfiguratorResultTypes.h"
-#include "sessions/ExternalDeviceSession.h"
-#include "sessions/ExternalDummyDevice.h"
 
 namespace kel {
 namespace configurator {
@@ -27,10 +25,10 @@ void CConfiguratorResultsLocator::GetDataModelPaths(const ResultType& type,
   const ClassId result = type.resultClassId;
   if (type.configClassId == kPort && (result == kPortResultsClass || IsVmwareResultClass(result))) {
     paths.push_back({kProject, kDevice, kPort});
-  } else if (type.configClassId == CExternalDummyDevice::CLASS_ID && result == kRunConfigResultsClass) {
-    paths.push_back({kProject, CExternalDummyDevice::CLASS_ID});
-  } else if (type.configClassId == CExternalDeviceSession::CLASS_ID && IsSessionResultClass(result)) {
-    paths.push_back({kProject, kDevice, CExternalDeviceSession::CLASS_ID});
+  } else if (type.configClassId == kDummyDeviceClass && result == kRunConfigResultsClass) {
+    paths.push_back({kProject, kDummyDeviceClass});
+  } else if (type.configClassId == kSessionClass && IsSessionResultClass(result)) {
+    paths.push_back({kProject, kDevice, kSessionClass});
   }
 }
 

@@ -10,6 +10,7 @@
 #include "kelhost/ResultDataSet.h"
 #include "kelhost/ResultQuery.h"
 #include "kelhost/WaitCommand.h"
+#include "support/Wait.h"
 
 namespace results_test {
 namespace {
@@ -158,12 +159,15 @@ TEST_F(ResultsFrameworkTest, CollectingThreadTakesTheHoldForEachCollection) {
   ds->SetRowListener(MakeDelegate(&sink, &Sink::On));
   ds->StartCollecting();
   EXPECT_TRUE(ds->IsCollecting());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (sink.collections < 3 && std::chrono::steady_clock::now() < deadline) {
-    CCtmReverseLock release;  // the collector can only run while this thread lets go
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  // The collector can only run while this thread lets go of the hold.
+  const bool collected =
+      edc_test_support::WaitUntil([&] { return sink.collections >= 3; }, edc_test_support::kWaitLimit,
+                                  [] {
+                                    CCtmReverseLock release;
+                                    edc_test_support::PauseBriefly();
+                                  });
   ds->StopCollecting();
+  EXPECT_TRUE(collected);
   EXPECT_GE(sink.collections, 3);
   EXPECT_TRUE(sink.heldEveryTime);
   const int stopped = sink.collections;
