@@ -4,6 +4,7 @@
 // the task hold, on the task of the command that sets it up.
 #include <string>
 
+#include "frame/ClassIds.h"
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/ExternalDevice.h"
@@ -16,7 +17,7 @@ class EDC_API CExternalDummyDevice : public ::kel::core::CExternalDevice {
   EDC_DECLARE_META_CLASS()
 
  public:
-  static constexpr ::kel::framework::ClassId CLASS_ID = 0x31013000;
+  static constexpr ::kel::framework::ClassId CLASS_ID = ids::EXTERNAL_DUMMY_DEVICE;
   static constexpr ::kel::framework::PropId REL_PARENT_PROJECT = 0x31013001;
   static constexpr ::kel::framework::PropId REL_COMMAND_CONFIG_MAP = 0x31013002;
 
