@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "Console.h"
+#include "DataDirText.h"
 #include "InputError.h"
 #include "LogCollector.h"
 #include "ModelBuilder.h"
@@ -14,6 +15,7 @@
 #include "ProjectFile.h"
 #include "Report.h"
 #include "ReportFile.h"
+#include "ResultViews.h"
 #include "SecretMask.h"
 #include "SequenceFile.h"
 #include "SequenceRunner.h"
@@ -146,10 +148,12 @@ struct RunContext {
   ReportFile* report;  // null without --report
 };
 
-// Prints the result tables and the count of steps; returns the exit status.
+// Prints the result tables, the result views and the count of steps; returns the exit status.
 int PrintOutcome(const RunContext& run, const std::vector<StepOutcome>& outcomes,
-                 const std::vector<CScriptable*>& objects) {
+                 const std::vector<CScriptable*>& objects, const ResultViews& views) {
   for (const std::string& table : ResultTables(objects, run.mask)) run.console.Out("\n" + table);
+  const std::vector<std::string> summary = views.Summary();
+  for (std::size_t i = 0; i < summary.size(); ++i) run.console.Out((i == 0 ? "\n" : "") + summary[i]);
   int unexpected = 0;
   for (const StepOutcome& o : outcomes) unexpected += o.AsExpected() ? 0 : 1;
   run.console.Out("\n" + std::to_string(outcomes.size()) + " steps, " +
@@ -160,7 +164,7 @@ int PrintOutcome(const RunContext& run, const std::vector<StepOutcome>& outcomes
 
 // False when the report could not be written (said on stderr).
 bool WriteRunReport(const RunContext& run, const std::vector<StepOutcome>& outcomes,
-                    const std::vector<CScriptable*>& objects, int status) {
+                    const std::vector<CScriptable*>& objects, const ResultViews& views, int status) {
   if (!run.report) return true;
   nlohmann::ordered_json report = BuildReport(outcomes, objects, run.log.Lines(), run.mask);
   report["exitStatus"] = status;
@@ -168,6 +172,7 @@ bool WriteRunReport(const RunContext& run, const std::vector<StepOutcome>& outco
   report["sequence"] = Absolute(run.plan.sequence);
   report["dataDir"] = run.dataDir;
   report["vantor"] = run.options.embedded ? "embedded " + run.endpoint : run.endpoint;
+  report["series"] = SeriesToJson(views.Series());
   try {
     run.report->Write(ReportText(report));
     return true;
@@ -201,12 +206,18 @@ SequenceEnd RunSequence(const RunContext& run, const RunInputs& inputs, vantor_s
   KelSystemConfiguration::AddKey(kEndpointKey, run.endpoint);
   SequenceRunner runner(inputs.sequence, model, run.mask, run.console);
   runner.Prepare();
+  std::vector<ResultViewInput> viewInputs = inputs.project.views;
+  viewInputs.insert(viewInputs.end(), inputs.sequence.views.begin(), inputs.sequence.views.end());
+  ResultViews views(std::move(viewInputs), model, run.mask);
+  views.Prepare();
+  views.Start();
   const std::vector<StepOutcome> outcomes = runner.Run();
+  views.Stop();
 
   const std::vector<CScriptable*> objects = ReportObjects(model.ProjectObjects(), runner.Commands());
   SequenceEnd end;
-  end.status = PrintOutcome(run, outcomes, objects);
-  end.lost = !WriteRunReport(run, outcomes, objects, end.status);
+  end.status = PrintOutcome(run, outcomes, objects, views);
+  end.lost = !WriteRunReport(run, outcomes, objects, views, end.status);
 
   // The run ends as a host closing the project ends it: the project is deleted while the messengers are
   // still connected, so every session of a connected device sends "Dut_1.DeleteSession". The report above
@@ -242,12 +253,13 @@ std::string ExamplesDir() {
 int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) {
   std::unique_ptr<ReportFile> reportFile;
   try {
-    const RunInputs inputs = ReadInputs(plan);
+    RunInputs inputs = ReadInputs(plan);
     // Opened now so that a long run does not end without its report, even one that ran out of descriptors.
     if (!options.report.empty()) reportFile = std::make_unique<ReportFile>(options.report);
 
     std::unique_ptr<TempDir> temp;
     const std::string dataDir = PrepareDataDir(plan, temp, console);
+    ExpandDataDir(inputs.project, inputs.sequence, dataDir);
     CKelSystem::SetApplicationCommonDataPath(dataDir);
     CKelSystem::SetTemplateRootPath(dataDir + "/Templates");
 
