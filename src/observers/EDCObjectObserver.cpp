@@ -14,31 +14,25 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "EDCObjectObserver"}, {"baseClass", "framework.Scriptable"},
-                               {"canCreate", "false"},        {"isInternal", "true"},
-                               {"noSave", "false"},           {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("EDCObjectObserver", "framework.Scriptable", ClassShape{false, true, false});
 
 const MetaEnumerationEntry kEnumStateEntries[] = {
-    {"STOPPED", "Stopped", 0},
-    {"RUNNING", "Running", 1},
-    {"PENDING_START", "Pending start", 2},
-    {"PENDING_STOP", "Pending stop", 3},
+    EDC_ENUM_ENTRY(CEDCObjectObserver, STOPPED, "Stopped"),
+    EDC_ENUM_ENTRY(CEDCObjectObserver, RUNNING, "Running"),
+    EDC_ENUM_ENTRY(CEDCObjectObserver, PENDING_START, "Pending start"),
+    EDC_ENUM_ENTRY(CEDCObjectObserver, PENDING_STOP, "Pending stop"),
 };
 
 const EnumDef kEnumerations[] = {{"EnumState", kEnumStateEntries}};
 
-const TagEntry kStatusTags[] = {{"name", "Status"},     {"displayName", "Status"},
-                                {"type", "u8"},         {"default", "STOPPED"},
-                                {"minOccurs", "1"},     {"maxOccurs", "1"},
-                                {"category", "state"},  {"onModifyNotifyMode", "queued"},
-                                {"isReadOnly", "true"}, {"noSave", "true"},
-                                {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kStatusTags = StatePropertyTags("Status", "Status", "u8", "STOPPED");
 
 const PropertyDef kProperties[] = {
-    {CEDCObjectObserver::PROP_STATUS, kStatusTags, {"EnumState"}, {}},
+    {CEDCObjectObserver::PROP_STATUS, kStatusTags.data(), {"EnumState"}, {}},
 };
 
-const ClassTable kClassTable = {kClassTags, kEnumerations, kProperties, {}, {}};
+const ClassTable kClassTable = {kClassTags.data(), kEnumerations, kProperties, {}, {}};
 
 }  // namespace
 

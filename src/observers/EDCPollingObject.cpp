@@ -3,7 +3,7 @@
 #include <exception>
 #include <vector>
 
-#include "commands/ExternalDeviceCustomPollingStopCommand.h"
+#include "frame/ClassIds.h"
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
 #include "kelhost/ExternalDevice.h"
@@ -22,21 +22,14 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "EDCPollingObject"}, {"baseClass", "EDCObjectObserver"},
-                               {"canCreate", "true"},        {"isInternal", "true"},
-                               {"noSave", "true"},           {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("EDCPollingObject", "EDCObjectObserver", kInternalClass);
 
 // Every core.ExternalDevice has exactly one.
-const TagEntry kParentConfigTags[] = {{"name", "ParentConfig"},
-                                      {"type", "ParentChild"},
-                                      {"srcClassRef", "core.ExternalDevice"},
-                                      {"dstClassRef", "EDCPollingObject"},
-                                      {"minOccurs", "1"},
-                                      {"maxOccurs", "1"},
-                                      {nullptr, nullptr}};
-const RelationDef kRelations[] = {{CEDCPollingObject::REL_PARENT_CONFIG, kParentConfigTags}};
+constexpr RelationTagTable kParentConfigTags =
+    RelationTags("ParentConfig", "ParentChild", "core.ExternalDevice", "EDCPollingObject", "1", "1");
+const RelationDef kRelations[] = {{CEDCPollingObject::REL_PARENT_CONFIG, kParentConfigTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, {}, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, kRelations, {}};
 
 }  // namespace
 
@@ -45,8 +38,7 @@ EDC_DEFINE_META_CLASS(CEDCPollingObject, CEDCObjectObserver, kClassTable)
 namespace {
 
 const CEDCObjectObserver::Subscription kSubscription = {
-    CExternalDeviceCustomPollingStopCommand::CLASS_ID,
-    CExternalDeviceCustomPollingStopCommand::PROP_HANDLE_LIST, "custom polling",
+    ids::CUSTOM_POLLING_STOP_COMMAND, ids::CUSTOM_POLLING_STOP_COMMAND_HANDLE_LIST, "custom polling",
     &BuildDeletePollingNotificationMessage};
 
 using ::kel::framework::CScriptable;

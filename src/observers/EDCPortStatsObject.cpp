@@ -3,7 +3,7 @@
 #include <exception>
 #include <vector>
 
-#include "commands/ExternalDevicePortStatsStopCommand.h"
+#include "frame/ClassIds.h"
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
 #include "kelhost/ExternalDevice.h"
@@ -26,24 +26,14 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "EDCPortStatsObject"},
-                               {"baseClass", "EDCObjectObserver"},
-                               {"canCreate", "true"},
-                               {"isInternal", "true"},
-                               {"noSave", "true"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("EDCPortStatsObject", "EDCObjectObserver", kInternalClass);
 
 // Every core.ExternalDevice has exactly one.
-const TagEntry kParentConfigTags[] = {{"name", "ParentConfig"},
-                                      {"type", "ParentChild"},
-                                      {"srcClassRef", "core.ExternalDevice"},
-                                      {"dstClassRef", "EDCPortStatsObject"},
-                                      {"minOccurs", "1"},
-                                      {"maxOccurs", "1"},
-                                      {nullptr, nullptr}};
-const RelationDef kRelations[] = {{CEDCPortStatsObject::REL_PARENT_CONFIG, kParentConfigTags}};
+constexpr RelationTagTable kParentConfigTags =
+    RelationTags("ParentConfig", "ParentChild", "core.ExternalDevice", "EDCPortStatsObject", "1", "1");
+const RelationDef kRelations[] = {{CEDCPortStatsObject::REL_PARENT_CONFIG, kParentConfigTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, {}, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, kRelations, {}};
 
 }  // namespace
 
@@ -52,8 +42,8 @@ EDC_DEFINE_META_CLASS(CEDCPortStatsObject, CEDCObjectObserver, kClassTable)
 namespace {
 
 const CEDCObjectObserver::Subscription kSubscription = {
-    CExternalDevicePortStatsStopCommand::CLASS_ID, CExternalDevicePortStatsStopCommand::PROP_HANDLE_LIST,
-    "port statistics", &BuildDeletePortStatsNotificationMessage};
+    ids::PORT_STATS_STOP_COMMAND, ids::PORT_STATS_STOP_COMMAND_HANDLE_LIST, "port statistics",
+    &BuildDeletePortStatsNotificationMessage};
 
 using ::kel::core::CExternalDevicePort;
 using ::kel::framework::CHandleRegistry;

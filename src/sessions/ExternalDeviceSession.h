@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "kelhost/ApplyContext.h"
 #include "kelhost/Delegate.h"
 #include "kelhost/Mutex.h"
@@ -29,7 +31,7 @@ enum EDC_Object_Type : uint8_t {
 // it before it dies.
 using EdcSessionDelegate = ::kel::framework::Delegate<void()>;
 
-class CExternalDeviceSession : public ::kel::framework::CScriptable {
+class EDC_API CExternalDeviceSession : public ::kel::framework::CScriptable {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -58,22 +60,14 @@ class CExternalDeviceSession : public ::kel::framework::CScriptable {
   CExternalDeviceSession();
   ~CExternalDeviceSession() override;
 
-  void SetSessionType(uint8_t value) { Set(PROP_SESSION_TYPE, value); }
-  uint8_t GetSessionType() const { return Get<uint8_t>(PROP_SESSION_TYPE); }
-  void SetSessionStatus(uint8_t value) { Set(PROP_SESSION_STATUS, value); }
-  uint8_t GetSessionStatus() const { return Get<uint8_t>(PROP_SESSION_STATUS); }
-  void SetPort(uint16_t value) { Set(PROP_PORT, value); }
-  uint16_t GetPort() const { return Get<uint16_t>(PROP_PORT); }
-  void SetUserName(const std::string& value) { Set(PROP_USER_NAME, value); }
-  std::string GetUserName() const { return Get<std::string>(PROP_USER_NAME); }
-  void SetPassword(const std::string& value) { Set(PROP_PASSWORD, value); }
-  std::string GetPassword() const { return Get<std::string>(PROP_PASSWORD); }
-  void SetSshVersion(uint8_t value) { Set(PROP_SSH_VERSION, value); }
-  uint8_t GetSshVersion() const { return Get<uint8_t>(PROP_SSH_VERSION); }
-  void SetSshAuthentication(uint8_t value) { Set(PROP_SSH_AUTHENTICATION, value); }
-  uint8_t GetSshAuthentication() const { return Get<uint8_t>(PROP_SSH_AUTHENTICATION); }
-  void SetIsSimulated(bool value) { Set(PROP_IS_SIMULATED, value); }
-  bool GetIsSimulated() const { return Get<bool>(PROP_IS_SIMULATED); }
+  EDC_PROPERTY_ACCESSORS(SessionType, uint8_t, PROP_SESSION_TYPE)
+  EDC_PROPERTY_ACCESSORS(SessionStatus, uint8_t, PROP_SESSION_STATUS)
+  EDC_PROPERTY_ACCESSORS(Port, uint16_t, PROP_PORT)
+  EDC_PROPERTY_ACCESSORS(UserName, std::string, PROP_USER_NAME)
+  EDC_PROPERTY_ACCESSORS(Password, std::string, PROP_PASSWORD)
+  EDC_PROPERTY_ACCESSORS(SshVersion, uint8_t, PROP_SSH_VERSION)
+  EDC_PROPERTY_ACCESSORS(SshAuthentication, uint8_t, PROP_SSH_AUTHENTICATION)
+  EDC_PROPERTY_ACCESSORS(IsSimulated, bool, PROP_IS_SIMULATED)
 
   void SetCommandStatus(EnumCommandStatus status) { m_commandStatus = status; }
   EnumCommandStatus GetCommandStatus() const { return m_commandStatus; }
