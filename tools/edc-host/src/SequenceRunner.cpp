@@ -11,6 +11,7 @@
 #include "kelhost/Attribute.h"
 #include "kelhost/Command.h"
 #include "kelhost/HandleRegistry.h"
+#include "kelhost/KelSystem.h"
 #include "kelhost/MetaClassManager.h"
 #include "kelhost/PassFailCommand.h"
 #include "kelhost/ScriptableCreator.h"
@@ -86,6 +87,7 @@ std::vector<StepOutcome> SequenceRunner::Run() {
   for (std::size_t i = 0; i < m_input.steps.size(); ++i) {
     StepOutcome o = RunStep(i);
     m_console.Out(FormatStepLine(o));
+    for (const std::string& line : FormatFileChanges(o.files)) m_console.Out(line);
     out.push_back(std::move(o));
   }
   return out;
@@ -150,6 +152,8 @@ StepOutcome SequenceRunner::RunStep(std::size_t i) {
     if (const CMetaProperty* wait = cmd->GetMetaClass().FindProperty("WaitTime"))
       label += " (wait time " + cmd->GetAsString(wait->GetId()) + "s)";
     m_console.BeginProgress(label);
+    const std::string dataDir = kel::framework::CKelSystem::GetApplicationCommonDataPath();
+    const FileSnapshot before = FileSnapshot::Take(dataDir);
     try {
       if (RequiresApply(cmd->GetMetaClass())) {
         const std::string applyError = ApplyProject();
@@ -161,6 +165,7 @@ StepOutcome SequenceRunner::RunStep(std::size_t i) {
       setupError = std::string("the command could not run: ") + e.what();
     }
     m_console.EndProgress();
+    o.files = FileSnapshot::Take(dataDir).ChangesSince(before);
   }
   o.durationMs =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
