@@ -11,13 +11,14 @@
 #include <xercesc/dom/DOMElement.hpp>
 #include <xercesc/dom/DOMNode.hpp>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/Command.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceSyncMapCommand : public ::kel::framework::CCommand {
+class EDC_API CExternalDeviceSyncMapCommand : public ::kel::framework::CCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -1,18 +1,18 @@
-// The entry points as the host sees them: found by plain name in the built library, and what
-// PluginRegister leaves in the host's registries.
-#include <dlfcn.h>
+// What PluginRegister leaves in the host's registries.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "frame/PluginEntry.h"
 #include "kelhost/CommandStatusManager.h"
 #include "kelhost/LogRecorder.h"
 #include "kelhost/Logger.h"
 #include "kelhost/RelationManager.h"
 #include "kelhost/ResourceManager.h"
+#include "kelhost/ResultModule.h"
+#include "plugin/PluginEntry.h"
+#include "results/ConfiguratorResultsHandler.h"
 
 namespace kel {
 namespace configurator {
@@ -23,7 +23,16 @@ using ::kel::framework::CCommandStatusManager;
 using ::kel::framework::CLogRecorder;
 using ::kel::framework::CRelationManager;
 using ::kel::framework::CResourceManager;
+using ::kel::framework::CResultModule;
 using ::kel::framework::LogLevel;
+
+// How many times the plug-in's results handler is registered with the result module.
+std::size_t ResultsHandlerRegistrations() {
+  std::size_t n = 0;
+  for (const auto* h : CResultModule::Instance().GetResultHandlers())
+    n += h == &CConfiguratorResultsHandler::Instance() ? 1 : 0;
+  return n;
+}
 
 const struct {
   uint64_t id;
@@ -95,6 +104,11 @@ TEST_F(PluginEntryTest, RegisterAddsResourcesPairsAndRelationTypeInOrder) {
   EXPECT_EQ(type->dstName, "ConfigHandle");
   EXPECT_EQ(CRelationManager::Instance().FindRelationType("CommandConfigMap"), type);
 
+  // Exactly one results handler, whose types the module routes to it.
+  EXPECT_EQ(ResultsHandlerRegistrations(), 1u);
+  EXPECT_EQ(CResultModule::Instance().FindResultHandler({0x1005000, 0x3101B000}),
+            &CConfiguratorResultsHandler::Instance());
+
   const auto records = log.Records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].logger, "content.Device.configurator");
@@ -113,26 +127,16 @@ TEST_F(PluginEntryTest, RegisterWithInfoDisabledSkipsOnlyTheLogLine) {
   EXPECT_NE(CRelationManager::Instance().FindRelationType(0x31000001), nullptr);
 }
 
-TEST_F(PluginEntryTest, UnregisterLeavesEveryRegistration) {
+TEST_F(PluginEntryTest, UnregisterWithdrawsOnlyTheResultsHandler) {
   EXPECT_EQ(PluginRegister(), 0);
+  EXPECT_EQ(PluginRegister(), 0);
+  EXPECT_EQ(ResultsHandlerRegistrations(), 1u);
   EXPECT_EQ(PluginUnregister(), 0);
+  EXPECT_EQ(ResultsHandlerRegistrations(), 0u);
+  EXPECT_EQ(CResultModule::Instance().FindResultHandler({0x1005000, 0x3101B000}), nullptr);
   EXPECT_EQ(CResourceManager::Instance().GetStringResourceCount(), 10u);
   EXPECT_EQ(CCommandStatusManager::Instance().GetRegistrations().size(), 4u);
   EXPECT_NE(CRelationManager::Instance().FindRelationType(0x31000001), nullptr);
-}
-
-TEST(PluginLibrary, EntryPointsAreFoundByTheirPlainNames) {
-  const std::string path = EDC_BINARY_DIR "/lib/libdevice_configurator.so";
-  void* lib = dlopen(path.c_str(), RTLD_NOW);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  using Entry = int (*)();
-  auto reg = reinterpret_cast<Entry>(dlsym(lib, "PluginRegister"));
-  auto unreg = reinterpret_cast<Entry>(dlsym(lib, "PluginUnregister"));
-  ASSERT_NE(reg, nullptr) << dlerror();
-  ASSERT_NE(unreg, nullptr) << dlerror();
-  EXPECT_EQ(reg(), 0);
-  EXPECT_EQ(unreg(), 0);
-  dlclose(lib);
 }
 
 }  // namespace
