@@ -136,7 +136,9 @@ void ApplySetting(const std::string& file, CScriptable& obj, const PropertySetti
   std::vector<std::string> items = setting.value.items;
   if (prop->GetType() == PropertyType::Bool)
     for (auto& item : items) item = NormalizeBool(item);
-  if (prop->GetType() == PropertyType::String || prop->GetType() == PropertyType::InputFilePath)
+  // Secrets are masked as given, so they stay as given.
+  if ((prop->GetType() == PropertyType::String || prop->GetType() == PropertyType::InputFilePath) &&
+      !SecretMask::IsSecretName(setting.name))
     ExpandDataDir(items);
   try {
     SetPropertyFromTexts(obj, *prop, items);
