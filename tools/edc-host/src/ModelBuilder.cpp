@@ -11,7 +11,6 @@
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/ExternalDevicePort.h"
 #include "kelhost/HandleRegistry.h"
-#include "kelhost/KelSystem.h"
 #include "kelhost/KelSystemConfiguration.h"
 #include "kelhost/MetaClassManager.h"
 #include "kelhost/MetaEnumerationInfo.h"
@@ -76,17 +75,6 @@ void SetOrFail(const std::string& file, int line, int column, const std::functio
   }
 }
 
-// A file names places in the run's data folder, which is often a fresh temporary copy, by this mark.
-const char kDataDirMark[] = "${dataDir}";
-
-void ExpandDataDir(std::vector<std::string>& items) {
-  const std::string dataDir = kel::framework::CKelSystem::GetApplicationCommonDataPath();
-  for (std::string& item : items)
-    for (std::size_t at = item.find(kDataDirMark); at != std::string::npos;
-         at = item.find(kDataDirMark, at + dataDir.size()))
-      item.replace(at, sizeof kDataDirMark - 1, dataDir);
-}
-
 }  // namespace
 
 bool ParseHandle(const std::string& text, uint32_t& handle) {
@@ -136,10 +124,6 @@ void ApplySetting(const std::string& file, CScriptable& obj, const PropertySetti
   std::vector<std::string> items = setting.value.items;
   if (prop->GetType() == PropertyType::Bool)
     for (auto& item : items) item = NormalizeBool(item);
-  // Secrets are masked as given, so they stay as given.
-  if ((prop->GetType() == PropertyType::String || prop->GetType() == PropertyType::InputFilePath) &&
-      !SecretMask::IsSecretName(setting.name))
-    ExpandDataDir(items);
   try {
     SetPropertyFromTexts(obj, *prop, items);
   } catch (const std::exception& e) {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "Console.h"
+#include "DataDirText.h"
 #include "InputError.h"
 #include "LogCollector.h"
 #include "ModelBuilder.h"
@@ -243,11 +244,12 @@ std::string ExamplesDir() {
 
 int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) {
   try {
-    const RunInputs inputs = ReadInputs(plan);
+    RunInputs inputs = ReadInputs(plan);
     CheckReportWritable(options.report);
 
     std::unique_ptr<TempDir> temp;
     const std::string dataDir = PrepareDataDir(plan, temp, console);
+    ExpandDataDir(inputs.project, inputs.sequence, dataDir);
     CKelSystem::SetApplicationCommonDataPath(dataDir);
     CKelSystem::SetTemplateRootPath(dataDir + "/Templates");
 
