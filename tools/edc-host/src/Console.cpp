@@ -5,29 +5,14 @@
 #include <cstdio>
 #include <iostream>
 
+#include "Printable.h"
+
 namespace edc_host {
 
 namespace {
 // A step shorter than this shows no progress at all.
 constexpr auto kProgressDelay = std::chrono::milliseconds(700);
 constexpr auto kProgressPeriod = std::chrono::milliseconds(250);
-
-// Texts from files and peers may hold control characters; raw, a NUL or an escape sequence would reach the
-// terminal. Line breaks and tabs stay, the rest is shown as \xNN.
-std::string Printable(const std::string& line) {
-  std::string out;
-  out.reserve(line.size());
-  for (unsigned char c : line) {
-    if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\x%02x", c);
-      out += buf;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
-}
 }  // namespace
 
 Console::Console() : m_tty(isatty(STDERR_FILENO) == 1) {
@@ -63,9 +48,12 @@ void Console::Err(const std::string& line) {
   std::cerr << Printable(line) << "\n" << std::flush;
 }
 
-void Console::BeginProgress(const std::string& label) {
+void Console::BeginProgress(const std::string& label, std::optional<double> boundSeconds,
+                            std::function<std::string()> detail) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_label = label;
+  m_bound = boundSeconds;
+  m_detail = std::move(detail);
   m_started = std::chrono::steady_clock::now();
   m_active = true;
   m_wake.notify_all();
@@ -74,6 +62,7 @@ void Console::BeginProgress(const std::string& label) {
 void Console::EndProgress() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_active = false;
+  m_detail = nullptr;
   ClearProgressLocked();
 }
 
@@ -92,11 +81,25 @@ void Console::Tick() {
     if (m_quit || !m_active) continue;
     const auto waited = std::chrono::steady_clock::now() - m_started;
     if (waited < kProgressDelay) continue;
-    const long seconds = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(waited).count());
-    std::cerr << "\r\033[K" << kSpinner[turn++ % 4] << " " << m_label << " waiting " << seconds << "s"
-              << std::flush;
+    const std::string detail = m_detail ? m_detail() : std::string();
+    std::cerr << "\r\033[K" << kSpinner[turn++ % 4] << " " << m_label << ": "
+              << ProgressText(detail, std::chrono::duration<double>(waited).count(), m_bound) << std::flush;
     m_shown = true;
   }
+}
+
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%g", seconds);
+  return text;
+}
+
+std::string ProgressText(const std::string& detail, double waitedSeconds,
+                         std::optional<double> boundSeconds) {
+  std::string text = detail.empty() ? std::string() : detail + ", ";
+  text += std::to_string(static_cast<long long>(waitedSeconds)) + " s";
+  if (boundSeconds) text += " of " + SecondsText(*boundSeconds) + " s";
+  return text;
 }
 
 }  // namespace edc_host
