@@ -68,6 +68,11 @@ void ReadReturn(const lynrpc::Message* reply, bool& ret, std::string& errorInfo)
 
 }  // namespace
 
+// A refused send leaves its reason with the engine's failure, a failed reply in m_lastError.
+const std::string& CExternalDeviceSession::ConfigFailure() const {
+  return GetCommandFailure().empty() ? m_lastError : GetCommandFailure();
+}
+
 bool CExternalDeviceSession::Connect() {
   EDC_LOG_DEBUG("CExternalDeviceSession::Connect: Begin.");
   if (GetIsStarted()) return true;
@@ -202,7 +207,7 @@ bool CExternalDeviceSession::SendConfigSessionMessage() {
   if (engine->m_isCompleted && GetCommandStatus() == CMD_STATUS_SUCCEEDED) {
     result = true;
   } else if (engine->m_isCompleted) {
-    EDC_USER_LOG_WARN("Config session " << GetName() << " failed, error: " << m_lastError);
+    EDC_USER_LOG_WARN("Config session " << GetName() << " failed, error: " << ConfigFailure());
   } else {
     EDC_USER_LOG_WARN("Config session " << GetName() << " failed, error: time out");
   }
@@ -261,8 +266,8 @@ bool CExternalDeviceSession::SendConfigPortsMessage() {
   if (engine->m_isCompleted && GetCommandStatus() == CMD_STATUS_SUCCEEDED) {
     result = true;
   } else if (engine->m_isCompleted) {
-    EDC_USER_LOG_WARN("Config external device port on external device " << device->GetName()
-                                                                        << " failed, error: " << m_lastError);
+    EDC_USER_LOG_WARN("Config external device port on external device "
+                      << device->GetName() << " failed, error: " << ConfigFailure());
   } else {
     EDC_USER_LOG_WARN("Config external device port on external device " << device->GetName()
                                                                         << " failed, error: time out");

@@ -80,6 +80,8 @@ struct ShutdownAtExit {
 
 }  // namespace
 
+const char* RpcStatusText(int status) { return StatusText(status); }
+
 lynrpc::Message MakeRpcErrorReply(const std::string& requestName, const std::string& errorInfo) {
   lynrpc::Message reply;
   reply.set_msg_type(0);
