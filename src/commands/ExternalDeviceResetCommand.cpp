@@ -20,13 +20,8 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceResetCommand"},
-                               {"baseClass", "ExternalDevicePassFailCommand"},
-                               {"displayName", "Reset External Device"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceResetCommand", "ExternalDevicePassFailCommand",
+                                               "Reset External Device", kCreatableClass);
 
 constexpr CommandTagTable kHandleListTags = HandleListTags();
 
@@ -43,7 +38,7 @@ const AttributeDef kClassAttributes[] = {
     {Attr::CommandDescription, "Reset external device."},
 };
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, {}, kClassAttributes};
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "frame/MetaTables.h"
+#include "frame/PropertyTags.h"
 #include "kelhost/Attribute.h"
 #include "kelhost/CowDataStore.h"
 #include "kelhost/Exceptions.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "library/ConfigBase.h"
 
 namespace kel {
@@ -23,10 +24,8 @@ class CExternalDeviceCommandAliasConfig : public ConfigBase {
   ~CExternalDeviceCommandAliasConfig() override = default;
 
   // A CExternalDeviceOption::CommandTypeEnum value.
-  void SetCommandType(uint8_t value) { Set(PROP_COMMAND_TYPE, value); }
-  uint8_t GetCommandType() const { return Get<uint8_t>(PROP_COMMAND_TYPE); }
-  void SetAlias(const std::string& value) { Set(PROP_ALIAS, value); }
-  std::string GetAlias() const { return Get<std::string>(PROP_ALIAS); }
+  EDC_PROPERTY_ACCESSORS(CommandType, uint8_t, PROP_COMMAND_TYPE)
+  EDC_PROPERTY_ACCESSORS(Alias, std::string, PROP_ALIAS)
 
   // A "CustomizedCommand" element: "type" (a command type's text) and "alias".
   void AddAttrs(AttrList attrs) override;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "kelhost/Command.h"
 
 namespace kel {
@@ -19,8 +20,7 @@ class CExternalDeviceDeleteTypeCommand : public ::kel::framework::CCommand {
   CExternalDeviceDeleteTypeCommand() = default;
   ~CExternalDeviceDeleteTypeCommand() override = default;
 
-  void SetExternalDeviceType(const std::string& value) { Set(PROP_EXTERNAL_DEVICE_TYPE, value); }
-  std::string GetExternalDeviceType() const { return Get<std::string>(PROP_EXTERNAL_DEVICE_TYPE); }
+  EDC_PROPERTY_ACCESSORS(ExternalDeviceType, std::string, PROP_EXTERNAL_DEVICE_TYPE)
 };
 
 }  // namespace configurator

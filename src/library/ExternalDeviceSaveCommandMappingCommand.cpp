@@ -25,15 +25,10 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceSaveCommandMappingCommand"},
-                               {"baseClass", "framework.Command"},
-                               {"displayName", "Save Commands Mapping File"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceSaveCommandMappingCommand", "framework.Command",
+                                               "Save Commands Mapping File", kCreatableClass);
 
-const ClassTable kClassTable = {kClassTags, {}, {}, {}, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, {}, {}};
 
 }  // namespace
 

@@ -22,7 +22,7 @@ class CEDCPortStatsNotification : public CEDCObjectObserver {
 
   // Does nothing: the device's CEDCPortStatsObject handles port statistics, and m_notifyDelegate stays
   // empty.
-  virtual void OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context) {
+  void OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context) override {
     (void)status, (void)notification, (void)context;
   }
 };

@@ -25,8 +25,8 @@ class CEDCPortStatusNotification : public CEDCObjectObserver {
   // Port status is refreshed by command, so these only trace; both return true and change nothing.
   virtual bool SendRegisterMsg();
   virtual bool SendUnregisterMsg();
-  virtual void OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context);
-  virtual void OnSessionStateModified();
+  void OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context) override;
+  void OnSessionStateModified() override;
   virtual void OnPortsModified() {}
 };
 

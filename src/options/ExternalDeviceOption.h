@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "kelhost/Scriptable.h"
 
 struct Tcl_Interp;
@@ -65,14 +66,10 @@ class CExternalDeviceOption : public ::kel::framework::CScriptable {
   // Deletes the project's Tcl interpreter.
   ~CExternalDeviceOption() override;
 
-  void SetCurrentDeviceVantorType(uint8_t value) { Set(PROP_CURRENT_DEVICE_VANTOR_TYPE, value); }
-  uint8_t GetCurrentDeviceVantorType() const { return Get<uint8_t>(PROP_CURRENT_DEVICE_VANTOR_TYPE); }
-  void SetApplicationFileName(const std::string& value) { Set(PROP_APPLICATION_FILE_NAME, value); }
-  std::string GetApplicationFileName() const { return Get<std::string>(PROP_APPLICATION_FILE_NAME); }
-  void SetWorkspace(const std::string& value) { Set(PROP_WORKSPACE, value); }
-  std::string GetWorkspace() const { return Get<std::string>(PROP_WORKSPACE); }
-  void SetTclLibPath(const std::string& value) { Set(PROP_TCL_LIB_PATH, value); }
-  std::string GetTclLibPath() const { return Get<std::string>(PROP_TCL_LIB_PATH); }
+  EDC_PROPERTY_ACCESSORS(CurrentDeviceVantorType, uint8_t, PROP_CURRENT_DEVICE_VANTOR_TYPE)
+  EDC_PROPERTY_ACCESSORS(ApplicationFileName, std::string, PROP_APPLICATION_FILE_NAME)
+  EDC_PROPERTY_ACCESSORS(Workspace, std::string, PROP_WORKSPACE)
+  EDC_PROPERTY_ACCESSORS(TclLibPath, std::string, PROP_TCL_LIB_PATH)
 
   // Keeps the settings file and the host configuration in step with ApplicationFileName and TclLibPath.
   void OnPropertyModified(::kel::framework::Property& prop) override;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "results/ExternalDeviceCustomCommandBaseResults.h"
 
 namespace kel {
@@ -21,8 +22,7 @@ class CExternalDeviceRunConfigCommandResults : public CExternalDeviceCustomComma
   CExternalDeviceRunConfigCommandResults() = default;
   ~CExternalDeviceRunConfigCommandResults() override = default;
 
-  void SetInputFileName(const std::string& value) { Set(PROP_INPUT_FILE_NAME, value); }
-  std::string GetInputFileName() const { return Get<std::string>(PROP_INPUT_FILE_NAME); }
+  EDC_PROPERTY_ACCESSORS(InputFileName, std::string, PROP_INPUT_FILE_NAME)
 };
 
 }  // namespace configurator
