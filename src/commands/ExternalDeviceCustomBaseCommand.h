@@ -7,6 +7,7 @@
 #include <string>
 
 #include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 #include "kelhost/ModelTypes.h"
@@ -14,7 +15,7 @@
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCustomBaseCommand : public CExternalDevicePassFailCommand {
+class EDC_API CExternalDeviceCustomBaseCommand : public CExternalDevicePassFailCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands/ExternalDeviceBaseCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 #include "kelhost/Command.h"
@@ -12,8 +13,8 @@
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCustomPollingStartCommand : public ::kel::framework::CCommand,
-                                                 public CExternalDeviceBaseCommand {
+class EDC_API CExternalDeviceCustomPollingStartCommand : public ::kel::framework::CCommand,
+                                                         public CExternalDeviceBaseCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

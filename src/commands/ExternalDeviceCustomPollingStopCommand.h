@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "commands/ExternalDeviceBaseCommand.h"
+#include "frame/ClassIds.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 #include "kelhost/Command.h"
@@ -11,13 +13,13 @@
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCustomPollingStopCommand : public ::kel::framework::CCommand,
-                                                public CExternalDeviceBaseCommand {
+class EDC_API CExternalDeviceCustomPollingStopCommand : public ::kel::framework::CCommand,
+                                                        public CExternalDeviceBaseCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
-  static constexpr ::kel::framework::ClassId CLASS_ID = 0x31031000;
-  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x31031004;
+  static constexpr ::kel::framework::ClassId CLASS_ID = ids::CUSTOM_POLLING_STOP_COMMAND;
+  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = ids::CUSTOM_POLLING_STOP_COMMAND_HANDLE_LIST;
 
   CExternalDeviceCustomPollingStopCommand() = default;
   ~CExternalDeviceCustomPollingStopCommand() override = default;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "commands/ExternalDeviceBaseCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 #include "kelhost/Command.h"
@@ -11,8 +12,8 @@
 namespace kel {
 namespace configurator {
 
-class CExternalDevicePortStatsStartCommand : public ::kel::framework::CCommand,
-                                             public CExternalDeviceBaseCommand {
+class EDC_API CExternalDevicePortStatsStartCommand : public ::kel::framework::CCommand,
+                                                     public CExternalDeviceBaseCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

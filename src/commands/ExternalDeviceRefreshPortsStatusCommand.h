@@ -4,6 +4,7 @@
 // RPC reply thread during the run's wait and sets the ports' status texts from there.
 #include <cstdint>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 #include "kelhost/Command.h"
@@ -15,7 +16,7 @@ namespace configurator {
 
 class CExternalDeviceSession;
 
-class CExternalDeviceRefreshPortsStatusCommand : public ::kel::framework::CCommand {
+class EDC_API CExternalDeviceRefreshPortsStatusCommand : public ::kel::framework::CCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -5,18 +5,20 @@
 #include <cstdint>
 
 #include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/ClassIds.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceSessionConnectCommand : public CExternalDevicePassFailCommand {
+class EDC_API CExternalDeviceSessionConnectCommand : public CExternalDevicePassFailCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
-  static constexpr ::kel::framework::ClassId CLASS_ID = 0x3101D000;
-  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x3101D005;
+  static constexpr ::kel::framework::ClassId CLASS_ID = ids::SESSION_CONNECT_COMMAND;
+  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = ids::SESSION_CONNECT_COMMAND_HANDLE_LIST;
   static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x3101D006;
 
   CExternalDeviceSessionConnectCommand();

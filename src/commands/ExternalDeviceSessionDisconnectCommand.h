@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceSessionDisconnectCommand : public CExternalDevicePassFailCommand {
+class EDC_API CExternalDeviceSessionDisconnectCommand : public CExternalDevicePassFailCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -3,6 +3,7 @@
 // another type, and its type config. Made by the host's sequencer and run under the task hold.
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 #include "kelhost/CollectionProperty.h"
@@ -11,7 +12,7 @@
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceAddNewTypeCommand : public ::kel::framework::CCommand {
+class EDC_API CExternalDeviceAddNewTypeCommand : public ::kel::framework::CCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -1,5 +1,6 @@
 #include "library/ExternalDeviceCommandAliasConfig.h"
 
+#include "frame/CommandTypes.h"
 #include "options/ExternalDeviceOption.h"
 
 #include "options/ExternalDeviceOption.h"
@@ -42,7 +43,7 @@ void CExternalDeviceCommandAliasConfig::AddAttrs(AttrList attrs) {
   for (const auto& attr : attrs) {
     if (attr.first == "type") {
       // A text that names no command type leaves the type as it is.
-      const int8_t type = CExternalDeviceOption::GetCmdType(attr.second);
+      const int8_t type = CommandTypes::GetCmdType(attr.second);
       if (type >= 0) SetCommandType(static_cast<uint8_t>(type));
     } else if (attr.first == "alias") {
       SetAlias(attr.second);

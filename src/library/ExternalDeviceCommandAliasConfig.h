@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 #include "library/ConfigBase.h"
@@ -11,7 +12,7 @@
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCommandAliasConfig : public ConfigBase {
+class EDC_API CExternalDeviceCommandAliasConfig : public ConfigBase {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -23,7 +24,7 @@ class CExternalDeviceCommandAliasConfig : public ConfigBase {
   CExternalDeviceCommandAliasConfig() = default;
   ~CExternalDeviceCommandAliasConfig() override = default;
 
-  // A CExternalDeviceOption::CommandTypeEnum value.
+  // A CommandTypes::CommandTypeEnum value.
   EDC_PROPERTY_ACCESSORS(CommandType, uint8_t, PROP_COMMAND_TYPE)
   EDC_PROPERTY_ACCESSORS(Alias, std::string, PROP_ALIAS)
 

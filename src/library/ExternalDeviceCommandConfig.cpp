@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "frame/CommandTypes.h"
 #include "frame/Logging.h"
 #include "kelhost/Path.h"
 #include "library/ExternalDeviceTypeConfig.h"
@@ -100,7 +101,7 @@ void CExternalDeviceCommandConfig::AddAttrs(AttrList attrs) {
 }
 
 bool CExternalDeviceCommandConfig::ApplyType(const std::string& value) {
-  const int8_t type = CExternalDeviceOption::GetCmdType(value);
+  const int8_t type = CommandTypes::GetCmdType(value);
   if (type < 0) {
     EDC_LOG_WARN("unknown command type(" << value << ") in CommandMap.xml");
     MarkDelete();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 #include "library/ConfigBase.h"
@@ -12,7 +13,7 @@
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCommandConfig : public ConfigBase {
+class EDC_API CExternalDeviceCommandConfig : public ConfigBase {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -27,7 +28,7 @@ class CExternalDeviceCommandConfig : public ConfigBase {
   CExternalDeviceCommandConfig() = default;
   ~CExternalDeviceCommandConfig() override = default;
 
-  // A CExternalDeviceOption::CommandTypeEnum value.
+  // A CommandTypes::CommandTypeEnum value.
   EDC_PROPERTY_ACCESSORS(Command, uint8_t, PROP_COMMAND)
   // A CExternalDeviceSession::EnumSessionType value.
   EDC_PROPERTY_ACCESSORS(SessionType, uint8_t, PROP_SESSION_TYPE)

@@ -3,6 +3,7 @@
 // profiles. Made by the host's sequencer and run under the task hold.
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 #include "kelhost/Command.h"
@@ -10,7 +11,7 @@
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceDeleteTypeCommand : public ::kel::framework::CCommand {
+class EDC_API CExternalDeviceDeleteTypeCommand : public ::kel::framework::CCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -3,6 +3,7 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 
+#include "frame/CommandTypes.h"
 #include "frame/Logging.h"
 #include "kelhost/ApplyToILCommand.h"
 #include "kelhost/Directory.h"
@@ -176,7 +177,7 @@ void CExternalDeviceSaveCommandMappingCommand::BuildAliasNodeTree(DOMDocument* d
       auto* alias = dynamic_cast<CExternalDeviceCommandAliasConfig*>(obj);
       if (alias == nullptr) continue;
       DOMElement* element = AppendElement(doc, root, "CustomizedCommand", kAliasAttributes);
-      SetAttribute(element, "type", CExternalDeviceOption::GetCmdTypeName(alias->GetCommandType()));
+      SetAttribute(element, "type", CommandTypes::GetCmdTypeName(alias->GetCommandType()));
       SetAttribute(element, "alias", alias->GetAlias());
     }
   });
@@ -192,7 +193,7 @@ void CExternalDeviceSaveCommandMappingCommand::BuildCommandMapNodeTree(
       auto* command = dynamic_cast<CExternalDeviceCommandConfig*>(obj);
       if (command == nullptr || command->GetHasFixedTestCase()) continue;
       DOMElement* element = AppendElement(doc, root, "Command", kCommandAttributes);
-      SetAttribute(element, "type", CExternalDeviceOption::GetCmdTypeName(command->GetCommand()));
+      SetAttribute(element, "type", CommandTypes::GetCmdTypeName(command->GetCommand()));
       SetAttribute(element, "template", TemplateValue(command->GetTestCaseFileName(), folderKey));
       SetAttribute(element, "sessionType", std::to_string(static_cast<unsigned>(command->GetSessionType())));
       SetAttribute(element, "lastWriteTime", std::to_string(command->GetLastWriteTime()));

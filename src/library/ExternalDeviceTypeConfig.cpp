@@ -1,5 +1,6 @@
 #include "library/ExternalDeviceTypeConfig.h"
 
+#include "frame/CommandTypes.h"
 #include "kelhost/ConvertToType.h"
 #include "kelhost/KelSystem.h"
 #include "kelhost/Path.h"
@@ -72,7 +73,7 @@ void CExternalDeviceTypeConfig::CreateCommandConfigs() {
     command->SetHasFixedTestCase(true);
     command->AddAttrs({{"template", fixed[type]}});
   }
-  for (uint8_t type = 0; type < CExternalDeviceOption::LAST_COMMAND; ++type) {
+  for (uint8_t type = 0; type < CommandTypes::LAST_COMMAND; ++type) {
     if (GetCommandConfig(type) != nullptr) continue;
     auto* command = dynamic_cast<CExternalDeviceCommandConfig*>(
         ::kel::framework::CScriptableCreator::Create(CExternalDeviceCommandConfig::CLASS_ID, this));

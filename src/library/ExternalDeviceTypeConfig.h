@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 #include "kelhost/CollectionProperty.h"
@@ -15,7 +16,7 @@ namespace configurator {
 
 class CExternalDeviceCommandConfig;
 
-class CExternalDeviceTypeConfig : public ConfigBase {
+class EDC_API CExternalDeviceTypeConfig : public ConfigBase {
   EDC_DECLARE_META_CLASS()
 
  public:

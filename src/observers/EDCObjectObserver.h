@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/Delegate.h"
 #include "kelhost/RpcManager.h"
@@ -14,7 +15,7 @@
 namespace kel {
 namespace configurator {
 
-class CEDCObjectObserver : public ::kel::framework::CScriptable {
+class EDC_API CEDCObjectObserver : public ::kel::framework::CScriptable {
   EDC_DECLARE_META_CLASS()
 
  public:

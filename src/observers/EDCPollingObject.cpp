@@ -3,7 +3,7 @@
 #include <exception>
 #include <vector>
 
-#include "commands/ExternalDeviceCustomPollingStopCommand.h"
+#include "frame/ClassIds.h"
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
 #include "kelhost/ExternalDevice.h"
@@ -38,8 +38,7 @@ EDC_DEFINE_META_CLASS(CEDCPollingObject, CEDCObjectObserver, kClassTable)
 namespace {
 
 const CEDCObjectObserver::Subscription kSubscription = {
-    CExternalDeviceCustomPollingStopCommand::CLASS_ID,
-    CExternalDeviceCustomPollingStopCommand::PROP_HANDLE_LIST, "custom polling",
+    ids::CUSTOM_POLLING_STOP_COMMAND, ids::CUSTOM_POLLING_STOP_COMMAND_HANDLE_LIST, "custom polling",
     &BuildDeletePollingNotificationMessage};
 
 using ::kel::framework::CScriptable;

@@ -3,6 +3,7 @@
 // every session and owns it. Used under the task hold.
 #include <cstdint>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "lynrpc/lynrpc.h"
 #include "observers/EDCObjectObserver.h"
@@ -10,7 +11,7 @@
 namespace kel {
 namespace configurator {
 
-class CEDCPortStatsNotification : public CEDCObjectObserver {
+class EDC_API CEDCPortStatsNotification : public CEDCObjectObserver {
   EDC_DECLARE_META_CLASS()
 
  public:

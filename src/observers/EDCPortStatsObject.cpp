@@ -3,7 +3,7 @@
 #include <exception>
 #include <vector>
 
-#include "commands/ExternalDevicePortStatsStopCommand.h"
+#include "frame/ClassIds.h"
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
 #include "kelhost/ExternalDevice.h"
@@ -42,8 +42,8 @@ EDC_DEFINE_META_CLASS(CEDCPortStatsObject, CEDCObjectObserver, kClassTable)
 namespace {
 
 const CEDCObjectObserver::Subscription kSubscription = {
-    CExternalDevicePortStatsStopCommand::CLASS_ID, CExternalDevicePortStatsStopCommand::PROP_HANDLE_LIST,
-    "port statistics", &BuildDeletePortStatsNotificationMessage};
+    ids::PORT_STATS_STOP_COMMAND, ids::PORT_STATS_STOP_COMMAND_HANDLE_LIST, "port statistics",
+    &BuildDeletePortStatsNotificationMessage};
 
 using ::kel::core::CExternalDevicePort;
 using ::kel::framework::CHandleRegistry;

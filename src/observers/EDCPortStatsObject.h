@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/Delegate.h"
 #include "observers/EDCObjectObserver.h"
@@ -12,7 +13,7 @@
 namespace kel {
 namespace configurator {
 
-class CEDCPortStatsObject : public CEDCObjectObserver {
+class EDC_API CEDCPortStatsObject : public CEDCObjectObserver {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -151,10 +151,6 @@ constexpr const char kTclNotFoundText[] =
     "Tcl/Tk path select Tools>Options>Tcl/Tk in the Trellimark GUI, browse to your Tcl directory, then click "
     "OK";
 
-const ::kel::framework::MetaEnumerationInfo* CommandTypeEnumeration() {
-  return CExternalDeviceOption::GetMetaClassStatic().FindEnumeration("CommandTypeEnum");
-}
-
 }  // namespace
 
 CExternalDeviceOption::~CExternalDeviceOption() {
@@ -402,22 +398,11 @@ std::string CExternalDeviceOption::GetSessionProfile(const std::string& deviceTy
 }
 
 int8_t CExternalDeviceOption::GetCmdType(const std::string& text) {
-  if (GetCurrentOptionObject() == nullptr) return -1;
-  const ::kel::framework::MetaEnumerationInfo* e = CommandTypeEnumeration();
-  if (e == nullptr) return -1;
-  for (const auto& entry : e->GetValueToStringMap()) {
-    if (entry.second == text) return static_cast<int8_t>(entry.first);
-  }
-  return -1;
+  return GetCurrentOptionObject() == nullptr ? -1 : CommandTypes::GetCmdType(text);
 }
 
 std::string CExternalDeviceOption::GetCmdTypeName(uint8_t commandType) {
-  if (GetCurrentOptionObject() == nullptr) return std::string();
-  const ::kel::framework::MetaEnumerationInfo* e = CommandTypeEnumeration();
-  if (e == nullptr) return std::string();
-  const auto& names = e->GetValueToStringMap();
-  const auto it = names.find(commandType);
-  return it == names.end() ? std::string() : it->second;
+  return GetCurrentOptionObject() == nullptr ? std::string() : CommandTypes::GetCmdTypeName(commandType);
 }
 
 CExternalDeviceTypeConfig* CExternalDeviceOption::GetDutTypeConfig(const std::string& deviceType) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "frame/CommandTypes.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 #include "kelhost/Scriptable.h"
@@ -20,7 +22,7 @@ class CExternalDeviceCommandConfig;
 class CExternalDeviceSession;
 class CExternalDeviceTypeConfig;
 
-class CExternalDeviceOption : public ::kel::framework::CScriptable {
+class EDC_API CExternalDeviceOption : public ::kel::framework::CScriptable, public CommandTypes {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -31,30 +33,6 @@ class CExternalDeviceOption : public ::kel::framework::CScriptable {
   static constexpr ::kel::framework::PropId PROP_TCL_LIB_PATH = 0x31001005;
   static constexpr ::kel::framework::PropId REL_PARENT_PROJECT = 0x31001001;
 
-  // The command types of the command mapping; the names are the texts of the mapping files.
-  enum CommandTypeEnum : uint8_t {
-    TELNET_SESSION_CONNECT = 0,
-    SSH_SESSION_CONNECT = 1,
-    SESSION_DISCONNECT = 2,
-    GET_ALLPORTS = 3,
-    GET_PORTSTATUS = 4,
-    LOAD_CONFIG = 5,
-    WRITE_CONFIG = 6,
-    RESET = 7,
-    START_PORTSTATS = 8,
-    CUSTOM_POLLING = 9,
-    CUSTOM1 = 10,
-    CUSTOM2 = 11,
-    CUSTOM3 = 12,
-    CUSTOM4 = 13,
-    CUSTOM5 = 14,
-    CUSTOM6 = 15,
-    CUSTOM7 = 16,
-    CUSTOM8 = 17,
-    CUSTOM9 = 18,
-    CUSTOM10 = 19,
-    LAST_COMMAND = 20,  // marks the end only
-  };
   enum DeviceVantorTypeEnum : uint8_t { EXDEVICE_VEXOR = 0 };
   enum EnumFileLocation : uint8_t { LOCALHOST = 0 };
 
@@ -103,6 +81,7 @@ class CExternalDeviceOption : public ::kel::framework::CScriptable {
   static std::string GetAbsoluteSessionProfile(const std::string& name, const std::string& prefix);
   // The telnet or SSH profile of a device type, else the shared one, when it exists.
   static std::string GetSessionProfile(const std::string& deviceType, uint8_t sessionType);
+  // CommandTypes' lookups, kept for callers that have a project: empty without a current options object.
   // CommandTypeEnum value of a member name (exact), or -1.
   static int8_t GetCmdType(const std::string& text);
   // Member name of a CommandTypeEnum value, or empty.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 #include "kelhost/Result.h"
@@ -12,7 +13,7 @@
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCustomCommandBaseResults : public ::kel::framework::CResult {
+class EDC_API CExternalDeviceCustomCommandBaseResults : public ::kel::framework::CResult {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 #include "kelhost/Result.h"
@@ -11,7 +12,7 @@
 namespace kel {
 namespace configurator {
 
-class CExternalDevicePortResults : public ::kel::framework::CResult {
+class EDC_API CExternalDevicePortResults : public ::kel::framework::CResult {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -3,6 +3,7 @@
 // host under the dummy device. Used under the task hold.
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 #include "results/ExternalDeviceCustomCommandBaseResults.h"
@@ -10,7 +11,7 @@
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceRunConfigCommandResults : public CExternalDeviceCustomCommandBaseResults {
+class EDC_API CExternalDeviceRunConfigCommandResults : public CExternalDeviceCustomCommandBaseResults {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 #include "kelhost/ApplyContext.h"
@@ -30,7 +31,7 @@ enum EDC_Object_Type : uint8_t {
 // it before it dies.
 using EdcSessionDelegate = ::kel::framework::Delegate<void()>;
 
-class CExternalDeviceSession : public ::kel::framework::CScriptable {
+class EDC_API CExternalDeviceSession : public ::kel::framework::CScriptable {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -3,13 +3,14 @@
 #include <memory>
 #include <vector>
 
-#include "commands/ExternalDeviceSessionConnectCommand.h"
+#include "frame/ClassIds.h"
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/ExternalDevicePort.h"
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/KelSystemConfiguration.h"
+#include "kelhost/PassFailCommand.h"
 #include "kelhost/ResourceFormatter.h"
 #include "kelhost/ScriptableCreator.h"
 #include "kelhost/ValidatorRegistry.h"
@@ -79,11 +80,11 @@ bool CExternalDeviceSession::Connect() {
   EDC_LOG_DEBUG("CExternalDeviceSession::Connect: Begin.");
   if (GetIsStarted()) return true;
 
-  auto* command = ::kel::framework::ConvertToType<CExternalDeviceSessionConnectCommand>(
-      ::kel::framework::CScriptableCreator::Create(CExternalDeviceSessionConnectCommand::CLASS_ID));
+  auto* command = ::kel::framework::ConvertToType<::kel::framework::CPassFailCommand>(
+      ::kel::framework::CScriptableCreator::Create(ids::SESSION_CONNECT_COMMAND));
   if (command == nullptr) return false;
-  command->GetHandleList().Clear();
-  command->GetHandleList().Add(GetObjectHandle());
+  command->GetCollection<uint32_t>(ids::SESSION_CONNECT_COMMAND_HANDLE_LIST).Clear();
+  command->GetCollection<uint32_t>(ids::SESSION_CONNECT_COMMAND_HANDLE_LIST).Add(GetObjectHandle());
   command->Execute(false);
   const bool passed =
       command->GetPassFailState() == ::kel::framework::CPassFailCommand::PASS_FAIL_STATE_PASSED;

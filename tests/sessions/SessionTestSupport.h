@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "frame/PluginEntry.h"
 #include "kelhost/ApplyToILCommand.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/ExternalDevicePort.h"
@@ -21,6 +20,7 @@
 #include "kelhost/TaskManager.h"
 #include "lynrpc/lynrpc.h"
 #include "options/ExternalDeviceOption.h"
+#include "plugin/PluginEntry.h"
 #include "sessions/ExternalDeviceAssistant.h"
 #include "sessions/ExternalDeviceSession.h"
 #include "support/TempDir.h"

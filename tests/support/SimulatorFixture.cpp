@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "frame/PluginEntry.h"
+#include "plugin/PluginEntry.h"
 #include "support/Wait.h"
 
 namespace edc_test_support {

@@ -18,6 +18,7 @@
 #include "kelhost/Project.h"
 #include "kelhost/ScriptableCreator.h"
 #include "kelhost/TaskManager.h"
+#include "plugin/PluginEntry.h"
 #include "sessions/ExternalDeviceSession.h"
 #include "support/TempDir.h"
 #include "vantor_sim/Simulator.h"
