@@ -33,9 +33,11 @@ std::string Flatten(const xercesc::DOMNode* node) {
       all += Flatten(node->getFirstChild());
     } else if (node->getNodeType() == xercesc::DOMNode::TEXT_NODE ||
                node->getNodeType() == xercesc::DOMNode::CDATA_SECTION_NODE) {
-      // The writer's pretty printing adds and drops blank text between elements.
+      // The writer's pretty printing adds and drops blanks around text; the text itself stays.
       const std::string text = XmlToString(node->getNodeValue());
-      if (text.find_first_not_of(" \t\r\n") != std::string::npos) all += text;
+      const std::size_t first = text.find_first_not_of(" \t\r\n");
+      if (first != std::string::npos)
+        all += "[" + text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1) + "]";
     }
   }
   return all;

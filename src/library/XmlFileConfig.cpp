@@ -7,7 +7,6 @@
 #include <vector>
 
 #include <xercesc/framework/LocalFileFormatTarget.hpp>
-#include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
@@ -44,7 +43,9 @@ std::string XmlToString(const XMLCh* text) {
 namespace {
 
 // A document may name outside resources (a DTD, an entity, a schema); reading them would let a library
-// file pull in any local file or URL. Each is answered with nothing, and a Warn line names the file.
+// file pull in any local file or URL. None is resolved: with the library's own resolution off, no source
+// means the reference cannot be opened, which ends the read like a missing file. A Warn line names the
+// file and the reference.
 class RefusingEntityResolver : public XMLEntityResolver {
  public:
   explicit RefusingEntityResolver(const std::string& path) : m_path(path) {}
@@ -55,10 +56,10 @@ class RefusingEntityResolver : public XMLEntityResolver {
         resource != nullptr && resource->getResourceIdentifierType() == XMLResourceIdentifier::ExternalEntity
             ? "outside DTD or entity"
             : "outside schema";
-    const XMLCh* systemId = resource != nullptr ? resource->getSystemId() : nullptr;
-    EDC_LOG_WARN(m_path << ": the " << what << " '" << XmlToString(systemId) << "' is not read");
-    static const XMLByte kNothing[] = {0};
-    return new MemBufInputSource(kNothing, 0, systemId != nullptr ? systemId : u"", false);
+    EDC_LOG_WARN(m_path << ": the " << what << " '"
+                        << XmlToString(resource != nullptr ? resource->getSystemId() : nullptr)
+                        << "' is not read");
+    return nullptr;
   }
 
  private:

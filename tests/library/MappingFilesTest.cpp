@@ -413,11 +413,17 @@ TEST_F(MappingFilesTest, AnOutsideDtdCannotPutAFileIntoTheLibrary) {
              "<?xml version=\"1.0\"?>\n<!DOCTYPE Configuration SYSTEM \"file://" + dtd +
                  "\">\n<Configuration>\n  <CustomizedCommand type=\"CUSTOM1\" alias=\"&leak;\"/>\n"
                  "  <CustomizedCommand type=\"CUSTOM2\" alias=\"second\"/>\n</Configuration>\n");
+  const std::string before = AliasFile();
   CreateProject();
   EXPECT_EQ(Opt::GetCommandAlias(Opt::CUSTOM1), "");
-  EXPECT_EQ(Opt::GetCommandAlias(Opt::CUSTOM2), "second");
-  EXPECT_TRUE(log.Contains(TestCaseRoot() + "/CommandAliasConfig.xml: the outside DTD or entity 'file://" +
-                           dtd + "' is not read"));
-  ASSERT_TRUE(RunSave());
+  EXPECT_EQ(Opt::GetCommandAlias(Opt::CUSTOM2), "");
+  const std::string aliasFile = TestCaseRoot() + "/CommandAliasConfig.xml";
+  EXPECT_TRUE(log.Contains(aliasFile + ": the outside DTD or entity 'file://" + dtd + "' is not read"));
+  // Not read, so not written over either.
+  std::string status;
+  EXPECT_FALSE(RunSave(&status));
+  EXPECT_EQ(status, aliasFile + " was read only (unable to open DTD document 'file://" + dtd +
+                        "'); the save leaves it as it is");
+  EXPECT_EQ(AliasFile(), before);
   EXPECT_EQ(AliasFile().find("TOPSECRET"), std::string::npos);
 }

@@ -220,34 +220,41 @@ std::string NestedEntities(const std::string& body) {
 }  // namespace
 
 TEST_F(XmlFileConfigTest, OutsideDtdAndEntitiesAreNotRead) {
+  // A reference that cannot be opened ends the read as a missing file does; nothing of it is delivered.
   const OutsideDtd outside(dir);
-  const std::string path =
-      dir.Write("CommandAliasConfig.xml",
-                outside.Doctype("Configuration") +
-                    "<Configuration>\n<CustomizedCommand type=\"CUSTOM1\" alias=\"&leak;\"/>\n"
-                    "<CustomizedCommand type=\"CUSTOM2\" alias=\"plain &amp; simple\"/>\n</Configuration>\n");
+  const std::string path = dir.Write(
+      "CommandAliasConfig.xml",
+      outside.Doctype("Configuration") +
+          "<Configuration>\n<CustomizedCommand type=\"CUSTOM1\" alias=\"&leak;\"/>\n</Configuration>\n");
   RecordingHandler handler;
   XmlReadStop stop;
-  EXPECT_TRUE(XmlFileConfig::ParseWithHandler(&handler, path, &stop));
-  ASSERT_EQ(handler.elements.size(), 3u);
-  EXPECT_EQ(handler.elements[1].attrs[1].second, "");
-  EXPECT_EQ(handler.elements[2].attrs[1].second, "plain & simple");
-  EXPECT_FALSE(stop.stopped);
+  EXPECT_FALSE(XmlFileConfig::ParseWithHandler(&handler, path, &stop));
+  EXPECT_TRUE(handler.elements.empty());
+  EXPECT_TRUE(stop.stopped);
+  EXPECT_EQ(stop.reason, "unable to open DTD document 'file://" + outside.dtd + "'");
   auto warn = log.Find(path + ": the outside DTD or entity 'file://" + outside.dtd + "' is not read");
   ASSERT_TRUE(warn.has_value());
   EXPECT_EQ(warn->level, LogLevel::Warn);
 
-  // An outside entity declared in the document itself, in element text.
+  // An outside entity declared in the document itself, in element text; the ordinary file beside it
+  // reads as before.
   const std::string inner =
       dir.Write("inner.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE Profile [<!ENTITY leak SYSTEM \"file://" +
                                  outside.secret + "\">]>\n<Profile><Prompt>&leak;</Prompt></Profile>\n");
+  const std::string plain =
+      dir.Write("plain.xml", "<Profile a=\"x &amp; y\"><Prompt>&lt;ok&gt;</Prompt></Profile>\n");
   XmlFileConfig config;
   DOMDocument* doc = nullptr;
   std::string error;
-  ASSERT_TRUE(config.ParseDomFile(inner, doc, error)) << error;
-  EXPECT_EQ(XmlToString(doc->getDocumentElement()->getTextContent()), "");
+  EXPECT_FALSE(config.ParseDomFile(inner, doc, error));
+  EXPECT_EQ(error.find("TOPSECRET"), std::string::npos);
   EXPECT_TRUE(
       log.Contains(inner + ": the outside DTD or entity 'file://" + outside.secret + "' is not read"));
+  XmlFileConfig::TerminateXmlPlatform();
+  XmlFileConfig other;
+  ASSERT_TRUE(other.ParseDomFile(plain, doc, error)) << error;
+  EXPECT_EQ(XmlToString(doc->getDocumentElement()->getAttribute(XmlCh("a"))), "x & y");
+  EXPECT_EQ(XmlToString(doc->getDocumentElement()->getTextContent()), "<ok>");
   XmlFileConfig::TerminateXmlPlatform();
 }
 
