@@ -7,9 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "FuzzSupport.h"
+#include "ProfileFuzzSupport.h"
 #include "library/ExternalDeviceSyncMapCommand.h"
-#include "library/XmlFileConfig.h"
 
 using namespace kel::configurator;
 
@@ -36,18 +35,13 @@ bool Parses(const std::string& text) {
   const std::string file = edc_fuzz::ScratchDir() + "/check.vxsp";
   edc_fuzz::WriteFile(file, text);
   XmlFileConfig config;
-  xercesc::DOMDocument* doc = nullptr;
-  std::string error;
-  const bool parsed = config.ParseDomFile(file, doc, error);
-  XmlFileConfig::TerminateXmlPlatform();  // ParseDomFile's count, as SaveDoc would take it
-  return parsed;
+  return edc_fuzz::ParseProfile(config, file) != nullptr;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  edc_fuzz::QuietLogging();
-  if (!XmlFileConfig::InitXmlPlatform()) std::abort();  // held for the process
+  edc_fuzz::StartProfileTarget();
   return 0;
 }
 

@@ -8,8 +8,7 @@
 
 #include <xercesc/dom/DOM.hpp>
 
-#include "FuzzSupport.h"
-#include "library/XmlFileConfig.h"
+#include "ProfileFuzzSupport.h"
 
 using namespace kel::configurator;
 
@@ -46,21 +45,15 @@ std::string Flatten(const xercesc::DOMNode* node) {
 // Parses `path`; with `savedTo` the tree is also written there.
 std::string Parse(const std::string& path, const std::string* savedTo) {
   XmlFileConfig config;
-  xercesc::DOMDocument* doc = nullptr;
-  std::string error;
-  if (!config.ParseDomFile(path, doc, error)) {
-    XmlFileConfig::TerminateXmlPlatform();  // ParseDomFile's count, as SaveDoc would take it
-    return "!";
-  }
+  xercesc::DOMDocument* doc = edc_fuzz::ParseProfile(config, path);
+  if (doc == nullptr) return "!";
   const std::string flat = Flatten(doc->getDocumentElement());
-  if (savedTo != nullptr) {
-    try {
-      XmlFileConfig::SaveDoc(doc, *savedTo);
-    } catch (const std::exception&) {
-      return flat + "!save";
-    }
-  } else {
-    XmlFileConfig::TerminateXmlPlatform();
+  if (savedTo == nullptr) return flat;
+  try {
+    XmlFileConfig::InitXmlPlatform();  // taken back by SaveDoc
+    XmlFileConfig::SaveDoc(doc, *savedTo);
+  } catch (const std::exception&) {
+    return flat + "!save";
   }
   return flat;
 }
@@ -68,8 +61,7 @@ std::string Parse(const std::string& path, const std::string* savedTo) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  edc_fuzz::QuietLogging();
-  if (!XmlFileConfig::InitXmlPlatform()) std::abort();  // held for the process
+  edc_fuzz::StartProfileTarget();
   return 0;
 }
 
