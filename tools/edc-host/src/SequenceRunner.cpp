@@ -81,11 +81,12 @@ void SequenceRunner::Prepare() {
   }
 }
 
-std::vector<StepOutcome> SequenceRunner::Run() {
+std::vector<StepOutcome> SequenceRunner::Run(const std::function<void(const StepOutcome&)>& stepEnded) {
   std::vector<StepOutcome> out;
   for (std::size_t i = 0; i < m_input.steps.size(); ++i) {
     StepOutcome o = RunStep(i);
     m_console.Out(FormatStepLine(o));
+    if (stepEnded) stepEnded(o);
     out.push_back(std::move(o));
   }
   return out;
