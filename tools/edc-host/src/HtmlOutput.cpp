@@ -33,12 +33,15 @@ figcaption { font-weight: bold; margin-bottom: 0.3em; }
 // Draws every chart described in the page's data: x in seconds since the run started.
 const char kDraw[] = R"js(
 (function () {
+  var colors = ['#1f77b4', '#d62728', '#2ca02c', '#ff7f0e', '#9467bd', '#8c564b', '#e377c2', '#17becf'];
   var charts = JSON.parse(document.getElementById('edc-charts').textContent);
   charts.forEach(function (c, i) {
     new Chart(document.getElementById('chart-' + i), {
       type: 'line',
-      data: { datasets: c.series.map(function (s) {
-        return { label: s.name, data: s.points.map(function (p) { return { x: p[0], y: p[1] }; }) };
+      data: { datasets: c.series.map(function (s, k) {
+        var color = colors[k % colors.length];
+        return { label: s.name, borderColor: color, backgroundColor: color,
+                 data: s.points.map(function (p) { return { x: p[0], y: p[1] }; }) };
       }) },
       options: {
         animation: false, responsive: false,
