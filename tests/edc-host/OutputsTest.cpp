@@ -167,8 +167,12 @@ TEST_F(OutputsTest, AKilledRunKeepsEveryFinishedStep) {
     std::ifstream in(pidFile);
     return static_cast<bool>(in >> pid) && pid > 0;
   }));
-  const bool twoSteps = edc_test_support::WaitUntil(
-      [&] { return fs::exists(Db()) && Query(Db(), "SELECT count(*) FROM steps").One() == "2"; });
+  const bool twoSteps = edc_test_support::WaitUntil([&] {
+    // The schema is made in a transaction of its own: once the table shows, it is there.
+    return fs::exists(Db()) &&
+           Query(Db(), "SELECT count(*) FROM sqlite_master WHERE name = 'steps'").One() == "1" &&
+           Query(Db(), "SELECT count(*) FROM steps").One() == "2";
+  });
   kill(pid, SIGKILL);
   ASSERT_TRUE(twoSteps);
   edc_test_support::WaitUntil([&] { return kill(pid, 0) != 0; });
@@ -244,6 +248,64 @@ TEST_F(OutputsTest, PasswordsAreMaskedInEveryOutput) {
       EXPECT_EQ(text.find(secret), std::string::npos) << file << " holds " << secret;
   }
   EXPECT_EQ(Query(Db(), "SELECT name FROM steps WHERE step_index = 2").One(), "***");
+}
+
+// A switch whose port counters a view collects while statistics run.
+const char kViewProject[] =
+    "devices:\n"
+    "  - name: sw\n"
+    "    deviceType: CoreSwitch\n"
+    "    host: 192.0.2.20\n"
+    "    ports: [p0, p1]\n"
+    "    session: {Name: sw-ssh, SessionType: SSH, UserName: netops, Password: pw-sw-secret}\n";
+const char kViewSequence[] =
+    "views:\n"
+    "  - {name: counters, resultClass: ExternalDevicePortResults, objects: [sw], properties: [TotalTxCount],"
+    " interval: 100}\n"
+    "steps:\n"
+    "  - command: ExternalDeviceSessionConnectCommand\n"
+    "    properties: {HandleList: [project], WaitTime: 10}\n"
+    "  - command: ExternalDevicePortStatsStartCommand\n"
+    "    properties: {HandleList: [sw]}\n"
+    "  - command: WaitCommand\n"
+    "    properties: {WaitTime: 1}\n"
+    "  - command: ExternalDevicePortStatsStopCommand\n"
+    "    properties: {HandleList: [sw]}\n";
+
+TEST_F(OutputsTest, ViewSeriesReachTheDatabaseCsvAndPage) {
+  const std::string project = Write("views-project.yaml", kViewProject);
+  const std::string sequence = Write("views-sequence.yaml", kViewSequence);
+  const std::string scenario = Write("views-scenario.yaml", "notifyIntervalMs: 40\n");
+  const HostResult r =
+      Run({"run", project, "--sequence", sequence, "--scenario", scenario, "--data-dir", Data(),
+           "--results-db", Db(), "--csv", Dir() + "/csv", "--html", Dir() + "/report.html"});
+  ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+  ASSERT_FALSE(r.report["series"].empty());
+  std::size_t points = 0;
+  for (const auto& s : r.report["series"])
+    if (s["name"] == "sw/p0.Total Tx Count (pkts)") points = s["points"].size();
+  ASSERT_GE(points, 3u) << r.report["series"].dump();
+
+  const auto rows = Query(Db(),
+                          "SELECT r.time_ms, r.number, r.series FROM result_rows r "
+                          "JOIN result_objects o ON o.id = r.object_id "
+                          "WHERE o.owner = ? AND r.property = ? AND r.view = ? ORDER BY r.time_ms")
+                        .Bind("sw/p0")
+                        .Bind("TotalTxCount")
+                        .Bind("counters")
+                        .Rows();
+  ASSERT_EQ(rows.size(), points);
+  for (std::size_t i = 1; i < rows.size(); ++i) {
+    EXPECT_LE(std::stoll(rows[i - 1][0]), std::stoll(rows[i][0]));
+    EXPECT_LE(std::stod(rows[i - 1][1]), std::stod(rows[i][1]));
+    EXPECT_EQ(rows[i][2], "sw/p0.Total Tx Count (pkts)");
+  }
+  const std::string csv = edc_test_support::ReadFile(Dir() + "/csv/ExternalDevicePortResults.csv");
+  EXPECT_EQ(csv.rfind("time,view,owner,name,TotalTxCount\r\n", 0), 0u) << csv;
+  EXPECT_NE(csv.find(",counters,sw/p0,"), std::string::npos) << csv;
+  EXPECT_NE(
+      edc_test_support::ReadFile(Dir() + "/report.html").find("\"name\":\"sw/p0.Total Tx Count (pkts)\""),
+      std::string::npos);
 }
 
 TEST_F(OutputsTest, AnOutputThatCannotBeWrittenIsNamedAndTheOthersAreStillWritten) {

@@ -1,6 +1,7 @@
 // The JSON report as one output among the others: written once, at the run's end.
 #include "Outputs.h"
 #include "Report.h"
+#include "ResultViews.h"
 
 namespace edc_host {
 
@@ -19,6 +20,7 @@ class JsonReport : public RunListener {
     report["sequence"] = m_start.sequence;
     report["dataDir"] = m_start.dataDir;
     report["vantor"] = m_start.vantor;
+    report["series"] = SeriesToJson(end.series);
     WriteReport(m_path, report);
   }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "Console.h"
+#include "DataDirText.h"
 #include "InputError.h"
 #include "LogCollector.h"
 #include "ModelBuilder.h"
@@ -14,6 +15,7 @@
 #include "PluginLoader.h"
 #include "ProjectFile.h"
 #include "Report.h"
+#include "ResultViews.h"
 #include "SecretMask.h"
 #include "SequenceFile.h"
 #include "SequenceRunner.h"
@@ -144,10 +146,12 @@ struct RunContext {
   const std::string& endpoint;
 };
 
-// Prints the result tables and the count of steps; returns the exit status.
+// Prints the result tables, the result views and the count of steps; returns the exit status.
 int PrintOutcome(const RunContext& run, const std::vector<StepOutcome>& outcomes,
-                 const std::vector<CScriptable*>& objects) {
+                 const std::vector<CScriptable*>& objects, const ResultViews& views) {
   for (const std::string& table : ResultTables(objects, run.mask)) run.console.Out("\n" + table);
+  const std::vector<std::string> summary = views.Summary();
+  for (std::size_t i = 0; i < summary.size(); ++i) run.console.Out((i == 0 ? "\n" : "") + summary[i]);
   int unexpected = 0;
   for (const StepOutcome& o : outcomes) unexpected += o.AsExpected() ? 0 : 1;
   run.console.Out("\n" + std::to_string(outcomes.size()) + " steps, " +
@@ -179,16 +183,22 @@ SequenceEnd RunSequence(const RunContext& run, const RunInputs& inputs, vantor_s
   KelSystemConfiguration::AddKey(kEndpointKey, run.endpoint);
   SequenceRunner runner(inputs.sequence, model, run.mask, run.console);
   runner.Prepare();
+  std::vector<ResultViewInput> viewInputs = inputs.project.views;
+  viewInputs.insert(viewInputs.end(), inputs.sequence.views.begin(), inputs.sequence.views.end());
+  ResultViews views(std::move(viewInputs), model, run.mask);
+  views.Prepare();
   run.feed.Started({Absolute(run.plan.project), Absolute(run.plan.sequence), run.dataDir,
                     run.options.embedded ? "embedded " + run.endpoint : run.endpoint, 0});
+  views.Start();
   const std::vector<StepOutcome> outcomes = runner.Run([&](const StepOutcome& o) {
     run.feed.StepEnded(o, ReportObjects(model.ProjectObjects(), runner.Commands()));
   });
+  views.Stop();
 
   const std::vector<CScriptable*> objects = ReportObjects(model.ProjectObjects(), runner.Commands());
   SequenceEnd end;
-  end.status = PrintOutcome(run, outcomes, objects);
-  run.feed.Ended(end.status, outcomes, objects, {});
+  end.status = PrintOutcome(run, outcomes, objects, views);
+  run.feed.Ended(end.status, outcomes, objects, views.Series());
   // An output that could not be written fails the run, even when every step ended as expected.
   if (run.feed.Failed() && end.status == 0) end.status = 1;
 
@@ -218,12 +228,13 @@ std::string ExamplesDir() {
 
 int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) {
   try {
-    const RunInputs inputs = ReadInputs(plan);
+    RunInputs inputs = ReadInputs(plan);
     SecretMask mask;
     std::vector<NamedListener> outputs = MakeOutputs(options, mask);
 
     std::unique_ptr<TempDir> temp;
     const std::string dataDir = PrepareDataDir(plan, temp, console);
+    ExpandDataDir(inputs.project, inputs.sequence, dataDir);
     CKelSystem::SetApplicationCommonDataPath(dataDir);
     CKelSystem::SetTemplateRootPath(dataDir + "/Templates");
 
