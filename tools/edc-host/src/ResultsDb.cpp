@@ -9,6 +9,7 @@
 
 #include "InputError.h"
 #include "Outputs.h"
+#include "ResultValues.h"
 
 namespace edc_host {
 

@@ -9,8 +9,8 @@
 #include "Console.h"
 #include "PropertyAccess.h"
 #include "Report.h"
+#include "ResultValues.h"
 #include "SecretMask.h"
-#include "kelhost/ExternalDevicePort.h"
 #include "kelhost/Result.h"
 
 namespace edc_host {
@@ -18,30 +18,10 @@ namespace edc_host {
 using kel::framework::CMetaProperty;
 using kel::framework::CScriptable;
 
-namespace {
-
-// A port's results belong to "device/port"; other owners go by their own name.
-std::string OwnerLabel(const CScriptable* owner) {
-  if (owner == nullptr) return std::string();
-  if (owner->IsTypeOf(kel::core::CExternalDevicePort::CLASS_ID) && owner->GetParent() != nullptr)
-    return owner->GetParent()->GetName() + "/" + owner->GetName();
-  return owner->GetName();
-}
-
-}  // namespace
-
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-std::optional<double> AsNumber(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (*end != '\0') return std::nullopt;
-  return v;
 }
 
 void ResultHistory::Add(int64_t timeMs, const std::vector<ResultRecord>& rows) {

@@ -3,7 +3,6 @@
 // the result objects as they stand at the end of each step, so that every output is written from the
 // same events. An output that fails is named on stderr and dropped; Failed() says whether any did.
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,7 +65,5 @@ class ResultHistory {
 
 // ms since the epoch (UTC), now.
 int64_t NowMs();
-// The number a value text holds, if it is one.
-std::optional<double> AsNumber(const std::string& text);
 
 }  // namespace edc_host
