@@ -338,7 +338,10 @@ std::string CExternalDeviceOption::GetCurrentVantorType() const {
   const ::kel::framework::MetaEnumerationInfo* e =
       GetMetaClassStatic().FindEnumeration("DeviceVantorTypeEnum");
   if (e == nullptr) return std::string();
-  return e->GetDisplayText(GetCurrentDeviceVantorType());
+  // The member name, as the command-type lookups give theirs.
+  const auto& names = e->GetValueToStringMap();
+  const auto it = names.find(GetCurrentDeviceVantorType());
+  return it == names.end() ? std::string() : it->second;
 }
 
 // --- Static lookups ---

@@ -1,6 +1,13 @@
 // The request engine against the simulator over loopback: sends, waits, time-outs and deliveries.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "EngineTestSupport.h"
 
@@ -171,15 +178,36 @@ TEST_F(EngineTest, SequenceNumbersRiseByOneAcrossEngines) {
   EXPECT_EQ(first->GetPendingSequenceNumbers(), (std::vector<uint32_t>{before + 1, before + 3}));
   EXPECT_EQ(second->GetPendingSequenceNumbers(), (std::vector<uint32_t>{before + 2}));
   EXPECT_EQ(CExternalDeviceCommandHelper::GetLastSequenceNumber(), before + 3);
-  if (before == 0) {
-    EXPECT_EQ(first->GetPendingSequenceNumbers().front(), 1u);  // the first of the process
-  }
 
   // Deleted without Execute: their requests are forgotten by the RPC manager.
   EXPECT_EQ(::kel::framework::CRpcManager::Instance().PendingCount(), m_pendingBefore + 3);
   first.reset();
   second.reset();
   EXPECT_EQ(::kel::framework::CRpcManager::Instance().PendingCount(), m_pendingBefore);
+}
+
+TEST_F(EngineTest, FirstRequestOfTheProcessChild) {
+  if (std::getenv("EDC_ENGINE_FIRST_CHILD") == nullptr)
+    GTEST_SKIP() << "runs only as a child of EngineTest.FirstRequestOfTheProcessGetsOne";
+  Session* silent = AddSession("silent");
+  CReplyLog replies;
+  EXPECT_EQ(CExternalDeviceCommandHelper::GetLastSequenceNumber(), 0u);
+  CExternalDeviceCommandHelper engine;
+  engine.SendAsyncMessage(silent, Custom(silent, kSilentCase), &replies.handler, nullptr);
+  EXPECT_EQ(engine.GetPendingSequenceNumbers(), (std::vector<uint32_t>{1}));
+  std::printf("first-request child ran\n");
+}
+
+// In a process of its own, so it holds whichever tests ran before in this one.
+TEST_F(EngineTest, FirstRequestOfTheProcessGetsOne) {
+  const std::string out = ::testing::TempDir() + "/engine-first-child.txt";
+  const std::string command = "EDC_ENGINE_FIRST_CHILD=1 /proc/" + std::to_string(::getpid()) +
+                              "/exe --gtest_filter=EngineTest.FirstRequestOfTheProcessChild >" + out +
+                              " 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0) << command;
+  std::ifstream in(out);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("first-request child ran"), std::string::npos) << text;
 }
 
 TEST_F(EngineTest, AnUnreadableReplyFailsItsSessionAndTheWaitCompletes) {

@@ -54,7 +54,11 @@ DeviceInput ReadDevice(const YamlFile& file, const YAML::Node& node, const std::
     file.Fail(node["name"], what + ".name \"" + d.name + "\" must not contain \"/\"");
   if (d.name == "project") file.Fail(node["name"], what + ".name \"project\" is reserved for the project");
   if (node["class"]) d.className = file.Scalar(node["class"], what + ".class");
-  if (node["deviceType"]) d.deviceType = file.Scalar(node["deviceType"], what + ".deviceType");
+  if (node["deviceType"]) {
+    d.deviceType = file.Scalar(node["deviceType"], what + ".deviceType");
+    d.deviceTypeLine = YamlFile::Line(node["deviceType"]);
+    d.deviceTypeColumn = YamlFile::Column(node["deviceType"]);
+  }
   if (node["host"]) d.host = file.Scalar(node["host"], what + ".host");
   if (node["enablePrivilege"])
     d.enablePrivilege = file.Bool(node["enablePrivilege"], what + ".enablePrivilege");
@@ -89,7 +93,7 @@ DeviceInput ReadDevice(const YamlFile& file, const YAML::Node& node, const std::
 ProjectInput ReadProjectFile(const std::string& path) {
   YamlFile file = YamlFile::Load(path);
   const YAML::Node& root = file.Root();
-  file.CheckKeys(root, {"settings", "options", "devices"}, "the project");
+  file.CheckKeys(root, {"settings", "options", "devices", "views"}, "the project");
   ProjectInput input;
   input.path = path;
   if (const YAML::Node settings = root["settings"]; settings && !settings.IsNull()) {
@@ -102,6 +106,7 @@ ProjectInput ReadProjectFile(const std::string& path) {
     }
   }
   input.options = ReadProperties(file, root["options"], "options");
+  input.views = ReadResultViews(file, root["views"]);
   if (const YAML::Node devices = root["devices"]; devices && !devices.IsNull()) {
     file.RequireSequence(devices, "devices");
     std::set<std::string> names;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ResultViews.h"
 #include "YamlSupport.h"
 
 namespace edc_host {
@@ -27,7 +28,9 @@ struct PortInput {
 struct DeviceInput {
   std::string name;
   std::string className = "core.ExternalDevice";
-  std::string deviceType;
+  std::string deviceType;  // empty: none given
+  int deviceTypeLine = 0;
+  int deviceTypeColumn = 0;
   std::string host;
   bool enablePrivilege = false;
   std::string privilegedPassword;
@@ -44,6 +47,7 @@ struct ProjectInput {
   std::vector<std::pair<std::string, std::string>> settings;
   std::vector<PropertySetting> options;
   std::vector<DeviceInput> devices;
+  std::vector<ResultViewInput> views;
 };
 
 // Throws InputError.

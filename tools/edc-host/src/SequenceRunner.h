@@ -30,6 +30,14 @@ struct StepOutcome {
   bool AsExpected() const { return passed == expectPassed; }
 };
 
+// What the steps that are no commands run with.
+struct StepContext {
+  const std::string& file;  // the sequence file, for input errors
+  const ModelBuilder& model;
+  const SecretMask& mask;
+  Console& console;
+};
+
 class SequenceRunner {
  public:
   SequenceRunner(const SequenceInput& input, ModelBuilder& model, SecretMask& mask, Console& console);
@@ -43,6 +51,7 @@ class SequenceRunner {
 
  private:
   StepOutcome RunStep(std::size_t i);
+  StepContext Context() const;
 
   const SequenceInput& m_input;
   ModelBuilder& m_model;
