@@ -8,13 +8,13 @@
 #include <boost/asio.hpp>
 #include <condition_variable>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "kelhost/Delegate.h"
 #include "kelhost/Messenger.h"
 #include "kelhost/RpcManager.h"
@@ -279,40 +279,13 @@ void BM_RpcFanOut1000Over100(benchmark::State& state) {
 }
 BENCHMARK(BM_RpcFanOut1000Over100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Console output plus the per-iteration time of each benchmark: the median over its repetitions. Aggregate
-// rows (mean, median, stddev, cv) are not iterations and are left out.
-class CRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations <= 0 || run.error_occurred) continue;
-      m_nsPerIteration[run.run_name.str()].push_back(run.real_accumulated_time * 1e9 /
-                                                     static_cast<double>(run.iterations));
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Ns(const std::string& prefix) const {
-    for (const auto& entry : m_nsPerIteration) {
-      if (entry.first.rfind(prefix, 0) != 0) continue;
-      std::vector<double> times = entry.second;
-      std::sort(times.begin(), times.end());
-      const std::size_t mid = times.size() / 2;
-      return times.size() % 2 ? times[mid] : (times[mid - 1] + times[mid]) / 2;
-    }
-    return 0;
-  }
-
- private:
-  std::map<std::string, std::vector<double>> m_nsPerIteration;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::printf("peer: %s\n", CPeer::Name());
-  CRatioReporter reporter;
+  edc_bench::CRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double raw = reporter.Ns("BM_RawTcpPingPong");
   const double async = reporter.Ns("BM_RpcAsyncRoundTrip");
@@ -322,6 +295,12 @@ int main(int argc, char** argv) {
       std::printf("async round trip / raw ping-pong: %.0f ns / %.0f ns = %.2f\n", async, raw, async / raw);
     if (sync > 0)
       std::printf("sync round trip / raw ping-pong:  %.0f ns / %.0f ns = %.2f\n", sync, raw, sync / raw);
+    // The line `make bench` puts in its table.
+    if (async > 0)
+      std::printf(
+          "row: one request/reply through the RPC manager vs raw TCP ping-pong, same frames, same peer (%s) "
+          "| 1 | %.2f | at most 1.3\n",
+          CPeer::Name(), async / raw);
   }
   benchmark::Shutdown();
   return 0;
