@@ -23,6 +23,7 @@
 #include "library/ExternalDeviceCommandConfig.h"
 #include "library/ExternalDeviceSaveCommandMappingCommand.h"
 #include "library/ExternalDeviceTypeConfig.h"
+#include "library/TemplateLibrary.h"
 #include "options/SettingsFileWriter.h"
 #include "options/TclInterp.h"
 #include "sessions/ExternalDeviceSession.h"
@@ -386,14 +387,8 @@ std::string CExternalDeviceOption::GetAbsoluteSessionProfile(const std::string& 
 
 std::string CExternalDeviceOption::GetSessionProfile(const std::string& deviceType, uint8_t sessionType) {
   if (GetCurrentOptionObject() == nullptr) return std::string();
-  std::string prefix;
-  if (sessionType == CExternalDeviceSession::TELNET) {
-    prefix = "common_telnet_";
-  } else if (sessionType == CExternalDeviceSession::SSH) {
-    prefix = "common_ssh_";
-  } else {
-    return std::string();
-  }
+  const char* prefix = TemplateLibrary::ProfilePrefix(sessionType);
+  if (prefix == nullptr) return std::string();
   const std::string own = GetAbsoluteSessionProfile(deviceType, prefix);
   if (Path::FileExists(own)) return own;
   const std::string shared = GetAbsoluteSessionProfile("", prefix);

@@ -1,13 +1,8 @@
 // The request engine against the simulator over loopback: sends, waits, time-outs and deliveries.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <string>
+#include <vector>
 
 #include "EngineTestSupport.h"
 
@@ -186,28 +181,20 @@ TEST_F(EngineTest, SequenceNumbersRiseByOneAcrossEngines) {
   EXPECT_EQ(::kel::framework::CRpcManager::Instance().PendingCount(), m_pendingBefore);
 }
 
-TEST_F(EngineTest, FirstRequestOfTheProcessChild) {
-  if (std::getenv("EDC_ENGINE_FIRST_CHILD") == nullptr)
-    GTEST_SKIP() << "runs only as a child of EngineTest.FirstRequestOfTheProcessGetsOne";
-  Session* silent = AddSession("silent");
-  CReplyLog replies;
-  EXPECT_EQ(CExternalDeviceCommandHelper::GetLastSequenceNumber(), 0u);
-  CExternalDeviceCommandHelper engine;
-  engine.SendAsyncMessage(silent, Custom(silent, kSilentCase), &replies.handler, nullptr);
-  EXPECT_EQ(engine.GetPendingSequenceNumbers(), (std::vector<uint32_t>{1}));
-  std::printf("first-request child ran\n");
-}
-
-// In a process of its own, so it holds whichever tests ran before in this one.
+// In a child process of its own, so no test that ran before in this one has taken a number. The child's exit
+// code says what it saw: 2 a number already taken, 3 the first request did not get 1.
 TEST_F(EngineTest, FirstRequestOfTheProcessGetsOne) {
-  const std::string out = ::testing::TempDir() + "/engine-first-child.txt";
-  const std::string command = "EDC_ENGINE_FIRST_CHILD=1 /proc/" + std::to_string(::getpid()) +
-                              "/exe --gtest_filter=EngineTest.FirstRequestOfTheProcessChild >" + out +
-                              " 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  std::ifstream in(out);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("first-request child ran"), std::string::npos) << text;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Session* silent = AddSession("silent");
+        CReplyLog replies;
+        if (CExternalDeviceCommandHelper::GetLastSequenceNumber() != 0) std::_Exit(2);
+        CExternalDeviceCommandHelper engine;
+        engine.SendAsyncMessage(silent, Custom(silent, kSilentCase), &replies.handler, nullptr);
+        std::_Exit(engine.GetPendingSequenceNumbers() == std::vector<uint32_t>{1} ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(EngineTest, AnUnreadableReplyFailsItsSessionAndTheWaitCompletes) {

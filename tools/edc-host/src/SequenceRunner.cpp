@@ -18,6 +18,7 @@
 #include "kelhost/Attribute.h"
 #include "kelhost/Command.h"
 #include "kelhost/HandleRegistry.h"
+#include "kelhost/KelSystem.h"
 #include "kelhost/MetaClassManager.h"
 #include "kelhost/PassFailCommand.h"
 #include "kelhost/RpcManager.h"
@@ -101,6 +102,7 @@ std::vector<StepOutcome> SequenceRunner::Run() {
   for (std::size_t i = 0; i < m_input.steps.size(); ++i) {
     StepOutcome o = RunStep(i);
     m_console.Out(FormatStepLine(o));
+    for (const std::string& line : FormatFileChanges(o.files)) m_console.Out(line);
     out.push_back(std::move(o));
   }
   return out;
@@ -205,6 +207,8 @@ StepOutcome SequenceRunner::RunStep(std::size_t i) {
     auto answers = std::make_shared<AnswerCount>();
     m_console.BeginProgress("step " + std::to_string(o.index) + " " + step.command, bound,
                             [answers] { return answers->Text(); });
+    const std::string dataDir = kel::framework::CKelSystem::GetApplicationCommonDataPath();
+    const FileSnapshot before = FileSnapshot::Take(dataDir);
     try {
       if (RequiresApply(cmd->GetMetaClass())) {
         const std::string applyError = ApplyProject();
@@ -218,6 +222,7 @@ StepOutcome SequenceRunner::RunStep(std::size_t i) {
       setupError = std::string("the command could not run: ") + e.what();
     }
     m_console.EndProgress();
+    o.files = FileSnapshot::Take(dataDir).ChangesSince(before);
   }
   o.durationMs = MillisecondsSince(started);
   if (CHandleRegistry::Instance().Find(m_commands[i]) != cmd) {

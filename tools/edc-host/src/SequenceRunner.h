@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FileChanges.h"
 #include "SequenceFile.h"
 
 namespace edc_host {
@@ -26,7 +27,8 @@ struct StepOutcome {
   std::string status;      // masked
   std::string errorText;   // masked
   int64_t durationMs = 0;
-  uint32_t handle = 0;  // the command object
+  uint32_t handle = 0;            // the command object
+  std::vector<FileChange> files;  // what the step did in the data folder
   bool AsExpected() const { return passed == expectPassed; }
 };
 
