@@ -18,10 +18,6 @@ edc_require(Boost_FOUND "libboost-dev libboost-filesystem-dev libboost-regex-dev
 find_package(msgpackc-cxx CONFIG QUIET NAMES msgpack)
 edc_require(msgpackc-cxx_FOUND libmsgpack-cxx-dev)
 
-if(EDC_FUZZ)
-  return()
-endif()
-
 find_package(XercesC 3.2 QUIET)
 edc_require(XercesC_FOUND libxerces-c-dev)
 
@@ -39,6 +35,13 @@ edc_require(yaml-cpp_FOUND libyaml-cpp-dev)
 
 find_package(nlohmann_json CONFIG QUIET)
 edc_require(nlohmann_json_FOUND nlohmann-json3-dev)
+
+find_package(SQLite3 QUIET)
+edc_require(SQLite3_FOUND libsqlite3-dev)
+
+# The HTML page of a run inlines Chart.js; edc-host reads it at run time (EDC_CHARTJS overrides).
+find_file(EDC_CHARTJS_FILE NAMES chart.min.js chart.umd.js PATHS /usr/share/javascript/chart.js NO_DEFAULT_PATH)
+edc_require(EDC_CHARTJS_FILE libjs-chart.js)
 
 find_package(GTest CONFIG QUIET)
 edc_require(GTest_FOUND "googletest libgtest-dev libgmock-dev")

@@ -112,7 +112,7 @@ void CExternalDeviceResetCommand::OnMsgResponse(CExternalDeviceSession* session,
     session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
   } else {
     m_commandErrorText += " Session " + session->GetName() + " got error:" + errorInfo;
-    session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_FAILED);
+    session->FailCommand(errorInfo);
   }
 }
 

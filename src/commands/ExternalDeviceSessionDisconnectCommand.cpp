@@ -89,7 +89,7 @@ void CExternalDeviceSessionDisconnectCommand::OnMsgResponse(CExternalDeviceSessi
       session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
     } else {
       m_commandErrorText += " Session " + session->GetName() + " got error:" + errorInfo;
-      session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_FAILED);
+      session->FailCommand(errorInfo);
     }
   }
   EDC_LOG_DEBUG(GetName() << "::OnMsgResponse: End.");

@@ -22,9 +22,7 @@ ReportFile::ReportFile(const std::string& path) : m_path(path) {
     throw InputError(path, 0, 0, std::string("cannot write the report file: ") + std::strerror(errno));
 }
 
-ReportFile::~ReportFile() {
-  if (m_fd >= 0) ::close(m_fd);
-}
+ReportFile::~ReportFile() { Abandon(); }
 
 void ReportFile::Write(const std::string& text) {
   auto fail = [this](const char* what) {

@@ -11,10 +11,10 @@
 #include "InputError.h"
 #include "LogCollector.h"
 #include "ModelBuilder.h"
+#include "Outputs.h"
 #include "PluginLoader.h"
 #include "ProjectFile.h"
 #include "Report.h"
-#include "ReportFile.h"
 #include "ResultViews.h"
 #include "SecretMask.h"
 #include "SequenceFile.h"
@@ -142,10 +142,9 @@ struct RunContext {
   const RunPlan& plan;
   Console& console;
   SecretMask& mask;
-  const LogCollector& log;
+  RunFeed& feed;
   const std::string& dataDir;
   const std::string& endpoint;
-  ReportFile* report;  // null without --report
 };
 
 // Prints the result tables, the result views and the count of steps; returns the exit status.
@@ -162,26 +161,6 @@ int PrintOutcome(const RunContext& run, const std::vector<StepOutcome>& outcomes
   return unexpected ? 1 : 0;
 }
 
-// False when the report could not be written (said on stderr).
-bool WriteRunReport(const RunContext& run, const std::vector<StepOutcome>& outcomes,
-                    const std::vector<CScriptable*>& objects, const ResultViews& views, int status) {
-  if (!run.report) return true;
-  nlohmann::ordered_json report = BuildReport(outcomes, objects, run.log.Lines(), run.mask);
-  report["exitStatus"] = status;
-  report["project"] = Absolute(run.plan.project);
-  report["sequence"] = Absolute(run.plan.sequence);
-  report["dataDir"] = run.dataDir;
-  report["vantor"] = run.options.embedded ? "embedded " + run.endpoint : run.endpoint;
-  report["series"] = SeriesToJson(views.Series());
-  try {
-    run.report->Write(ReportText(report));
-    return true;
-  } catch (const std::exception& e) {
-    run.console.Err(std::string("edc-host: ") + e.what());
-    return false;
-  }
-}
-
 void CloseProject(CScriptable* project, Console& console) {
   try {
     if (project) project->MarkDelete();
@@ -193,7 +172,6 @@ void CloseProject(CScriptable* project, Console& console) {
 struct SequenceEnd {
   int status = 0;           // the exit status
   std::size_t deletes = 0;  // the session deletes that closing the project sends
-  bool lost = false;        // the report could not be written
 };
 
 // Builds the project, runs the sequence, prints and reports the outcome, then closes the project.
@@ -210,14 +188,20 @@ SequenceEnd RunSequence(const RunContext& run, const RunInputs& inputs, vantor_s
   viewInputs.insert(viewInputs.end(), inputs.sequence.views.begin(), inputs.sequence.views.end());
   ResultViews views(std::move(viewInputs), model, run.mask);
   views.Prepare();
+  run.feed.Started({Absolute(run.plan.project), Absolute(run.plan.sequence), run.dataDir,
+                    run.options.embedded ? "embedded " + run.endpoint : run.endpoint, 0});
   views.Start();
-  const std::vector<StepOutcome> outcomes = runner.Run();
+  const std::vector<StepOutcome> outcomes = runner.Run([&](const StepOutcome& o) {
+    run.feed.StepEnded(o, ReportObjects(model.ProjectObjects(), runner.Commands()));
+  });
   views.Stop();
 
   const std::vector<CScriptable*> objects = ReportObjects(model.ProjectObjects(), runner.Commands());
   SequenceEnd end;
   end.status = PrintOutcome(run, outcomes, objects, views);
-  end.lost = !WriteRunReport(run, outcomes, objects, views, end.status);
+  run.feed.Ended(end.status, outcomes, objects, views.Series());
+  // An output that could not be written fails the run, even when every step ended as expected.
+  if (run.feed.Failed() && end.status == 0) end.status = 1;
 
   // The run ends as a host closing the project ends it: the project is deleted while the messengers are
   // still connected, so every session of a connected device sends "Dut_1.DeleteSession". The report above
@@ -251,11 +235,10 @@ std::string ExamplesDir() {
 }
 
 int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) {
-  std::unique_ptr<ReportFile> reportFile;
   try {
     RunInputs inputs = ReadInputs(plan);
-    // Opened now so that a long run does not end without its report, even one that ran out of descriptors.
-    if (!options.report.empty()) reportFile = std::make_unique<ReportFile>(options.report);
+    SecretMask mask;
+    std::vector<NamedListener> outputs = MakeOutputs(options, mask);
 
     std::unique_ptr<TempDir> temp;
     const std::string dataDir = PrepareDataDir(plan, temp, console);
@@ -264,7 +247,6 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
     CKelSystem::SetTemplateRootPath(dataDir + "/Templates");
 
     // Log lines reach the terminal only through the collector, which masks them.
-    SecretMask mask;
     BLLLoggerFactory::GetInstance()->SetConsoleEnabled(false);
     if (options.logLevel) BLLLoggerFactory::GetInstance()->SetGlobalLevel(*options.logLevel);
     LogCollector log(console, mask, kel::framework::LogLevel::Warn);
@@ -274,17 +256,15 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
     vantor_sim::Simulator sim;
     const std::string endpoint =
         options.embedded ? StartEmbedded(sim, options, inputs.scenario) : RemoteEndpoint(options);
-    const SequenceEnd end =
-        RunSequence({options, plan, console, mask, log, dataDir, endpoint, reportFile.get()}, inputs, sim);
-    bool lost = end.lost;
-    if (options.embedded && !StopEmbedded(sim, options, end.deletes, console)) lost = true;
+    RunFeed feed(std::move(outputs), log, mask, console);
+    const SequenceEnd end = RunSequence({options, plan, console, mask, feed, dataDir, endpoint}, inputs, sim);
+    bool lost = options.embedded && !StopEmbedded(sim, options, end.deletes, console);
     if (console.OutputLost()) {
       console.Err("edc-host: the printed output could not be written to stdout");
       lost = true;
     }
     return lost && end.status == 0 ? 1 : end.status;
   } catch (const InputError& e) {
-    if (reportFile) reportFile->Abandon();
     console.Err(e.what());
     return 2;
   }
