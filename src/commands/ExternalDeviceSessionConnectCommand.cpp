@@ -1,6 +1,7 @@
 #include "commands/ExternalDeviceSessionConnectCommand.h"
 
 #include "commands/CommandPropertyTags.h"
+#include "kelhost/ExternalDevice.h"
 #include "kelhost/Project.h"
 #include "messaging/DeviceVantorMessages.h"
 #include "messaging/ExternalDeviceCommandHelper.h"
@@ -72,6 +73,15 @@ bool CExternalDeviceSessionConnectCommand::DoPassFailRun() {
                                            device->GetObject(CExternalDeviceAssistant::CLASS_ID))
                                      : nullptr)
           assistant->OnApply();
+        // Without a connection the start would be refused with no word of why.
+        if (auto* messenger = dynamic_cast<::kel::core::CExternalDevice*>(device);
+            messenger != nullptr && !messenger->IsConnected() && !messenger->LastConnectionError().empty()) {
+          m_commandErrorText +=
+              " Session " + session->GetName() +
+              " got error:cannot connect to the Device Vantor: " + messenger->LastConnectionError();
+          session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_FAILED);
+          return;
+        }
 
         lynrpc::Message request;
         BuildStartSessionMessage(request, session->GetObjectHandle(), GetWaitTime());

@@ -149,6 +149,13 @@ TEST_F(HostTest, MissingFilesAndBadScenarioExitWithTwo) {
       {{"run", project, "--sequence", sequence, "--scenario", scenario}, "scenario.yaml:3:5:"},
       {{"run", project, "--sequence", sequence, "--plugin", Dir() + "/none.so"},
        "none.so: cannot load the plug-in"},
+      {{"run", Dir(), "--sequence", sequence}, Dir() + ": is a folder, not a file"},
+      {{"run", project, "--sequence", sequence, "--scenario", Dir()}, Dir() + ": is a folder, not a file"},
+      // A device with no end is refused at the size limit, not read until memory runs out.
+      {{"run", "/dev/zero", "--sequence", sequence}, "/dev/zero: the file is larger than 16 MiB"},
+      {{"run", project, "--sequence", "/dev/zero"}, "/dev/zero: the file is larger than 16 MiB"},
+      {{"run", project, "--sequence", sequence, "--scenario", "/dev/zero"},
+       "/dev/zero: the file is larger than 16 MiB"},
   };
   for (const Case& c : cases) {
     const HostResult r = Run(c.args);

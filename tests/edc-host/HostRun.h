@@ -17,6 +17,13 @@ namespace edc_host_test {
 
 using edc_test_support::ReadFile;
 
+// One router with a telnet session, for tests about anything but the project.
+inline constexpr char kOneDeviceProject[] =
+    "devices:\n"
+    "  - name: r1\n"
+    "    deviceType: EdgeRouter\n"
+    "    session: {Name: r1-s, SessionType: TELNET}\n";
+
 struct HostResult {
   int exitStatus = -1;
   std::string out;
@@ -71,19 +78,25 @@ class HostTest : public ::testing::Test {
   }
 
   // Runs edc-host with the arguments; adds --report and --record for `run` unless told otherwise.
+  // Shell words run before edc-host ("ulimit -n 64; "), and where its stdout goes instead of a file.
+  void SetShellPrefix(const std::string& prefix) { m_shellPrefix = prefix; }
+  void SetStdout(const std::string& path) { m_stdout = path; }
+
   HostResult Run(std::vector<std::string> args, bool reportAndRecord = true) const {
     const std::string report = Dir() + "/report.json";
     const std::string record = Dir() + "/recording.jsonl";
     std::filesystem::remove(report);
     std::filesystem::remove(record);
     if (reportAndRecord) args.insert(args.end(), {"--report", report, "--record", record});
-    std::string cmd = "cd '" + Dir() + "' && '" + std::string(EDC_BINARY_DIR) + "/bin/edc-host'";
+    std::string cmd =
+        "cd '" + Dir() + "' && " + m_shellPrefix + "'" + std::string(EDC_BINARY_DIR) + "/bin/edc-host'";
     for (const std::string& a : args) cmd += " '" + a + "'";
-    cmd += " >'" + Dir() + "/stdout' 2>'" + Dir() + "/stderr' </dev/null";
+    cmd +=
+        " >'" + (m_stdout.empty() ? Dir() + "/stdout" : m_stdout) + "' 2>'" + Dir() + "/stderr' </dev/null";
     const int rc = std::system(cmd.c_str());
     HostResult r;
     r.exitStatus = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = ReadFile(Dir() + "/stdout");
+    r.out = m_stdout.empty() ? ReadFile(Dir() + "/stdout") : std::string();
     r.err = ReadFile(Dir() + "/stderr");
     if (std::filesystem::exists(report)) {
       r.reportText = ReadFile(report);
@@ -100,6 +113,8 @@ class HostTest : public ::testing::Test {
 
  private:
   edc_test_support::TempDir m_dir;
+  std::string m_shellPrefix;
+  std::string m_stdout;
 };
 
 }  // namespace edc_host_test

@@ -25,6 +25,16 @@ TEST(SecretMaskTest, MasksGivenSecretsInText) {
   for (const Case& c : cases) EXPECT_EQ(mask.Apply(c.text), c.masked) << c.text;
 }
 
+// The traffic log escapes quotes, backslashes and control characters before the text is masked.
+TEST(SecretMaskTest, MasksTheEscapedFormOfASecret) {
+  SecretMask mask;
+  const std::string secret = std::string("q\"b\\s\x01") + "\n!";
+  mask.Add(secret);
+  const std::string escaped = "q\\\"b\\\\s\\x01\\n!";
+  EXPECT_EQ(mask.Apply("UserName(string)=\"" + escaped + "\", raw " + secret),
+            "UserName(string)=\"***\", raw ***");
+}
+
 TEST(SecretMaskTest, KnowsPasswordNames) {
   for (const char* name : {"Password", "PrivilegedPassword", "privilegedPassword", "SshPasswd"})
     EXPECT_TRUE(SecretMask::IsSecretName(name)) << name;

@@ -107,6 +107,11 @@ TEST(ScenarioTest, BadScenarioNamesFileLineAndProblem) {
       {"rules:\n  - ColumnCount: 70000\n",
        "s.yaml:2:18: rules[0].ColumnCount: value 70000 is out of range (at most 65535)"},
       {"rules:\n  - delay: 5\n", "s.yaml:2:5: rules[0]: unknown field \"delay\""},
+      {"rules:\n  - wireFault: noise\n",
+       "s.yaml:2:16: rules[0].wireFault: unknown wire fault \"noise\" (known: garbage, truncatedFrame, "
+       "oversizeLength, wrongType, duplicateReply, unknownReply, notificationFlood)"},
+      {"rules:\n  - floodCount: 2000000\n",
+       "s.yaml:2:17: rules[0].floodCount: value 2000000 is out of range (at most 1000000)"},
       {"rules:\n  - Return: flase\n",
        "s.yaml:2:13: rules[0].Return: expected true, false or a status text (NONE, SESSION_NOT_OPEN, "
        "INVALID_PARAM, UNKNOWN_ERROR), got \"flase\""},

@@ -250,6 +250,12 @@ class LogWriter : public Tm_visitor {
 
 }  // namespace
 
+std::string escape_log_text(const std::string& text) {
+  std::string out;
+  append_escaped(out, text);
+  return out;
+}
+
 std::string to_log_string(const Message& m, bool maskSecrets) {
   std::string out;
   LogWriter writer(out, maskSecrets);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iostream>
 
+#include "Printable.h"
+
 namespace edc_host {
 
 namespace {
@@ -30,14 +32,20 @@ Console::~Console() {
 void Console::Out(const std::string& line) {
   std::lock_guard<std::mutex> lock(m_mutex);
   ClearProgressLocked();
-  std::cout << line << "\n" << std::flush;
+  std::cout << Printable(line) << "\n" << std::flush;
+  if (!std::cout) m_outputLost = true;
+}
+
+bool Console::OutputLost() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_outputLost;
 }
 
 void Console::Err(const std::string& line) {
   std::lock_guard<std::mutex> lock(m_mutex);
   ClearProgressLocked();
   std::cout << std::flush;
-  std::cerr << line << "\n" << std::flush;
+  std::cerr << Printable(line) << "\n" << std::flush;
 }
 
 void Console::BeginProgress(const std::string& label, std::optional<double> boundSeconds,

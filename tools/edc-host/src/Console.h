@@ -21,6 +21,8 @@ class Console {
 
   void Out(const std::string& line);
   void Err(const std::string& line);
+  // True once a line could not be written to stdout (a full disk, a closed pipe).
+  bool OutputLost() const;
 
   // Shows the label and ProgressText while the step runs, refreshed on a thread of its own; no-op when
   // stderr is not a terminal. `detail` runs on that thread without the task hold, so it may only read
@@ -33,12 +35,13 @@ class Console {
   void ClearProgressLocked();
   void Tick();
 
-  std::mutex m_mutex;
+  mutable std::mutex m_mutex;
   std::condition_variable m_wake;
   bool m_tty = false;
   bool m_active = false;
   bool m_shown = false;
   bool m_quit = false;
+  bool m_outputLost = false;
   std::string m_label;
   std::optional<double> m_bound;
   std::function<std::string()> m_detail;

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "Printable.h"
+
 namespace edc_host {
 
 class InputError : public std::runtime_error {
@@ -17,7 +19,7 @@ class InputError : public std::runtime_error {
     std::string text = file;
     if (line > 0) text += ":" + std::to_string(line);
     if (line > 0 && column > 0) text += ":" + std::to_string(column);
-    return text + ": " + problem;
+    return Printable(text + ": " + problem);
   }
 };
 

@@ -1,6 +1,7 @@
 // The JSON report as one output among the others: written once, at the run's end.
 #include "Outputs.h"
 #include "Report.h"
+#include "ReportFile.h"
 #include "ResultViews.h"
 
 namespace edc_host {
@@ -9,7 +10,8 @@ namespace {
 
 class JsonReport : public RunListener {
  public:
-  JsonReport(std::string path, const SecretMask& mask) : m_path(std::move(path)), m_mask(mask) {}
+  // The file is opened now: a run that ends out of descriptors still has one to write its report with.
+  JsonReport(const std::string& path, const SecretMask& mask) : m_file(path), m_mask(mask) {}
 
   void RunStarted(const RunStart& start) override { m_start = start; }
 
@@ -21,11 +23,11 @@ class JsonReport : public RunListener {
     report["dataDir"] = m_start.dataDir;
     report["vantor"] = m_start.vantor;
     report["series"] = SeriesToJson(end.series);
-    WriteReport(m_path, report);
+    m_file.Write(ReportText(report));
   }
 
  private:
-  std::string m_path;
+  ReportFile m_file;
   const SecretMask& m_mask;
   RunStart m_start;
 };

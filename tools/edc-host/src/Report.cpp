@@ -1,7 +1,6 @@
 #include "Report.h"
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -151,11 +150,8 @@ std::vector<std::string> ResultTables(const std::vector<CScriptable*>& objects, 
   return out;
 }
 
-void WriteReport(const std::string& path, const nlohmann::ordered_json& report) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("cannot write the report " + path);
-  out << report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
-  if (!out.flush()) throw std::runtime_error("cannot write the report " + path);
+std::string ReportText(const nlohmann::ordered_json& report) {
+  return report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace edc_host

@@ -33,7 +33,7 @@ nlohmann::ordered_json BuildReport(const std::vector<StepOutcome>& steps,
 std::vector<std::string> ResultTables(const std::vector<kel::framework::CScriptable*>& objects,
                                       const SecretMask& mask);
 
-// Throws std::runtime_error when the file cannot be written.
-void WriteReport(const std::string& path, const nlohmann::ordered_json& report);
+// The report's text as written to its file.
+std::string ReportText(const nlohmann::ordered_json& report);
 
 }  // namespace edc_host

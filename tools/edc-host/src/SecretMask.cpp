@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <vector>
+#include <mutex>
+
+#include "lynrpc/LogString.h"
 
 namespace edc_host {
 
@@ -25,33 +27,47 @@ bool SecretMask::IsSecretName(const std::string& name) {
 
 void SecretMask::Add(const std::string& secret) {
   if (secret.empty() || secret == kMasked) return;
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_secrets.insert(secret);
+  std::unique_lock<std::shared_mutex> lock(m_mutex);
+  AddForm(secret);
+  // The traffic log shows texts escaped: a secret holding a quote, a backslash or a control character
+  // appears there only in that form.
+  AddForm(lynrpc::escape_log_text(secret));
+}
+
+void SecretMask::AddForm(const std::string& form) {
+  if (m_lookup.count(form)) return;
+  m_lookup.insert(std::string_view(m_forms.emplace_back(form)));
+  ++m_lengths[form.size()];
+  m_firstChars[static_cast<unsigned char>(form.front())] = true;
 }
 
 std::string SecretMask::Apply(const std::string& text) const {
-  std::vector<std::string> secrets;
-  {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    secrets.assign(m_secrets.begin(), m_secrets.end());
-  }
-  // Longest first, so a secret that contains another is masked whole.
-  std::sort(secrets.begin(), secrets.end(),
-            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-  std::string out = text;
-  for (const std::string& s : secrets) {
-    const bool wholeWordOnly = s.size() < kMinSubstringSecret;
-    std::size_t pos = 0;
-    while ((pos = out.find(s, pos)) != std::string::npos) {
-      const std::size_t end = pos + s.size();
-      const bool alone =
-          (pos == 0 || !IsWordChar(out[pos - 1])) && (end >= out.size() || !IsWordChar(out[end]));
-      if (wholeWordOnly && !alone) {
-        pos = end;
-        continue;
+  std::shared_lock<std::shared_mutex> lock(m_mutex);
+  if (m_lookup.empty()) return text;
+  const std::string_view in(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < in.size()) {
+    std::size_t matched = 0;
+    if (m_firstChars[static_cast<unsigned char>(in[pos])]) {
+      // Longest first, so a secret that contains another is masked whole.
+      for (const auto& length : m_lengths) {
+        const std::size_t len = length.first;
+        if (len > in.size() - pos || !m_lookup.count(in.substr(pos, len))) continue;
+        const std::size_t end = pos + len;
+        const bool alone =
+            (pos == 0 || !IsWordChar(in[pos - 1])) && (end >= in.size() || !IsWordChar(in[end]));
+        if (len < kMinSubstringSecret && !alone) continue;
+        matched = len;
+        break;
       }
-      out.replace(pos, s.size(), kMasked);
-      pos += 3;
+    }
+    if (matched) {
+      out += kMasked;
+      pos += matched;
+    } else {
+      out += in[pos++];
     }
   }
   return out;

@@ -20,6 +20,7 @@
 #include "SequenceFile.h"
 #include "SequenceRunner.h"
 #include "TempDir.h"
+#include "YamlSupport.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/KelSystem.h"
 #include "kelhost/KelSystemConfiguration.h"
@@ -105,7 +106,7 @@ RunInputs ReadInputs(const RunPlan& plan) {
   RunInputs in{ReadProjectFile(plan.project), ReadSequenceFile(plan.sequence), std::nullopt};
   if (!plan.scenario.empty()) {
     try {
-      in.scenario = vantor_sim::Scenario::FromFile(plan.scenario);
+      in.scenario = vantor_sim::Scenario::FromText(ReadInputFile(plan.scenario), plan.scenario);
     } catch (const vantor_sim::ScenarioError& e) {
       throw InputError(e.what());
     }
@@ -211,12 +212,19 @@ SequenceEnd RunSequence(const RunContext& run, const RunInputs& inputs, vantor_s
   return end;
 }
 
-void StopEmbedded(vantor_sim::Simulator& sim, std::size_t deletes, Console& console) {
+// False when the asked-for recording could not be written whole (said on stderr).
+bool StopEmbedded(vantor_sim::Simulator& sim, const HostOptions& options, std::size_t deletes,
+                  Console& console) {
   // The deletes travel without a reply; stopping at once could cut them off the recording.
   if (deletes && !sim.waitForRequest(kDeleteSession, kDeleteWait, deletes))
     console.Err("edc-host: the Device Vantor did not receive every " + std::string(kDeleteSession) +
                 " in time");
   sim.stop();
+  if (options.record.empty()) return true;
+  sim.stopRecording();
+  const std::string error = sim.recordingError();
+  if (!error.empty()) console.Err("edc-host: the recording " + options.record + " is incomplete: " + error);
+  return error.empty();
 }
 
 }  // namespace
@@ -250,8 +258,12 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
         options.embedded ? StartEmbedded(sim, options, inputs.scenario) : RemoteEndpoint(options);
     RunFeed feed(std::move(outputs), log, mask, console);
     const SequenceEnd end = RunSequence({options, plan, console, mask, feed, dataDir, endpoint}, inputs, sim);
-    if (options.embedded) StopEmbedded(sim, end.deletes, console);
-    return end.status;
+    bool lost = options.embedded && !StopEmbedded(sim, options, end.deletes, console);
+    if (console.OutputLost()) {
+      console.Err("edc-host: the printed output could not be written to stdout");
+      lost = true;
+    }
+    return lost && end.status == 0 ? 1 : end.status;
   } catch (const InputError& e) {
     console.Err(e.what());
     return 2;

@@ -1,19 +1,35 @@
 #include "YamlSupport.h"
 
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace edc_host {
+
+std::string ReadInputFile(const std::string& path) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw InputError(path, 0, 0, "is a folder, not a file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw InputError(path, 0, 0, "cannot open the file");
+  // Read in pieces up to the limit: a device or a pipe has no size to check first.
+  std::string text;
+  char buffer[64 * 1024];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kMaxInputFileBytes)
+      throw InputError(path, 0, 0,
+                       "the file is larger than " + std::to_string(kMaxInputFileBytes / (1024 * 1024)) +
+                           " MiB, the most an input file may hold");
+  }
+  if (in.bad()) throw InputError(path, 0, 0, "cannot read the file");
+  return text;
+}
 
 YamlFile YamlFile::Load(const std::string& path) {
   YamlFile file;
   file.m_path = path;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw InputError(path, 0, 0, "cannot open the file");
-  std::stringstream text;
-  text << in.rdbuf();
+  const std::string text = ReadInputFile(path);
   try {
-    file.m_root = YAML::Load(text.str());
+    file.m_root = YAML::Load(text);
   } catch (const YAML::Exception& e) {
     throw InputError(path, e.mark.is_null() ? 0 : e.mark.line + 1, e.mark.is_null() ? 0 : e.mark.column + 1,
                      e.msg);

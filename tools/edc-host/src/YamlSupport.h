@@ -3,6 +3,7 @@
 // the node at fault. Stateless helpers; a YamlFile keeps the file name for its errors.
 #include <yaml-cpp/yaml.h>
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -10,6 +11,13 @@
 #include "InputError.h"
 
 namespace edc_host {
+
+// Input files larger than this are refused: they are hand-written, and a device like /dev/zero would
+// otherwise be read until memory runs out.
+constexpr std::size_t kMaxInputFileBytes = 16u * 1024 * 1024;
+
+// The whole file; throws InputError for a folder, an unreadable file or one over kMaxInputFileBytes.
+std::string ReadInputFile(const std::string& path);
 
 // A value given in a file, with where it stands.
 struct SourceValue {

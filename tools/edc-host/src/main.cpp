@@ -1,5 +1,7 @@
 // edc-host: the host shell. Loads the device-configurator plug-in, builds a project from a file, runs a
 // command sequence against a Device Vantor (the embedded simulator by default) and reports the outcome.
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +18,15 @@
 #include "kelhost/TaskManager.h"
 
 namespace {
+
+// Every device holds a connection, and the embedded simulator the other end of it: the usual soft limit of
+// 1024 descriptors ends a project of about 500 devices.
+void RaiseDescriptorLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+  limit.rlim_cur = limit.rlim_max;
+  ::setrlimit(RLIMIT_NOFILE, &limit);
+}
 
 // Each output not given on the command line goes into `dir` (--outputs wins over `fallback`).
 void DemoOutputs(edc_host::HostOptions& options, const std::string& fallback, edc_host::Console& console) {
@@ -90,6 +101,7 @@ int Main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   int status = 1;
+  RaiseDescriptorLimit();
   try {
     status = Main(argc, argv);
   } catch (const std::exception& e) {

@@ -55,6 +55,7 @@ void Connection::send(std::vector<uint8_t> bytes) {
 void Connection::writeNext() {
   if (m_queue.empty() || m_closed) {
     m_writing = false;
+    if (m_closeWhenSent) close();
     return;
   }
   m_writing = true;
@@ -72,6 +73,11 @@ void Connection::writeNext() {
                       m_queue.pop_front();
                       writeNext();
                     });
+}
+
+void Connection::closeWhenSent() {
+  m_closeWhenSent = true;
+  if (!m_writing) close();
 }
 
 void Connection::close(const std::string& error) {

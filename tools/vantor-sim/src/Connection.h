@@ -35,6 +35,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void send(std::vector<uint8_t> bytes);
   // Closes the socket once; the owner hears onClosed with `error`.
   void close(const std::string& error = std::string());
+  // Closes once everything queued so far has gone out (a peer that dies mid-frame).
+  void closeWhenSent();
 
   uint64_t id() const { return m_id; }
   const std::string& peer() const { return m_peer; }
@@ -54,6 +56,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   std::size_t m_queuedBytes = 0;
   bool m_writing = false;
   bool m_closed = false;
+  bool m_closeWhenSent = false;
 };
 
 }  // namespace vantor_sim

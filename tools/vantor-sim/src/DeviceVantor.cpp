@@ -115,6 +115,8 @@ Outcome DeviceVantor::handle(uint64_t connection, const SimMessage& request, con
     out.delayMs = rq.rule->delayMs;
     out.drop = rq.rule->dropConnection;
     out.sendReply = !rq.rule->noReply && !rq.rule->dropConnection;
+    out.wireFault = rq.rule->wireFault;
+    out.floodCount = rq.rule->floodCount;
   }
   // A request the peer never sees answered changes nothing here either.
   rq.effective = out.sendReply;

@@ -41,6 +41,8 @@ struct Outcome {
   bool sendReply = true;
   bool drop = false;
   uint32_t delayMs = 0;
+  std::optional<WireFault> wireFault;  // put on the wire in place of the plain reply
+  uint32_t floodCount = 0;
   SimMessage reply;
   std::optional<SubKey> started;  // (re)start this subscription's timer
   std::optional<SubKey> stopped;  // cancel this subscription's timer

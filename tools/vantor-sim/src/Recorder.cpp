@@ -132,6 +132,7 @@ void Recorder::open(const std::string& path, bool showSecrets) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_out.is_open()) m_out.close();
   m_out.clear();
+  m_error.clear();
   m_out.open(path, std::ios::out | std::ios::trunc);
   if (!m_out) throw std::runtime_error(path + ": cannot open recording file: " + std::strerror(errno));
   m_showSecrets = showSecrets;
@@ -139,7 +140,14 @@ void Recorder::open(const std::string& path, bool showSecrets) {
 
 void Recorder::close() {
   std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_out.is_open()) m_out.close();
+  if (!m_out.is_open()) return;
+  m_out.close();
+  if (!m_out && m_error.empty()) m_error = std::string("closing failed: ") + std::strerror(errno);
+}
+
+std::string Recorder::error() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_error;
 }
 
 bool Recorder::isOpen() const {
@@ -154,8 +162,8 @@ void Recorder::write(uint64_t connection, const lynrpc::wire::Frame& frame) {
   m_out.flush();
   // A reader of the recording must not take a failed write for silence.
   if (!m_out) {
-    std::cerr << "vantor-sim: recording write failed: " << std::strerror(errno) << "; recording stopped"
-              << std::endl;
+    m_error = std::string("write failed: ") + std::strerror(errno);
+    std::cerr << "vantor-sim: recording " << m_error << "; recording stopped" << std::endl;
     m_out.close();
   }
 }

@@ -16,6 +16,8 @@ class Recorder {
   void open(const std::string& path, bool showSecrets);
   void close();
   bool isOpen() const;
+  // Why the recording stopped short (a write or the final flush failed); empty while all was written.
+  std::string error() const;
   void write(uint64_t connection, const lynrpc::wire::Frame& frame);
 
   // The line written for a frame, without the newline.
@@ -25,6 +27,7 @@ class Recorder {
   mutable std::mutex m_mutex;
   std::ofstream m_out;
   bool m_showSecrets = false;
+  std::string m_error;
 };
 
 }  // namespace vantor_sim

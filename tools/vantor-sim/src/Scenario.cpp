@@ -14,6 +14,12 @@
 namespace vantor_sim {
 namespace {
 
+const WireFault kWireFaults[] = {
+    WireFault::Garbage,        WireFault::TruncatedFrame, WireFault::OversizeLength,   WireFault::WrongType,
+    WireFault::DuplicateReply, WireFault::UnknownReply,   WireFault::NotificationFlood};
+// A flood larger than this would only measure the simulator.
+constexpr uint64_t kMaxFloodCount = 1000000;
+
 const std::set<std::string> kStatusTexts = {"NONE", "SESSION_NOT_OPEN", "INVALID_PARAM", "UNKNOWN_ERROR"};
 
 // Reads one scenario document; every failure names the source, the position and the field.
@@ -77,6 +83,16 @@ class Reader {
       const std::string key = kv.first.Scalar();
       if (!handle(key, kv.second, path + "." + key)) fail(kv.first, path, "unknown field \"" + key + "\"");
     }
+  }
+
+  WireFault wireFault(const YAML::Node& node, const std::string& path) const {
+    const std::string name = text(node, path);
+    std::string known;
+    for (WireFault f : kWireFaults) {
+      if (name == wireFaultName(f)) return f;
+      known += (known.empty() ? "" : ", ") + std::string(wireFaultName(f));
+    }
+    fail(node, path, "unknown wire fault \"" + name + "\" (known: " + known + ")");
   }
 
   NotifySettings notify(const YAML::Node& node, const std::string& path) const {
@@ -154,6 +170,10 @@ class Reader {
         r.noReply = boolean(v, p);
       } else if (key == "dropConnection") {
         r.dropConnection = boolean(v, p);
+      } else if (key == "wireFault") {
+        r.wireFault = wireFault(v, p);
+      } else if (key == "floodCount") {
+        r.floodCount = static_cast<uint32_t>(number(v, p, kMaxFloodCount));
       } else if (key == "notify") {
         r.notify = notify(v, p);
       } else {
@@ -198,6 +218,26 @@ bool globMatch(const std::optional<std::string>& pattern, const std::string& val
 }
 
 }  // namespace
+
+const char* wireFaultName(WireFault fault) {
+  switch (fault) {
+    case WireFault::Garbage:
+      return "garbage";
+    case WireFault::TruncatedFrame:
+      return "truncatedFrame";
+    case WireFault::OversizeLength:
+      return "oversizeLength";
+    case WireFault::WrongType:
+      return "wrongType";
+    case WireFault::DuplicateReply:
+      return "duplicateReply";
+    case WireFault::UnknownReply:
+      return "unknownReply";
+    case WireFault::NotificationFlood:
+      return "notificationFlood";
+  }
+  return "?";
+}
 
 Scenario Scenario::FromText(const std::string& yaml, const std::string& sourceName) {
   Reader reader(sourceName);

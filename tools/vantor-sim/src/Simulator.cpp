@@ -1,7 +1,13 @@
 #include "vantor_sim/Simulator.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <boost/asio.hpp>
+#include <cerrno>
 #include <condition_variable>
 #include <iostream>
 #include <map>
@@ -14,6 +20,7 @@
 #include "DeviceVantor.h"
 #include "MessageConvert.h"
 #include "Recorder.h"
+#include "WireFault.h"
 
 namespace vantor_sim {
 
@@ -27,6 +34,7 @@ struct Simulator::Impl : ConnectionOwner {
   std::unique_ptr<tcp::acceptor> acceptor;
   std::unique_ptr<asio::steady_timer> acceptRetry;
   std::thread thread;
+  int reserveFd = -1;  // kept for refuseWaitingPeers
   uint64_t nextConnection = 1;
   std::map<uint64_t, std::shared_ptr<Connection>> connections;
   std::map<SubKey, std::shared_ptr<asio::steady_timer>> subscriptionTimers;
@@ -67,8 +75,12 @@ struct Simulator::Impl : ConnectionOwner {
     acceptor->async_accept([this](const boost::system::error_code& ec, tcp::socket socket) {
       if (!acceptor->is_open() || ec == asio::error::operation_aborted) return;
       if (ec) {
-        // Out of descriptors and the like: try again shortly instead of spinning.
-        std::cerr << "vantor-sim: accept failed: " << ec.message() << std::endl;
+        if (ec == asio::error::no_descriptors || ec.value() == ENFILE) {
+          refuseWaitingPeers(ec);
+        } else {
+          std::cerr << "vantor-sim: accept failed: " << ec.message() << std::endl;
+        }
+        // Try again shortly instead of spinning.
         acceptRetry->expires_after(std::chrono::milliseconds(100));
         acceptRetry->async_wait([this](const boost::system::error_code& e) {
           if (!e && acceptor->is_open()) accept();
@@ -81,6 +93,24 @@ struct Simulator::Impl : ConnectionOwner {
       c->startReading();
       accept();
     });
+  }
+
+  // Out of descriptors, a waiting peer would sit in the backlog with its requests unanswered until they
+  // time out. The reserve descriptor is given up to accept and close every waiting peer at once, so their
+  // connections end now; the process may be short of descriptors for a while, so accepting goes on.
+  void refuseWaitingPeers(const boost::system::error_code& ec) {
+    if (reserveFd >= 0) ::close(reserveFd);
+    int refused = 0;
+    const int listener = acceptor->native_handle();
+    // Only peers already waiting: poll first, so an empty backlog never blocks the I/O thread.
+    for (pollfd p{listener, POLLIN, 0}; ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN); p.revents = 0) {
+      const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd < 0) break;
+      ::close(fd);
+      ++refused;
+    }
+    reserveFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    logError("accept failed: " + ec.message() + "; " + std::to_string(refused) + " waiting peer(s) closed");
   }
 
   void onFrame(Connection& c, lynrpc::wire::Frame frame) override {
@@ -107,16 +137,24 @@ struct Simulator::Impl : ConnectionOwner {
     if (out.started) startSubscription(*out.started);
 
     std::vector<uint8_t> bytes;
-    if (out.sendReply) bytes = encodeReply(out.reply, frame.correlationId);
+    bool closeAfter = out.drop;
+    if (out.sendReply && out.wireFault) {
+      WireFaultBytes faulty = wireFaultBytes(*out.wireFault, out.reply, frame.correlationId, out.floodCount);
+      bytes = std::move(faulty.bytes);
+      closeAfter = faulty.closeAfter;
+    } else if (out.sendReply) {
+      bytes = encodeReply(out.reply, frame.correlationId);
+    }
     std::weak_ptr<Connection> weak = c.shared_from_this();
-    auto finish = [weak, drop = out.drop, reply = out.sendReply, bytes = std::move(bytes)]() mutable {
+    auto finish = [weak, closeAfter, bytes = std::move(bytes)]() mutable {
       auto conn = weak.lock();
       if (!conn) return;
-      if (drop) {
-        conn->close();
-      } else if (reply) {
-        conn->send(std::move(bytes));
+      if (bytes.empty()) {
+        if (closeAfter) conn->close();
+        return;
       }
+      conn->send(std::move(bytes));
+      if (closeAfter) conn->closeWhenSent();
     };
     if (out.delayMs == 0) {
       finish();
@@ -225,7 +263,10 @@ struct Simulator::Impl : ConnectionOwner {
 
 Simulator::Simulator() : m_impl(std::make_unique<Impl>()) {}
 
-Simulator::~Simulator() { stop(); }
+Simulator::~Simulator() {
+  stop();
+  if (m_impl->reserveFd >= 0) ::close(m_impl->reserveFd);
+}
 
 void Simulator::start(const std::string& host, uint16_t port) {
   Impl& d = *m_impl;
@@ -251,6 +292,7 @@ void Simulator::start(const std::string& host, uint16_t port) {
     throw std::runtime_error("vantor-sim cannot listen on " + where + ": " + e.what());
   }
   d.host = host;
+  if (d.reserveFd < 0) d.reserveFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   d.accept();
   d.isRunning = true;
   d.thread = std::thread([&d] {
@@ -305,6 +347,8 @@ void Simulator::startRecording(const std::string& path, bool showSecrets) {
 void Simulator::stopRecording() { m_impl->recorder.close(); }
 
 bool Simulator::recording() const { return m_impl->recorder.isOpen(); }
+
+std::string Simulator::recordingError() const { return m_impl->recorder.error(); }
 
 void Simulator::setKeepReceived(bool keep) {
   std::lock_guard<std::mutex> lock(m_impl->rxMutex);

@@ -21,11 +21,16 @@ class Messenger {
   void SetHostname(const std::string& host);
   const std::string& GetHostname() const;
 
-  // Opens the connection to the Device Vantor serving `host` (see CRpcManager for how the endpoint is chosen).
-  // `port` 0 takes the configured port; blocks at most `timeoutSec` seconds with the task hold released.
-  // Returns 0 on success.
+  // Opens the connection to the Device Vantor serving `host` (see CRpcManager for how the endpoint is
+  // chosen). `port` 0 takes the configured port; blocks at most `timeoutSec` seconds with the task hold
+  // released. Returns 0 on success.
   int Connect(const std::string& host, uint16_t port, uint32_t timeoutSec);
   bool IsConnected() const;
+  // Why there is no connection: the last Connect's failure ("cannot open a socket: Too many open files
+  // ...") or how the last connection was lost; empty after a successful Connect.
+  std::string LastConnectionError() const;
+  // For the RPC core, when this messenger's connection closes.
+  void NoteConnectionLost(const std::string& reason);
   void Disconnect();
 
   // Readable identity for log lines: host name and endpoint.

@@ -59,15 +59,14 @@ class ScalarProperty : public Property {
 
 // Element conversions shared by scalars and collections.
 namespace property_detail {
-class LazyText;
 template <typename T>
-T FromValue(const PropertyValue& v, const LazyText& what);
+T FromValue(const PropertyValue& v, const std::string& what);
 template <typename T>
 PropertyValue ToValue(const T& v);
 template <typename T>
 std::string ToText(const T& v);
 template <typename T>
-T FromText(const std::string& text, const LazyText& what);
+T FromText(const std::string& text, const std::string& what);
 }  // namespace property_detail
 
 // Storage type per property type: bool, uint8_t, uint16_t, uint32_t (u32, handle), uint64_t, int64_t,
@@ -83,9 +82,7 @@ class TypedProperty : public ScalarProperty {
     return true;
   }
   PropertyValue GetValue() const override { return property_detail::ToValue(m_value); }
-  bool SetValue(const PropertyValue& v) override {
-    return Set(property_detail::FromValue<T>(v, [this] { return Describe(); }));
-  }
+  bool SetValue(const PropertyValue& v) override { return Set(property_detail::FromValue<T>(v, Describe())); }
   std::unique_ptr<Property> Clone() const override {
     return std::unique_ptr<Property>(new TypedProperty(*this));
   }
@@ -95,7 +92,7 @@ class TypedProperty : public ScalarProperty {
   }
   std::string ToString() const override { return property_detail::ToText(m_value); }
   void FromString(const std::string& text) override {
-    m_value = property_detail::FromText<T>(text, [this] { return Describe(); });
+    m_value = property_detail::FromText<T>(text, Describe());
   }
   void CopyValueFrom(const Property& other) override {
     auto* o = dynamic_cast<const TypedProperty*>(&other);

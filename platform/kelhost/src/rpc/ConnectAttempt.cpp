@@ -1,5 +1,7 @@
 #include "rpc/ConnectAttempt.h"
 
+#include <cerrno>
+
 #include <chrono>
 #include <sstream>
 
@@ -62,6 +64,19 @@ void CConnectAttempt::OnResolved(const boost::system::error_code& ec,
     Finish("cannot resolve: " + ec.message(), std::string());
     return;
   }
+  // The range connect tells a socket it could not open as "Operation canceled": open one first so that a
+  // process out of descriptors hears so.
+  boost::system::error_code oec;
+  tcp::socket probe(m_socket.get_executor());
+  if (!results.empty()) probe.open(results.begin()->endpoint().protocol(), oec);
+  if (oec) {
+    const bool noDescriptors = oec == boost::asio::error::no_descriptors || oec.value() == ENFILE;
+    Finish("cannot open a socket: " + oec.message() +
+               (noDescriptors ? " (the process is out of file descriptors)" : ""),
+           std::string());
+    return;
+  }
+  probe.close(oec);
   auto self = shared_from_this();
   boost::asio::async_connect(m_socket, results,
                              [self](const boost::system::error_code& cec, const tcp::endpoint& endpoint) {

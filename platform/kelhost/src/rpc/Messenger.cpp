@@ -17,6 +17,7 @@ struct Messenger::Impl {
   mutable std::mutex mutex;
   std::shared_ptr<CRpcConnection> connection;
   std::string endpoint;  // last endpoint connected or tried, "address:port"
+  std::string connectError;
 };
 
 Messenger::Messenger() : m_impl(new Impl) {}
@@ -63,9 +64,12 @@ int Messenger::Connect(const std::string& host, uint16_t port, uint32_t timeoutS
       core.Connect(this, host, targetHost, targetPort, timeoutSec, error);
   if (!connection) {
     BLL_LOG(core.Log(), LogLevel::Warn, "connect to " << host << " (" << target << ") failed: " << error);
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->connectError = error;
     return RPC_NOT_CONNECTED;
   }
   std::lock_guard<std::mutex> lock(m_impl->mutex);
+  m_impl->connectError.clear();
   m_impl->connection = std::move(connection);
   m_impl->endpoint = m_impl->connection->Peer();
   return 0;
@@ -74,6 +78,16 @@ int Messenger::Connect(const std::string& host, uint16_t port, uint32_t timeoutS
 bool Messenger::IsConnected() const {
   std::lock_guard<std::mutex> lock(m_impl->mutex);
   return m_impl->connection && m_impl->connection->IsOpen();
+}
+
+std::string Messenger::LastConnectionError() const {
+  std::lock_guard<std::mutex> lock(m_impl->mutex);
+  return m_impl->connectError;
+}
+
+void Messenger::NoteConnectionLost(const std::string& reason) {
+  std::lock_guard<std::mutex> lock(m_impl->mutex);
+  m_impl->connectError = reason;
 }
 
 void Messenger::Disconnect() {

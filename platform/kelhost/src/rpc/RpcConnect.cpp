@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "kelhost/Logger.h"
+#include "kelhost/Messenger.h"
 #include "rpc/ConnectAttempt.h"
 #include "rpc/RpcCore.h"
 #include "rpc/RpcStatus.h"
@@ -63,8 +64,10 @@ void CRpcCore::OnClosed(CRpcConnection& connection, const std::string& reason, b
   std::lock_guard<std::mutex> lock(m_mutex);
   std::string ownerText = connection.Peer();
   auto entry = m_connections.find(connection.Id());
+  if (entry != m_connections.end()) ownerText = entry->second.ownerText;
+  const std::string info = "connection to " + ownerText + " was lost: " + reason;
   if (entry != m_connections.end()) {
-    ownerText = entry->second.ownerText;
+    if (entry->second.owner != nullptr) entry->second.owner->NoteConnectionLost(info);
     m_connections.erase(entry);
   }
   if (isError) {
@@ -72,7 +75,7 @@ void CRpcCore::OnClosed(CRpcConnection& connection, const std::string& reason, b
   } else {
     BLL_LOG(m_log, LogLevel::Info, "connection to " << ownerText << " closed: " << reason);
   }
-  AnswerConnectionLostLocked(connection.Id(), "connection to " + ownerText + " was lost: " + reason);
+  AnswerConnectionLostLocked(connection.Id(), info);
 }
 
 }  // namespace framework

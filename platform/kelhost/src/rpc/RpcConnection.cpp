@@ -70,30 +70,35 @@ void CRpcConnection::CloseNow() {
 void CRpcConnection::DoRead() {
   if (m_closeReported) return;
   auto self = shared_from_this();
-  m_socket.async_read_some(boost::asio::buffer(m_readBuffer),
-                           [self](const boost::system::error_code& ec, std::size_t n) {
-                             if (self->m_closeReported) return;
-                             if (ec) {
-                               if (ec == boost::asio::error::eof) {
-                                 self->Fail("the Device Vantor closed the connection", false);
-                               } else if (ec != boost::asio::error::operation_aborted) {
-                                 self->Fail("read failed: " + ec.message(), true);
-                               }
-                               return;
-                             }
-                             try {
-                               self->m_reader.feed(self->m_readBuffer.data(), n);
-                               while (!self->m_closeReported) {
-                                 std::optional<lynrpc::wire::Frame> frame = self->m_reader.next();
-                                 if (!frame) break;
-                                 self->m_core.OnFrame(*self, std::move(*frame));
-                               }
-                             } catch (const std::exception& e) {
-                               self->Fail(std::string("bad frame: ") + e.what(), true);
-                               return;
-                             }
-                             self->DoRead();
-                           });
+  m_socket.async_read_some(
+      boost::asio::buffer(m_readBuffer), [self](const boost::system::error_code& ec, std::size_t n) {
+        if (self->m_closeReported) return;
+        if (ec) {
+          if (ec == boost::asio::error::eof && self->m_reader.buffered() != 0) {
+            // A peer that died while sending leaves part of a frame behind.
+            self->Fail("the Device Vantor closed the connection in the middle of a frame (" +
+                           std::to_string(self->m_reader.buffered()) + " bytes of a truncated frame)",
+                       true);
+          } else if (ec == boost::asio::error::eof) {
+            self->Fail("the Device Vantor closed the connection", false);
+          } else if (ec != boost::asio::error::operation_aborted) {
+            self->Fail("read failed: " + ec.message(), true);
+          }
+          return;
+        }
+        try {
+          self->m_reader.feed(self->m_readBuffer.data(), n);
+          while (!self->m_closeReported) {
+            std::optional<lynrpc::wire::Frame> frame = self->m_reader.next();
+            if (!frame) break;
+            self->m_core.OnFrame(*self, std::move(*frame));
+          }
+        } catch (const std::exception& e) {
+          self->Fail(std::string("bad frame: ") + e.what(), true);
+          return;
+        }
+        self->DoRead();
+      });
 }
 
 void CRpcConnection::DoWrite() {

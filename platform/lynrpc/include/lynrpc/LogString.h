@@ -11,4 +11,7 @@ class Message;
 // With maskSecrets, members named Password or PrivilegedPassword print their value as *** at any depth.
 std::string to_log_string(const Message& m, bool maskSecrets = true);
 
+// A text as to_log_string shows it between its quotes: backslash, quote and control characters escaped.
+std::string escape_log_text(const std::string& text);
+
 }  // namespace lynrpc

@@ -29,6 +29,20 @@ struct NotifySettings {
   std::optional<uint16_t> nicCount;
 };
 
+// What a faulty peer puts on the wire in place of the reply (see docs/vantor-sim.md).
+enum class WireFault {
+  Garbage,            // a frame whose body is not msgpack
+  TruncatedFrame,     // the first half of the reply frame, then the connection closes
+  OversizeLength,     // a length header far over the frame limit
+  WrongType,          // the reply with Return (or ErrNo) as a number
+  DuplicateReply,     // the reply twice
+  UnknownReply,       // a reply to a request never sent, then the real one
+  NotificationFlood,  // floodCount notifications nobody asked for, then the reply
+};
+
+// The scenario name of a fault ("garbage", "truncatedFrame", ...).
+const char* wireFaultName(WireFault fault);
+
 struct Rule {
   // Patterns; an absent pattern matches anything.
   std::optional<std::string> request;
@@ -49,6 +63,8 @@ struct Rule {
   uint32_t delayMs = 0;
   bool noReply = false;
   bool dropConnection = false;
+  std::optional<WireFault> wireFault;
+  uint32_t floodCount = 1000;  // notifications of a notificationFlood
   NotifySettings notify;
 
   int line = 0;  // where the rule starts in its file, 1-based

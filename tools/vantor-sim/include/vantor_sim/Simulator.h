@@ -53,6 +53,8 @@ class Simulator {
   void stopRecording();
   // False once stopped, or after a write failed (reported on stderr).
   bool recording() const;
+  // Why the recording lost messages (a failed write, or its final flush at stopRecording); empty if none.
+  std::string recordingError() const;
 
   // Copies of the messages received so far (every kind), in arrival order. A long-running simulator that
   // nobody asks turns keeping them off so that memory does not grow without end.

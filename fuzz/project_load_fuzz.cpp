@@ -1,0 +1,13 @@
+// The shell's project loader on arbitrary files: it refuses with an InputError or reads a project.
+#include <cstddef>
+#include <cstdint>
+
+#include "InputError.h"
+#include "ProjectFile.h"
+#include "ShellLoaderFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  const std::string& path = edc_fuzz::WriteInput(data, size);
+  edc_fuzz::ExpectOnlyRefusal<edc_host::InputError>([&] { (void)edc_host::ReadProjectFile(path); });
+  return 0;
+}
