@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <string>
 
-#include "commands/ExternalDevicePassFailCommand.h"
+#include "commands/ExternalDeviceConfigFileCommand.h"
 #include "frame/MetaRegistrar.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceLoadConfigCommand : public CExternalDevicePassFailCommand {
+class CExternalDeviceLoadConfigCommand : public CExternalDeviceConfigFileCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -20,7 +20,7 @@ class CExternalDeviceLoadConfigCommand : public CExternalDevicePassFailCommand {
   static constexpr ::kel::framework::PropId PROP_ACTIVE_IMMEDIATELY = 0x31021006;
   static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x31021007;
 
-  CExternalDeviceLoadConfigCommand() = default;
+  CExternalDeviceLoadConfigCommand();
   ~CExternalDeviceLoadConfigCommand() override = default;
 
   void SetSession(::kel::framework::StcHandle value) { Set(PROP_SESSION, value); }
@@ -31,6 +31,10 @@ class CExternalDeviceLoadConfigCommand : public CExternalDevicePassFailCommand {
   bool GetActiveImmediately() const { return Get<bool>(PROP_ACTIVE_IMMEDIATELY); }
   void SetWaitTime(uint32_t value) { Set(PROP_WAIT_TIME, value); }
   uint32_t GetWaitTime() const { return Get<uint32_t>(PROP_WAIT_TIME); }
+
+ private:
+  void BuildRequest(lynrpc::Message& request, uint32_t sessionId, const std::string& testCase,
+                    const std::string& ipAddr) const override;
 };
 
 }  // namespace configurator

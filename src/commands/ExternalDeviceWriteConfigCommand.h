@@ -4,13 +4,13 @@
 #include <cstdint>
 #include <string>
 
-#include "commands/ExternalDevicePassFailCommand.h"
+#include "commands/ExternalDeviceConfigFileCommand.h"
 #include "frame/MetaRegistrar.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceWriteConfigCommand : public CExternalDevicePassFailCommand {
+class CExternalDeviceWriteConfigCommand : public CExternalDeviceConfigFileCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -19,7 +19,7 @@ class CExternalDeviceWriteConfigCommand : public CExternalDevicePassFailCommand 
   static constexpr ::kel::framework::PropId PROP_FILE_NAME_TO_SAVE = 0x31022005;
   static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x31022006;
 
-  CExternalDeviceWriteConfigCommand() = default;
+  CExternalDeviceWriteConfigCommand();
   ~CExternalDeviceWriteConfigCommand() override = default;
 
   void SetSession(::kel::framework::StcHandle value) { Set(PROP_SESSION, value); }
@@ -28,6 +28,10 @@ class CExternalDeviceWriteConfigCommand : public CExternalDevicePassFailCommand 
   std::string GetFileNameToSave() const { return Get<std::string>(PROP_FILE_NAME_TO_SAVE); }
   void SetWaitTime(uint32_t value) { Set(PROP_WAIT_TIME, value); }
   uint32_t GetWaitTime() const { return Get<uint32_t>(PROP_WAIT_TIME); }
+
+ private:
+  void BuildRequest(lynrpc::Message& request, uint32_t sessionId, const std::string& testCase,
+                    const std::string& ipAddr) const override;
 };
 
 }  // namespace configurator

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "Console.h"
+#include "FileServers.h"
 #include "InputError.h"
 #include "LogCollector.h"
 #include "ModelBuilder.h"
@@ -135,10 +136,12 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
 
     LoadAndRegisterPlugin(PluginPath(options.plugin));
 
+    PutOwnFolderFirstOnPath();
     vantor_sim::Simulator sim;
     std::string endpoint;
     if (options.embedded) {
       sim.setKeepReceived(false);
+      sim.setFileServers(ChooseLoopbackFileServers());
       if (scenario) sim.setScenario(*scenario);
       if (!options.record.empty()) {
         try {
@@ -172,6 +175,9 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
 
       objects = ReportObjects(model.ProjectObjects(), runner.Commands());
       for (const std::string& table : ResultTables(objects, mask)) console.Out("\n" + table);
+      const std::vector<vantor_sim::TransferRecord> transfers = sim.transfers();
+      if (!transfers.empty()) console.Out("\nFiles moved:");
+      for (const std::string& line : TransferLines(transfers)) console.Out("  " + line);
       int unexpected = 0;
       for (const StepOutcome& o : outcomes) unexpected += o.AsExpected() ? 0 : 1;
       status = unexpected ? 1 : 0;
@@ -185,6 +191,7 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
         report["sequence"] = Absolute(plan.sequence);
         report["dataDir"] = dataDir;
         report["vantor"] = options.embedded ? "embedded " + endpoint : endpoint;
+        report["transfers"] = TransfersToJson(transfers);
         WriteReport(options.report, report);
       }
 

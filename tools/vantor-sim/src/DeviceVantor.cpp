@@ -172,9 +172,10 @@ void DeviceVantor::answer(Request& rq, Outcome& out) {
     bool success = rq.ok();
     plain(success);
     if (success && effective) m_sessions.erase(rq.sessionId);
-  } else if (name == "Dut_1.ConfigDeviceVantor" || name == "Dut_1.LoadConfig" ||
-             name == "Dut_1.WriteConfig" || name == "Dut_1.Reset") {
+  } else if (name == "Dut_1.ConfigDeviceVantor" || name == "Dut_1.Reset") {
     plain(rq.ok());
+  } else if (name == "Dut_1.LoadConfig" || name == "Dut_1.WriteConfig") {
+    configTransfer(rq, out);
   } else if (name == "Dut_1.CustomizedCommand") {
     bool success = rq.ok();
     plain(success);
@@ -249,6 +250,38 @@ void DeviceVantor::answer(Request& rq, Outcome& out) {
   } else {
     plain(false, "unknown request " + name);
   }
+}
+
+void DeviceVantor::configTransfer(Request& rq, Outcome& out) {
+  const SimMessage& m = rq.msg;
+  const bool load = m.request == "Dut_1.LoadConfig";
+  const bool success = rq.ok();
+  out.reply.add("Return", SimValue::boolean(success));
+  out.reply.add("ErrorInfo", SimValue::text(rq.errorInfo(success)));
+  const std::string protocol = rq.rule && rq.rule->transfer ? *rq.rule->transfer : "tftp";
+  // A refused request moves nothing, and neither does one the peer never sees answered.
+  if (!success || !out.sendReply || protocol == "none") return;
+  PendingTransfer t;
+  t.sessionId = rq.sessionId;
+  t.ruleDecides = rq.rule && (rq.rule->returnValue || rq.rule->returnStatus || rq.rule->errNo);
+  t.job.upload = !load;
+  t.job.protocol = protocol;
+  t.job.host = m.text("IpAddr");
+  t.job.port = protocol == "ftp" ? 21 : 69;
+  t.job.file = m.text(load ? "SourceFileName" : "FileNameToSave");
+  t.job.timeoutSec = static_cast<uint32_t>(std::min<uint64_t>(m.unsignedValue("WaitTime", 30), 60));
+  if (!load) t.job.content = configurationText(rq.session, rq.sessionId);
+  out.transfer = std::move(t);
+}
+
+std::string DeviceVantor::configurationText(const Session* s, uint32_t sessionId) const {
+  std::string text = "! configuration of session " + std::to_string(sessionId) + ", saved by vantor-sim\n";
+  if (s) {
+    text += "hostname " + (s->name.empty() ? std::string("device") : s->name) + "\n";
+    if (!s->host.empty()) text += "ip host " + s->host + "\n";
+    for (const auto& p : s->ports) text += "interface " + p.second + "\n no shutdown\n";
+  }
+  return text + "end\n";
 }
 
 std::string DeviceVantor::portName(const Session* s, uint32_t id) const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SimMessage.h"
+#include "vantor_sim/FileTransfer.h"
 #include "vantor_sim/Scenario.h"
 #include "vantor_sim/SessionInfo.h"
 
@@ -36,6 +37,14 @@ struct Subscription {
   uint64_t tick = 0;  // notifications sent so far
 };
 
+// A file the device moves before the reply goes out; the transfer's outcome decides the reply unless a rule
+// gave Return.
+struct PendingTransfer {
+  TransferJob job;
+  uint32_t sessionId = 0;
+  bool ruleDecides = false;
+};
+
 // What the server must do for one request.
 struct Outcome {
   bool sendReply = true;
@@ -44,6 +53,7 @@ struct Outcome {
   SimMessage reply;
   std::optional<SubKey> started;  // (re)start this subscription's timer
   std::optional<SubKey> stopped;  // cancel this subscription's timer
+  std::optional<PendingTransfer> transfer;
 };
 
 class DeviceVantor {
@@ -73,6 +83,8 @@ class DeviceVantor {
   struct Request;
 
   void answer(Request& rq, Outcome& out);
+  void configTransfer(Request& rq, Outcome& out);
+  std::string configurationText(const Session* s, uint32_t sessionId) const;
   std::string portName(const Session* s, uint32_t id) const;
   SimMessage portStats(const Subscription& sub, const Session* s, uint32_t notifierId) const;
   SimMessage vmwareStats(const Subscription& sub, uint32_t notifierId) const;

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "vantor_sim/FileTransfer.h"
+
 namespace vantor_sim {
 
 class Recorder {
@@ -17,11 +19,15 @@ class Recorder {
   void close();
   bool isOpen() const;
   void write(uint64_t connection, const lynrpc::wire::Frame& frame);
+  // One line {"connection": N, "transfer": {...}} for a file the device moved or failed to move.
+  void writeTransfer(const TransferRecord& transfer);
 
   // The line written for a frame, without the newline.
   static std::string line(uint64_t connection, const lynrpc::wire::Frame& frame, bool showSecrets);
 
  private:
+  void writeLine(const std::string& text);
+
   mutable std::mutex m_mutex;
   std::ofstream m_out;
   bool m_showSecrets = false;
