@@ -88,6 +88,7 @@ void CEDCFileServer::StopServer() {
     TerminateAndReap(*m_serverProcess);
   }
   m_serverProcess.reset();
+  EDC_LOG_DEBUG("[" << m_className << "::StopServer] " << m_kind << " server stopped.");
 }
 
 namespace {

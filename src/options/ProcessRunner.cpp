@@ -1,6 +1,7 @@
 #include "options/ProcessRunner.h"
 
 #include <ace/ARGV.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,8 @@ pid_t SpawnCommandLine(ACE_Process& process, const std::string& commandLine, int
     error = E2BIG;
     return ACE_INVALID_PID;
   }
+  // A process group of its own, so that terminating the program also ends what it started.
+  options.setgroup(0);
   errno = 0;
   const pid_t pid = process.spawn(options);
   if (pid == ACE_INVALID_PID) error = errno;
@@ -70,8 +73,9 @@ bool WaitForExit(ACE_Process& process, std::chrono::milliseconds bound) {
 }
 
 void TerminateAndReap(ACE_Process& process) {
-  if (process.getpid() == ACE_INVALID_PID) return;
-  process.terminate();
+  const pid_t pid = process.getpid();
+  if (pid == ACE_INVALID_PID) return;
+  if (::kill(-pid, SIGKILL) != 0) process.terminate();
   ::kel::framework::CCtmReverseLock unhold;
   process.wait();
 }

@@ -1,31 +1,11 @@
 #include "FileServers.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
 namespace edc_host {
 namespace {
-
-// A port the system gives to a socket of `type` bound to 127.0.0.1:0, released again for the server.
-uint16_t FreeLoopbackPort(int type) {
-  const int fd = ::socket(AF_INET, type, 0);
-  if (fd < 0) throw std::runtime_error("cannot open a socket to find a free port");
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  addr.sin_port = 0;
-  socklen_t length = sizeof addr;
-  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0;
-  ::close(fd);
-  if (!ok) throw std::runtime_error("cannot find a free loopback port");
-  return ntohs(addr.sin_port);
-}
 
 // The port of a "host:port" text, or 0.
 uint16_t PortOf(const std::string& text) {
@@ -40,7 +20,7 @@ uint16_t PortOf(const std::string& text) {
 }
 
 // The listen setting of one server: the user's, else a free loopback port of that kind.
-uint16_t ListenSetting(const char* variable, int type, std::string& host) {
+uint16_t ListenSetting(const char* variable, bool udp, std::string& host) {
   const char* given = std::getenv(variable);
   if (given != nullptr && PortOf(given) != 0) {
     const std::string text = given;
@@ -48,7 +28,7 @@ uint16_t ListenSetting(const char* variable, int type, std::string& host) {
     if (h != "0.0.0.0" && !h.empty()) host = h;
     return PortOf(text);
   }
-  const uint16_t port = FreeLoopbackPort(type);
+  const uint16_t port = vantor_sim::freeLoopbackPort(udp);
   ::setenv(variable, ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
   return port;
 }
@@ -68,8 +48,8 @@ vantor_sim::FileServerAddress ChooseLoopbackFileServers() {
   vantor_sim::FileServerAddress address;
   address.host = "127.0.0.1";
   std::string ftpHost = address.host, tftpHost = address.host;
-  address.ftpPort = ListenSetting("EDC_FTP_LISTEN", SOCK_STREAM, ftpHost);
-  address.tftpPort = ListenSetting("EDC_TFTP_LISTEN", SOCK_DGRAM, tftpHost);
+  address.ftpPort = ListenSetting("EDC_FTP_LISTEN", false, ftpHost);
+  address.tftpPort = ListenSetting("EDC_TFTP_LISTEN", true, tftpHost);
   // One address serves both; a user who gave both on another host keeps it.
   if (ftpHost == tftpHost) address.host = ftpHost;
   return address;

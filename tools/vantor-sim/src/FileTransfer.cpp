@@ -1,11 +1,15 @@
 #include "vantor_sim/FileTransfer.h"
 
 #include <curl/curl.h>
+#include <netinet/in.h>
 #include <openssl/evp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 
 namespace vantor_sim {
 namespace {
@@ -70,6 +74,20 @@ std::string transferUrl(const TransferJob& job) {
   }
   std::string host = job.host.find(':') != std::string::npos ? "[" + job.host + "]" : job.host;
   return job.protocol + "://" + host + ":" + std::to_string(job.port) + "/" + path;
+}
+
+uint16_t freeLoopbackPort(bool udp) {
+  const int fd = ::socket(AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);
+  if (fd < 0) throw std::runtime_error("cannot open a socket to find a free port");
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof addr;
+  const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) == 0;
+  ::close(fd);
+  if (!ok) throw std::runtime_error("cannot find a free loopback port");
+  return ntohs(addr.sin_port);
 }
 
 std::string sha256Hex(const std::string& bytes) {

@@ -51,6 +51,10 @@ TransferRecord runTransfer(const TransferJob& job, const std::atomic<bool>& abor
 // job.protocol + "://host:port/" + the file's path, each segment escaped.
 std::string transferUrl(const TransferJob& job);
 
+// A port the system hands out on 127.0.0.1 for a TCP (FTP) or UDP (TFTP) server, released again at once.
+// Throws std::runtime_error when there is none.
+uint16_t freeLoopbackPort(bool udp);
+
 // Lower-case hex SHA-256 of `bytes`.
 std::string sha256Hex(const std::string& bytes);
 
