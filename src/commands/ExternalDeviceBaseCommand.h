@@ -4,12 +4,13 @@
 // the command, which binds the handler to its own OnMsgResponse in its constructor.
 #include <string>
 
+#include "frame/Export.h"
 #include "messaging/ResponseHandler.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceBaseCommand {
+class EDC_API CExternalDeviceBaseCommand {
  protected:
   CExternalDeviceBaseCommand() = default;
   ~CExternalDeviceBaseCommand() = default;

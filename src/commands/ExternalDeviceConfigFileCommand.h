@@ -7,12 +7,13 @@
 #include <string>
 
 #include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/Export.h"
 #include "kelhost/ModelTypes.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceConfigFileCommand : public CExternalDevicePassFailCommand {
+class EDC_API CExternalDeviceConfigFileCommand : public CExternalDevicePassFailCommand {
  public:
   ~CExternalDeviceConfigFileCommand() override = default;
 

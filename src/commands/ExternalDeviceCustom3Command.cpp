@@ -9,15 +9,10 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustom3Command"},
-                               {"baseClass", "ExternalDeviceCustomBaseCommand"},
-                               {"displayName", "Custom Command 3"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags(
+    "ExternalDeviceCustom3Command", "ExternalDeviceCustomBaseCommand", "Custom Command 3", kCreatableClass);
 
-const ClassTable kClassTable = {kClassTags, {}, {}, {}, kCustomCommandClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, {}, kCustomCommandClassAttributes};
 
 }  // namespace
 

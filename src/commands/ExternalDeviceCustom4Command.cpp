@@ -9,15 +9,10 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustom4Command"},
-                               {"baseClass", "ExternalDeviceCustomBaseCommand"},
-                               {"displayName", "Custom Command 4"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags(
+    "ExternalDeviceCustom4Command", "ExternalDeviceCustomBaseCommand", "Custom Command 4", kCreatableClass);
 
-const ClassTable kClassTable = {kClassTags, {}, {}, {}, kCustomCommandClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, {}, kCustomCommandClassAttributes};
 
 }  // namespace
 

@@ -9,15 +9,10 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustom5Command"},
-                               {"baseClass", "ExternalDeviceCustomBaseCommand"},
-                               {"displayName", "Custom Command 5"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags(
+    "ExternalDeviceCustom5Command", "ExternalDeviceCustomBaseCommand", "Custom Command 5", kCreatableClass);
 
-const ClassTable kClassTable = {kClassTags, {}, {}, {}, kCustomCommandClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, {}, kCustomCommandClassAttributes};
 
 }  // namespace
 

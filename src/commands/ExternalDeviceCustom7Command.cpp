@@ -9,15 +9,10 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustom7Command"},
-                               {"baseClass", "ExternalDeviceCustomBaseCommand"},
-                               {"displayName", "Custom Command 7"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags(
+    "ExternalDeviceCustom7Command", "ExternalDeviceCustomBaseCommand", "Custom Command 7", kCreatableClass);
 
-const ClassTable kClassTable = {kClassTags, {}, {}, {}, kCustomCommandClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, {}, kCustomCommandClassAttributes};
 
 }  // namespace
 

@@ -9,15 +9,10 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustom9Command"},
-                               {"baseClass", "ExternalDeviceCustomBaseCommand"},
-                               {"displayName", "Custom Command 9"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags(
+    "ExternalDeviceCustom9Command", "ExternalDeviceCustomBaseCommand", "Custom Command 9", kCreatableClass);
 
-const ClassTable kClassTable = {kClassTags, {}, {}, {}, kCustomCommandClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, {}, kCustomCommandClassAttributes};
 
 }  // namespace
 

@@ -2,12 +2,13 @@
 // Custom command 9: runs the test case mapped to CUSTOM9. Made by the host's sequencer and run on a command
 // task under the task hold.
 #include "commands/ExternalDeviceCustomBaseCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCustom9Command : public CExternalDeviceCustomBaseCommand {
+class EDC_API CExternalDeviceCustom9Command : public CExternalDeviceCustomBaseCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -30,13 +30,9 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustomBaseCommand"},
-                               {"baseClass", "ExternalDevicePassFailCommand"},
-                               {"displayName", "ExternalDeviceCustomCommand's Base Class"},
-                               {"canCreate", "false"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("ExternalDeviceCustomBaseCommand", "ExternalDevicePassFailCommand",
+              "ExternalDeviceCustomCommand's Base Class", kAbstractClass);
 
 constexpr CommandTagTable kHandleListTags = HandleListTags();
 
@@ -52,7 +48,7 @@ const AttributeDef kClassAttributes[] = {
     {Attr::CommandCategory, "Device Vantor"},
 };
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, {}, kClassAttributes};
 
 }  // namespace
 

@@ -7,13 +7,15 @@
 #include <string>
 
 #include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "kelhost/ModelTypes.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCustomBaseCommand : public CExternalDevicePassFailCommand {
+class EDC_API CExternalDeviceCustomBaseCommand : public CExternalDevicePassFailCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -33,19 +35,9 @@ class CExternalDeviceCustomBaseCommand : public CExternalDevicePassFailCommand {
   // What the replies of the current (or last) run left as the command's error text.
   const std::string& GetCommandErrorText() const { return m_commandErrorText; }
 
-  void SetAlias(const std::string& value) { Set(PROP_ALIAS, value); }
-  std::string GetAlias() const { return Get<std::string>(PROP_ALIAS); }
-  ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() {
-    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
-  }
-  const ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() const {
-    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
-  }
-  const ::kel::framework::CollectionProperty<uint32_t>& GetConstHandleList() const {
-    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
-  }
-  void SetWaitTime(uint32_t value) { Set(PROP_WAIT_TIME, value); }
-  uint32_t GetWaitTime() const { return Get<uint32_t>(PROP_WAIT_TIME); }
+  EDC_PROPERTY_ACCESSORS(Alias, std::string, PROP_ALIAS)
+  EDC_COLLECTION_ACCESSORS(HandleList, uint32_t, PROP_HANDLE_LIST)
+  EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
 
  protected:
   // Abstract: only derived classes are made.

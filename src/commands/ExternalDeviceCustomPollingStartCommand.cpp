@@ -22,13 +22,8 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustomPollingStartCommand"},
-                               {"baseClass", "framework.Command"},
-                               {"displayName", "Start Custom Polling Command"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceCustomPollingStartCommand", "framework.Command",
+                                               "Start Custom Polling Command", kCreatableClass);
 
 constexpr CommandTagTable kHandleListTags = HandleListTags();
 
@@ -51,7 +46,7 @@ const AttributeDef kClassAttributes[] = {
     {Attr::CommandDescription, "Start polling for custom test case on external device."},
 };
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, {}, kClassAttributes};
 
 }  // namespace
 

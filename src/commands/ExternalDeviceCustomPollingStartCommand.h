@@ -5,14 +5,16 @@
 #include <string>
 
 #include "commands/ExternalDeviceBaseCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "kelhost/Command.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCustomPollingStartCommand : public ::kel::framework::CCommand,
-                                                 public CExternalDeviceBaseCommand {
+class EDC_API CExternalDeviceCustomPollingStartCommand : public ::kel::framework::CCommand,
+                                                         public CExternalDeviceBaseCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -32,19 +34,9 @@ class CExternalDeviceCustomPollingStartCommand : public ::kel::framework::CComma
   // Raises CCommandErrorException on the first session that fails; earlier sessions keep their state.
   void DoRun() override;
 
-  ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() {
-    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
-  }
-  const ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() const {
-    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
-  }
-  const ::kel::framework::CollectionProperty<uint32_t>& GetConstHandleList() const {
-    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
-  }
-  void SetInterval(uint32_t value) { Set(PROP_INTERVAL, value); }
-  uint32_t GetInterval() const { return Get<uint32_t>(PROP_INTERVAL); }
-  void SetAlias(const std::string& value) { Set(PROP_ALIAS, value); }
-  std::string GetAlias() const { return Get<std::string>(PROP_ALIAS); }
+  EDC_COLLECTION_ACCESSORS(HandleList, uint32_t, PROP_HANDLE_LIST)
+  EDC_PROPERTY_ACCESSORS(Interval, uint32_t, PROP_INTERVAL)
+  EDC_PROPERTY_ACCESSORS(Alias, std::string, PROP_ALIAS)
 };
 
 }  // namespace configurator

@@ -22,13 +22,8 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustomPollingStopCommand"},
-                               {"baseClass", "framework.Command"},
-                               {"displayName", "Stop Custom Polling Command"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceCustomPollingStopCommand", "framework.Command",
+                                               "Stop Custom Polling Command", kCreatableClass);
 
 constexpr CommandTagTable kHandleListTags = HandleListTags();
 
@@ -45,7 +40,7 @@ const AttributeDef kClassAttributes[] = {
     {Attr::CommandDescription, "Stop polling for custom test case on external device."},
 };
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, {}, kClassAttributes};
 
 }  // namespace
 

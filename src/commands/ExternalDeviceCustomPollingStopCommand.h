@@ -4,19 +4,22 @@
 #include <cstdint>
 
 #include "commands/ExternalDeviceBaseCommand.h"
+#include "frame/ClassIds.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "kelhost/Command.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCustomPollingStopCommand : public ::kel::framework::CCommand,
-                                                public CExternalDeviceBaseCommand {
+class EDC_API CExternalDeviceCustomPollingStopCommand : public ::kel::framework::CCommand,
+                                                        public CExternalDeviceBaseCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
-  static constexpr ::kel::framework::ClassId CLASS_ID = 0x31031000;
-  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x31031004;
+  static constexpr ::kel::framework::ClassId CLASS_ID = ids::CUSTOM_POLLING_STOP_COMMAND;
+  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = ids::CUSTOM_POLLING_STOP_COMMAND_HANDLE_LIST;
 
   CExternalDeviceCustomPollingStopCommand() = default;
   ~CExternalDeviceCustomPollingStopCommand() override = default;
@@ -27,15 +30,7 @@ class CExternalDeviceCustomPollingStopCommand : public ::kel::framework::CComman
   // Raises CCommandErrorException on the first session that fails; earlier sessions keep their state.
   void DoRun() override;
 
-  ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() {
-    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
-  }
-  const ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() const {
-    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
-  }
-  const ::kel::framework::CollectionProperty<uint32_t>& GetConstHandleList() const {
-    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
-  }
+  EDC_COLLECTION_ACCESSORS(HandleList, uint32_t, PROP_HANDLE_LIST)
 };
 
 }  // namespace configurator

@@ -25,44 +25,23 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceGetAllPortsCommand"},
-                               {"baseClass", "ExternalDevicePassFailCommand"},
-                               {"displayName", "Get Ports"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceGetAllPortsCommand",
+                                               "ExternalDevicePassFailCommand", "Get Ports", kCreatableClass);
 
-const TagEntry kPortNameListTags[] = {{"name", "PortNameList"},
-                                      {"displayName", "Port Name List"},
-                                      {"type", "string"},
-                                      {"minOccurs", "0"},
-                                      {"maxOccurs", "unbounded"},
-                                      {"category", "output"},
-                                      {"onModifyNotifyMode", "instant"},
-                                      {"isReadOnly", "true"},
-                                      {"noSave", "true"},
-                                      {"isInternal", "false"},
-                                      {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kPortNameListTags =
+    SparsePropertyTags("PortNameList", "Port Name List", "string", nullptr, "0", "unbounded", "output",
+                       "instant", {"true", "true", "false", nullptr, nullptr});
 
-const TagEntry kPortStatusListTags[] = {{"name", "PortStatusList"},
-                                        {"displayName", " Status of Port"},
-                                        {"type", "string"},
-                                        {"minOccurs", "0"},
-                                        {"maxOccurs", "unbounded"},
-                                        {"category", "output"},
-                                        {"onModifyNotifyMode", "instant"},
-                                        {"isReadOnly", "true"},
-                                        {"noSave", "true"},
-                                        {"isInternal", "false"},
-                                        {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kPortStatusListTags =
+    SparsePropertyTags("PortStatusList", " Status of Port", "string", nullptr, "0", "unbounded", "output",
+                       "instant", {"true", "true", "false", nullptr, nullptr});
 
 constexpr CommandTagTable kWaitTimeTags = WaitTimeTags("120");
 
 const PropertyDef kProperties[] = {
     {CExternalDeviceGetAllPortsCommand::PROP_SESSION, kSessionTags.data(), {}, kSessionHandleTypes},
-    {CExternalDeviceGetAllPortsCommand::PROP_PORT_NAME_LIST, kPortNameListTags, {}, {}},
-    {CExternalDeviceGetAllPortsCommand::PROP_PORT_STATUS_LIST, kPortStatusListTags, {}, {}},
+    {CExternalDeviceGetAllPortsCommand::PROP_PORT_NAME_LIST, kPortNameListTags.data(), {}, {}},
+    {CExternalDeviceGetAllPortsCommand::PROP_PORT_STATUS_LIST, kPortStatusListTags.data(), {}, {}},
     {CExternalDeviceGetAllPortsCommand::PROP_WAIT_TIME, kWaitTimeTags.data(), {}, kWaitTimeAttributes},
 };
 
@@ -71,7 +50,7 @@ const AttributeDef kClassAttributes[] = {
     {Attr::CommandDescription, "Get ports information from external device."},
 };
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, {}, kClassAttributes};
 
 }  // namespace
 

@@ -6,12 +6,14 @@
 #include <string>
 
 #include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceGetAllPortsCommand : public CExternalDevicePassFailCommand {
+class EDC_API CExternalDeviceGetAllPortsCommand : public CExternalDevicePassFailCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -31,28 +33,10 @@ class CExternalDeviceGetAllPortsCommand : public CExternalDevicePassFailCommand 
   bool DoPassFailRun() override;
   void OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context) override;
 
-  void SetSession(::kel::framework::StcHandle value) { Set(PROP_SESSION, value); }
-  ::kel::framework::StcHandle GetSession() const { return Get<::kel::framework::StcHandle>(PROP_SESSION); }
-  ::kel::framework::CollectionProperty<std::string>& GetPortNameList() {
-    return GetCollection<std::string>(PROP_PORT_NAME_LIST);
-  }
-  const ::kel::framework::CollectionProperty<std::string>& GetPortNameList() const {
-    return GetCollection<std::string>(PROP_PORT_NAME_LIST);
-  }
-  const ::kel::framework::CollectionProperty<std::string>& GetConstPortNameList() const {
-    return GetCollection<std::string>(PROP_PORT_NAME_LIST);
-  }
-  ::kel::framework::CollectionProperty<std::string>& GetPortStatusList() {
-    return GetCollection<std::string>(PROP_PORT_STATUS_LIST);
-  }
-  const ::kel::framework::CollectionProperty<std::string>& GetPortStatusList() const {
-    return GetCollection<std::string>(PROP_PORT_STATUS_LIST);
-  }
-  const ::kel::framework::CollectionProperty<std::string>& GetConstPortStatusList() const {
-    return GetCollection<std::string>(PROP_PORT_STATUS_LIST);
-  }
-  void SetWaitTime(uint32_t value) { Set(PROP_WAIT_TIME, value); }
-  uint32_t GetWaitTime() const { return Get<uint32_t>(PROP_WAIT_TIME); }
+  EDC_PROPERTY_ACCESSORS(Session, ::kel::framework::StcHandle, PROP_SESSION)
+  EDC_COLLECTION_ACCESSORS(PortNameList, std::string, PROP_PORT_NAME_LIST)
+  EDC_COLLECTION_ACCESSORS(PortStatusList, std::string, PROP_PORT_STATUS_LIST)
+  EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
 };
 
 }  // namespace configurator

@@ -10,13 +10,8 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceLoadConfigCommand"},
-                               {"baseClass", "ExternalDevicePassFailCommand"},
-                               {"displayName", "Load Config"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags(
+    "ExternalDeviceLoadConfigCommand", "ExternalDevicePassFailCommand", "Load Config", kCreatableClass);
 
 constexpr CommandTagTable kSourceFileNameTags =
     InputPropertyTags("SourceFileName", "Source File Name", "string", "");
@@ -39,7 +34,7 @@ const AttributeDef kClassAttributes[] = {
     {Attr::CommandDescription, "Load a predefined configuration file from local to external device."},
 };
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, {}, kClassAttributes};
 
 }  // namespace
 

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "commands/ExternalDeviceConfigFileCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceLoadConfigCommand : public CExternalDeviceConfigFileCommand {
+class EDC_API CExternalDeviceLoadConfigCommand : public CExternalDeviceConfigFileCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -23,14 +25,10 @@ class CExternalDeviceLoadConfigCommand : public CExternalDeviceConfigFileCommand
   CExternalDeviceLoadConfigCommand();
   ~CExternalDeviceLoadConfigCommand() override = default;
 
-  void SetSession(::kel::framework::StcHandle value) { Set(PROP_SESSION, value); }
-  ::kel::framework::StcHandle GetSession() const { return Get<::kel::framework::StcHandle>(PROP_SESSION); }
-  void SetSourceFileName(const std::string& value) { Set(PROP_SOURCE_FILE_NAME, value); }
-  std::string GetSourceFileName() const { return Get<std::string>(PROP_SOURCE_FILE_NAME); }
-  void SetActiveImmediately(bool value) { Set(PROP_ACTIVE_IMMEDIATELY, value); }
-  bool GetActiveImmediately() const { return Get<bool>(PROP_ACTIVE_IMMEDIATELY); }
-  void SetWaitTime(uint32_t value) { Set(PROP_WAIT_TIME, value); }
-  uint32_t GetWaitTime() const { return Get<uint32_t>(PROP_WAIT_TIME); }
+  EDC_PROPERTY_ACCESSORS(Session, ::kel::framework::StcHandle, PROP_SESSION)
+  EDC_PROPERTY_ACCESSORS(SourceFileName, std::string, PROP_SOURCE_FILE_NAME)
+  EDC_PROPERTY_ACCESSORS(ActiveImmediately, bool, PROP_ACTIVE_IMMEDIATELY)
+  EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
 
  private:
   void BuildRequest(lynrpc::Message& request, uint32_t sessionId, const std::string& testCase,

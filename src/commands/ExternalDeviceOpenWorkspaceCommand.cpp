@@ -6,15 +6,10 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceOpenWorkspaceCommand"},
-                               {"baseClass", "framework.Command"},
-                               {"displayName", "Open Workspace"},
-                               {"canCreate", "true"},
-                               {"isInternal", "true"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceOpenWorkspaceCommand", "framework.Command",
+                                               "Open Workspace", ClassShape{true, true, false});
 
-const ClassTable kClassTable = {kClassTags, {}, {}, {}, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, {}, {}};
 
 }  // namespace
 

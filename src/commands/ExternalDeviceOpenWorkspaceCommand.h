@@ -1,13 +1,14 @@
 #pragma once
 // Asks the Vantor application to open the template workspace; internal. Made by the host's sequencer and run
 // on a command task under the task hold.
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/Command.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceOpenWorkspaceCommand : public ::kel::framework::CCommand {
+class EDC_API CExternalDeviceOpenWorkspaceCommand : public ::kel::framework::CCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -20,18 +20,14 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDevicePassFailCommand"},
-                               {"baseClass", "framework.PassFailCommand"},
-                               {"canCreate", "false"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("ExternalDevicePassFailCommand", "framework.PassFailCommand", kAbstractClass);
 
 const AttributeDef kClassAttributes[] = {
     {Attr::CommandCategory, "Device Vantor"},
 };
 
-const ClassTable kClassTable = {kClassTags, {}, {}, {}, kClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, {}, kClassAttributes};
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "commands/ExternalDeviceBaseCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/CollectionProperty.h"
 #include "kelhost/PassFailCommand.h"
@@ -31,8 +32,8 @@ bool GetSessionsFromHandleList(ExternalDeviceSessionSet& sessions,
                                const ::kel::framework::CollectionProperty<uint32_t>& handles,
                                ::kel::framework::CBaseValidationContext& ctx, const std::string& commandName);
 
-class CExternalDevicePassFailCommand : public ::kel::framework::CPassFailCommand,
-                                       public CExternalDeviceBaseCommand {
+class EDC_API CExternalDevicePassFailCommand : public ::kel::framework::CPassFailCommand,
+                                               public CExternalDeviceBaseCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -23,13 +23,8 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDevicePortStatsStartCommand"},
-                               {"baseClass", "framework.Command"},
-                               {"displayName", "Start Port Stats"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("ExternalDevicePortStatsStartCommand", "framework.Command",
+                                               "Start Port Stats", kCreatableClass);
 
 constexpr CommandTagTable kHandleListTags = HandleListTags();
 
@@ -43,7 +38,7 @@ const AttributeDef kClassAttributes[] = {
     {Attr::CommandDescription, "Start port statistic polling on external device."},
 };
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, {}, kClassAttributes};
 
 }  // namespace
 

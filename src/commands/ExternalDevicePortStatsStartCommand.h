@@ -4,14 +4,16 @@
 #include <cstdint>
 
 #include "commands/ExternalDeviceBaseCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "kelhost/Command.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDevicePortStatsStartCommand : public ::kel::framework::CCommand,
-                                             public CExternalDeviceBaseCommand {
+class EDC_API CExternalDevicePortStatsStartCommand : public ::kel::framework::CCommand,
+                                                     public CExternalDeviceBaseCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -27,15 +29,7 @@ class CExternalDevicePortStatsStartCommand : public ::kel::framework::CCommand,
   // Raises CCommandErrorException on the first session that fails; earlier sessions keep their state.
   void DoRun() override;
 
-  ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() {
-    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
-  }
-  const ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() const {
-    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
-  }
-  const ::kel::framework::CollectionProperty<uint32_t>& GetConstHandleList() const {
-    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
-  }
+  EDC_COLLECTION_ACCESSORS(HandleList, uint32_t, PROP_HANDLE_LIST)
 };
 
 }  // namespace configurator

@@ -23,13 +23,8 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDevicePortStatsStopCommand"},
-                               {"baseClass", "framework.Command"},
-                               {"displayName", "Stop Port Stats"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("ExternalDevicePortStatsStopCommand", "framework.Command", "Stop Port Stats", kCreatableClass);
 
 constexpr CommandTagTable kHandleListTags = HandleListTags();
 
@@ -43,7 +38,7 @@ const AttributeDef kClassAttributes[] = {
     {Attr::CommandDescription, "Stop port statistic polling on external device."},
 };
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, {}, kClassAttributes};
 
 }  // namespace
 

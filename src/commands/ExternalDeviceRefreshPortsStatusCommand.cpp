@@ -25,13 +25,8 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceRefreshPortsStatusCommand"},
-                               {"baseClass", "framework.Command"},
-                               {"displayName", "Refresh Ports Status"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceRefreshPortsStatusCommand", "framework.Command",
+                                               "Refresh Ports Status", kCreatableClass);
 
 constexpr CommandTagTable kHandleListTags = HandleListTags("ExternalDevicePort handle list");
 const AttributeDef kHandleListAttributes[] = {{Attr::ValidHandleTypes, "ExternalDevicePort"}};
@@ -52,7 +47,7 @@ const AttributeDef kClassAttributes[] = {
     {Attr::RequireApplyToIL, "true"},
 };
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, {}, kClassAttributes};
 
 }  // namespace
 

@@ -4,7 +4,9 @@
 // RPC reply thread during the run's wait and sets the ports' status texts from there.
 #include <cstdint>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "kelhost/Command.h"
 #include "lynrpc/lynrpc.h"
 #include "messaging/ResponseHandler.h"
@@ -14,7 +16,7 @@ namespace configurator {
 
 class CExternalDeviceSession;
 
-class CExternalDeviceRefreshPortsStatusCommand : public ::kel::framework::CCommand {
+class EDC_API CExternalDeviceRefreshPortsStatusCommand : public ::kel::framework::CCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -31,17 +33,8 @@ class CExternalDeviceRefreshPortsStatusCommand : public ::kel::framework::CComma
   // One session's reply; `context` is the run's list of the port handles of that request.
   void OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context);
 
-  ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() {
-    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
-  }
-  const ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() const {
-    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
-  }
-  const ::kel::framework::CollectionProperty<uint32_t>& GetConstHandleList() const {
-    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
-  }
-  void SetWaitTime(uint32_t value) { Set(PROP_WAIT_TIME, value); }
-  uint32_t GetWaitTime() const { return Get<uint32_t>(PROP_WAIT_TIME); }
+  EDC_COLLECTION_ACCESSORS(HandleList, uint32_t, PROP_HANDLE_LIST)
+  EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
 
  private:
   ResponseHandler m_responseHandler;

@@ -18,13 +18,8 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceResetCommand"},
-                               {"baseClass", "ExternalDevicePassFailCommand"},
-                               {"displayName", "Reset External Device"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceResetCommand", "ExternalDevicePassFailCommand",
+                                               "Reset External Device", kCreatableClass);
 
 constexpr CommandTagTable kHandleListTags = HandleListTags();
 
@@ -41,7 +36,7 @@ const AttributeDef kClassAttributes[] = {
     {Attr::CommandDescription, "Reset external device."},
 };
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, {}, kClassAttributes};
 
 }  // namespace
 

@@ -9,16 +9,11 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceRunConfigCommand"},
-                               {"baseClass", "framework.PassFailCommand"},
-                               {"displayName", "Run Recorded File"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceRunConfigCommand", "framework.PassFailCommand",
+                                               "Run Recorded File", kCreatableClass);
 
 const MetaEnumerationEntry kRunningModeEnumEntries[] = {
-    {"BLOCKING", "Wait for command to complete", 0},
+    EDC_ENUM_ENTRY(CExternalDeviceRunConfigCommand, BLOCKING, "Wait for command to complete"),
 };
 
 const EnumDef kEnumerations[] = {{"RunningModeEnum", kRunningModeEnumEntries}};
@@ -88,7 +83,7 @@ const AttributeDef kClassAttributes[] = {
     {Attr::RequireApplyToIL, "true"},
 };
 
-const ClassTable kClassTable = {kClassTags, kEnumerations, kProperties, {}, kClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), kEnumerations, kProperties, {}, kClassAttributes};
 
 }  // namespace
 

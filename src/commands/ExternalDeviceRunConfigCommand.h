@@ -6,12 +6,14 @@
 #include <string>
 
 #include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceRunConfigCommand : public CExternalDevicePassFailCommand {
+class EDC_API CExternalDeviceRunConfigCommand : public CExternalDevicePassFailCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -29,20 +31,13 @@ class CExternalDeviceRunConfigCommand : public CExternalDevicePassFailCommand {
   CExternalDeviceRunConfigCommand() = default;
   ~CExternalDeviceRunConfigCommand() override = default;
 
-  void SetApplication(uint8_t value) { Set(PROP_APPLICATION, value); }
-  uint8_t GetApplication() const { return Get<uint8_t>(PROP_APPLICATION); }
-  void SetApplicationFilePath(const std::string& value) { Set(PROP_APPLICATION_FILE_PATH, value); }
-  std::string GetApplicationFilePath() const { return Get<std::string>(PROP_APPLICATION_FILE_PATH); }
-  void SetExecutionMode(uint8_t value) { Set(PROP_EXECUTION_MODE, value); }
-  uint8_t GetExecutionMode() const { return Get<uint8_t>(PROP_EXECUTION_MODE); }
-  void SetWorkspace(const std::string& value) { Set(PROP_WORKSPACE, value); }
-  std::string GetWorkspace() const { return Get<std::string>(PROP_WORKSPACE); }
-  void SetInputFileName(const std::string& value) { Set(PROP_INPUT_FILE_NAME, value); }
-  std::string GetInputFileName() const { return Get<std::string>(PROP_INPUT_FILE_NAME); }
-  void SetArguments(const std::string& value) { Set(PROP_ARGUMENTS, value); }
-  std::string GetArguments() const { return Get<std::string>(PROP_ARGUMENTS); }
-  void SetWaitTime(uint32_t value) { Set(PROP_WAIT_TIME, value); }
-  uint32_t GetWaitTime() const { return Get<uint32_t>(PROP_WAIT_TIME); }
+  EDC_PROPERTY_ACCESSORS(Application, uint8_t, PROP_APPLICATION)
+  EDC_PROPERTY_ACCESSORS(ApplicationFilePath, std::string, PROP_APPLICATION_FILE_PATH)
+  EDC_PROPERTY_ACCESSORS(ExecutionMode, uint8_t, PROP_EXECUTION_MODE)
+  EDC_PROPERTY_ACCESSORS(Workspace, std::string, PROP_WORKSPACE)
+  EDC_PROPERTY_ACCESSORS(InputFileName, std::string, PROP_INPUT_FILE_NAME)
+  EDC_PROPERTY_ACCESSORS(Arguments, std::string, PROP_ARGUMENTS)
+  EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
 };
 
 }  // namespace configurator

@@ -5,17 +5,20 @@
 #include <cstdint>
 
 #include "commands/ExternalDevicePassFailCommand.h"
+#include "frame/ClassIds.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceSessionConnectCommand : public CExternalDevicePassFailCommand {
+class EDC_API CExternalDeviceSessionConnectCommand : public CExternalDevicePassFailCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
-  static constexpr ::kel::framework::ClassId CLASS_ID = 0x3101D000;
-  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x3101D005;
+  static constexpr ::kel::framework::ClassId CLASS_ID = ids::SESSION_CONNECT_COMMAND;
+  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = ids::SESSION_CONNECT_COMMAND_HANDLE_LIST;
   static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x3101D006;
 
   CExternalDeviceSessionConnectCommand();
@@ -26,17 +29,8 @@ class CExternalDeviceSessionConnectCommand : public CExternalDevicePassFailComma
   bool DoPassFailRun() override;
   void OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context) override;
 
-  ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() {
-    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
-  }
-  const ::kel::framework::CollectionProperty<uint32_t>& GetHandleList() const {
-    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
-  }
-  const ::kel::framework::CollectionProperty<uint32_t>& GetConstHandleList() const {
-    return GetCollection<uint32_t>(PROP_HANDLE_LIST);
-  }
-  void SetWaitTime(uint32_t value) { Set(PROP_WAIT_TIME, value); }
-  uint32_t GetWaitTime() const { return Get<uint32_t>(PROP_WAIT_TIME); }
+  EDC_COLLECTION_ACCESSORS(HandleList, uint32_t, PROP_HANDLE_LIST)
+  EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
 };
 
 }  // namespace configurator

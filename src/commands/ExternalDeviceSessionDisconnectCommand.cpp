@@ -14,13 +14,9 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceSessionDisconnectCommand"},
-                               {"baseClass", "ExternalDevicePassFailCommand"},
-                               {"displayName", "Disconnect Session "},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("ExternalDeviceSessionDisconnectCommand", "ExternalDevicePassFailCommand",
+              "Disconnect Session ", kCreatableClass);
 
 constexpr CommandTagTable kHandleListTags = HandleListTags();
 
@@ -40,7 +36,7 @@ const AttributeDef kClassAttributes[] = {
     {Attr::CommandDescription, "Disconnect session to external device."},
 };
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, {}, kClassAttributes};
 
 }  // namespace
 

@@ -10,13 +10,8 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceWriteConfigCommand"},
-                               {"baseClass", "ExternalDevicePassFailCommand"},
-                               {"displayName", "Write Config"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags(
+    "ExternalDeviceWriteConfigCommand", "ExternalDevicePassFailCommand", "Write Config", kCreatableClass);
 
 constexpr CommandTagTable kFileNameToSaveTags =
     InputPropertyTags("FileNameToSave", "Destination File To Write The Configuration To", "string", "");
@@ -35,7 +30,7 @@ const AttributeDef kClassAttributes[] = {
     {Attr::CommandDescription, "Save configuration file from external device to local."},
 };
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, kClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, {}, kClassAttributes};
 
 }  // namespace
 

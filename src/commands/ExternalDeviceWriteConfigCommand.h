@@ -5,12 +5,14 @@
 #include <string>
 
 #include "commands/ExternalDeviceConfigFileCommand.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceWriteConfigCommand : public CExternalDeviceConfigFileCommand {
+class EDC_API CExternalDeviceWriteConfigCommand : public CExternalDeviceConfigFileCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -22,12 +24,9 @@ class CExternalDeviceWriteConfigCommand : public CExternalDeviceConfigFileComman
   CExternalDeviceWriteConfigCommand();
   ~CExternalDeviceWriteConfigCommand() override = default;
 
-  void SetSession(::kel::framework::StcHandle value) { Set(PROP_SESSION, value); }
-  ::kel::framework::StcHandle GetSession() const { return Get<::kel::framework::StcHandle>(PROP_SESSION); }
-  void SetFileNameToSave(const std::string& value) { Set(PROP_FILE_NAME_TO_SAVE, value); }
-  std::string GetFileNameToSave() const { return Get<std::string>(PROP_FILE_NAME_TO_SAVE); }
-  void SetWaitTime(uint32_t value) { Set(PROP_WAIT_TIME, value); }
-  uint32_t GetWaitTime() const { return Get<uint32_t>(PROP_WAIT_TIME); }
+  EDC_PROPERTY_ACCESSORS(Session, ::kel::framework::StcHandle, PROP_SESSION)
+  EDC_PROPERTY_ACCESSORS(FileNameToSave, std::string, PROP_FILE_NAME_TO_SAVE)
+  EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
 
  private:
   void BuildRequest(lynrpc::Message& request, uint32_t sessionId, const std::string& testCase,

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/Export.h"
 #include "frame/MetaTables.h"
+#include "frame/PropertyTags.h"
 #include "kelhost/Attribute.h"
 #include "kelhost/CowDataStore.h"
 #include "kelhost/Exceptions.h"
@@ -26,7 +28,7 @@ namespace meta {
 // static, so the first call builds it and later calls return the same object); lives until process exit,
 // when the members go in reverse order: the store, the attributes, the properties, the meta-class.
 // A table that contradicts itself or the host throws CKelLogicError naming the class.
-class CStaticMetaClass {
+class EDC_API CStaticMetaClass {
  public:
   CStaticMetaClass(::kel::framework::ClassId id, const ClassTable& table,
                    const ::kel::framework::CMetaClass& base, bool abstract,

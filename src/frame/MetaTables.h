@@ -49,6 +49,11 @@ struct AttributeDef {
   const char* value;
 };
 
+// An entry named after its C++ enumerator, with the enumerator's value:
+// EDC_ENUM_ENTRY(CExternalDeviceSession, SSH, "SSH") is {"SSH", "SSH", CExternalDeviceSession::SSH}.
+#define EDC_ENUM_ENTRY(Scope, enumerator, displayText) \
+  { #enumerator, displayText, Scope::enumerator }
+
 // An enumeration registered with its class: a name and its entries (name, display text, value).
 struct EnumDef {
   const char* name;

@@ -6,12 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "frame/Export.h"
 #include "kelhost/Scriptable.h"
 
 namespace kel {
 namespace configurator {
 
-class ConfigBase : public ::kel::framework::CScriptable {
+class EDC_API ConfigBase : public ::kel::framework::CScriptable {
  public:
   // One element's attributes as (name, value) pairs in document order.
   using AttrList = std::vector<std::pair<std::string, std::string>>;

@@ -7,48 +7,26 @@ namespace {
 using namespace ::kel::configurator::meta;
 using Self = CExternalDeviceAddNewTypeCommand;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceAddNewTypeCommand"},
-                               {"baseClass", "framework.Command"},
-                               {"displayName", "Add New External Device Type"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceAddNewTypeCommand", "framework.Command",
+                                               "Add New External Device Type", kCreatableClass);
 
-const TagEntry kExternalDeviceTypeTags[] = {{"name", "ExternalDeviceType"},
-                                            {"displayName", "External Device Type"},
-                                            {"type", "string"},
-                                            {"default", ""},
-                                            {"minOccurs", "1"},
-                                            {"maxOccurs", "1"},
-                                            {"category", "input"},
-                                            {"onModifyNotifyMode", "none"},
-                                            {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kExternalDeviceTypeTags =
+    SparsePropertyTags("ExternalDeviceType", "External Device Type", "string", "", "1", "1", "input", "none");
 
-const TagEntry kInheritFromTags[] = {
-    {"name", "InheritFrom"}, {"displayName", "External Device Type Which This New Type Inherit From"},
-    {"type", "string"},      {"default", ""},
-    {"minOccurs", "1"},      {"maxOccurs", "1"},
-    {"category", "input"},   {"onModifyNotifyMode", "none"},
-    {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kInheritFromTags =
+    SparsePropertyTags("InheritFrom", "External Device Type Which This New Type Inherit From", "string", "",
+                       "1", "1", "input", "none");
 
-const TagEntry kSessionProfileRefTags[] = {{"name", "SessionProfileRef"},
-                                           {"displayName", "Session profile reference"},
-                                           {"type", "string"},
-                                           {"default", ""},
-                                           {"minOccurs", "0"},
-                                           {"maxOccurs", "unbounded"},
-                                           {"category", "input"},
-                                           {"onModifyNotifyMode", "none"},
-                                           {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kSessionProfileRefTags = SparsePropertyTags(
+    "SessionProfileRef", "Session profile reference", "string", "", "0", "unbounded", "input", "none");
 
 const PropertyDef kProperties[] = {
-    {Self::PROP_EXTERNAL_DEVICE_TYPE, kExternalDeviceTypeTags, {}, {}},
-    {Self::PROP_INHERIT_FROM, kInheritFromTags, {}, {}},
-    {Self::PROP_SESSION_PROFILE_REF, kSessionProfileRefTags, {}, {}},
+    {Self::PROP_EXTERNAL_DEVICE_TYPE, kExternalDeviceTypeTags.data(), {}, {}},
+    {Self::PROP_INHERIT_FROM, kInheritFromTags.data(), {}, {}},
+    {Self::PROP_SESSION_PROFILE_REF, kSessionProfileRefTags.data(), {}, {}},
 };
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, {}, {}};
 
 }  // namespace
 

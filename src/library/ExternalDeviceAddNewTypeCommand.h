@@ -3,14 +3,16 @@
 // another type, and its type config. Made by the host's sequencer and run under the task hold.
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "kelhost/CollectionProperty.h"
 #include "kelhost/Command.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceAddNewTypeCommand : public ::kel::framework::CCommand {
+class EDC_API CExternalDeviceAddNewTypeCommand : public ::kel::framework::CCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -22,19 +24,9 @@ class CExternalDeviceAddNewTypeCommand : public ::kel::framework::CCommand {
   CExternalDeviceAddNewTypeCommand() = default;
   ~CExternalDeviceAddNewTypeCommand() override = default;
 
-  void SetExternalDeviceType(const std::string& value) { Set(PROP_EXTERNAL_DEVICE_TYPE, value); }
-  std::string GetExternalDeviceType() const { return Get<std::string>(PROP_EXTERNAL_DEVICE_TYPE); }
-  void SetInheritFrom(const std::string& value) { Set(PROP_INHERIT_FROM, value); }
-  std::string GetInheritFrom() const { return Get<std::string>(PROP_INHERIT_FROM); }
-  ::kel::framework::CollectionProperty<std::string>& GetSessionProfileRef() {
-    return GetCollection<std::string>(PROP_SESSION_PROFILE_REF);
-  }
-  const ::kel::framework::CollectionProperty<std::string>& GetSessionProfileRef() const {
-    return GetCollection<std::string>(PROP_SESSION_PROFILE_REF);
-  }
-  const ::kel::framework::CollectionProperty<std::string>& GetConstSessionProfileRef() const {
-    return GetCollection<std::string>(PROP_SESSION_PROFILE_REF);
-  }
+  EDC_PROPERTY_ACCESSORS(ExternalDeviceType, std::string, PROP_EXTERNAL_DEVICE_TYPE)
+  EDC_PROPERTY_ACCESSORS(InheritFrom, std::string, PROP_INHERIT_FROM)
+  EDC_COLLECTION_ACCESSORS(SessionProfileRef, std::string, PROP_SESSION_PROFILE_REF)
 };
 
 }  // namespace configurator

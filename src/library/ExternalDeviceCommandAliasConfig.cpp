@@ -1,5 +1,6 @@
 #include "library/ExternalDeviceCommandAliasConfig.h"
 
+#include "frame/CommandTypes.h"
 #include "options/ExternalDeviceOption.h"
 
 #include "options/ExternalDeviceOption.h"
@@ -11,43 +12,28 @@ namespace {
 using namespace ::kel::configurator::meta;
 using Self = CExternalDeviceCommandAliasConfig;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceCommandAliasConfig"},
-                               {"baseClass", "framework.Scriptable"},
-                               {"canCreate", "true"},
-                               {"isInternal", "true"},
-                               {"noSave", "true"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("ExternalDeviceCommandAliasConfig", "framework.Scriptable", kInternalClass);
 
-const TagEntry kCommandTypeTags[] = {{"name", "CommandType"}, {"displayName", "Command Type"},
-                                     {"type", "u8"},          {"default", "0"},
-                                     {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                     {"category", "state"},   {"onModifyNotifyMode", "queued"},
-                                     {"isReadOnly", "true"},  {"noSave", "true"},
-                                     {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kCommandTypeTags =
+    StatePropertyTags("CommandType", "Command Type", "u8", "0");
 
-const TagEntry kAliasTags[] = {
-    {"name", "Alias"},  {"displayName", "Alias"}, {"type", "string"},     {"default", ""},
-    {"minOccurs", "1"}, {"maxOccurs", "1"},       {"category", "config"}, {"onModifyNotifyMode", "periodic"},
-    {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kAliasTags = ConfigPropertyTags("Alias", "Alias", "string", "");
 
 const PropertyDef kProperties[] = {
     {Self::PROP_COMMAND_TYPE,
-     kCommandTypeTags,
+     kCommandTypeTags.data(),
      {"CommandTypeEnum", &CExternalDeviceOption::GetMetaClassStatic},
      {}},
-    {Self::PROP_ALIAS, kAliasTags, {}, {}},
+    {Self::PROP_ALIAS, kAliasTags.data(), {}, {}},
 };
 
-const TagEntry kParentConfigTags[] = {{"name", "ParentConfig"},
-                                      {"type", "ParentChild"},
-                                      {"srcClassRef", "ExternalDeviceOption"},
-                                      {"dstClassRef", "ExternalDeviceCommandAliasConfig"},
-                                      {"minOccurs", "0"},
-                                      {"maxOccurs", "unbounded"},
-                                      {nullptr, nullptr}};
-const RelationDef kRelations[] = {{Self::REL_PARENT_CONFIG, kParentConfigTags}};
+constexpr RelationTagTable kParentConfigTags =
+    RelationTags("ParentConfig", "ParentChild", "ExternalDeviceOption", "ExternalDeviceCommandAliasConfig",
+                 "0", "unbounded");
+const RelationDef kRelations[] = {{Self::REL_PARENT_CONFIG, kParentConfigTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, kRelations, {}};
 
 }  // namespace
 
@@ -57,7 +43,7 @@ void CExternalDeviceCommandAliasConfig::AddAttrs(AttrList attrs) {
   for (const auto& attr : attrs) {
     if (attr.first == "type") {
       // A text that names no command type leaves the type as it is.
-      const int8_t type = CExternalDeviceOption::GetCmdType(attr.second);
+      const int8_t type = CommandTypes::GetCmdType(attr.second);
       if (type >= 0) SetCommandType(static_cast<uint8_t>(type));
     } else if (attr.first == "alias") {
       SetAlias(attr.second);

@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "library/ConfigBase.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCommandAliasConfig : public ConfigBase {
+class EDC_API CExternalDeviceCommandAliasConfig : public ConfigBase {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -22,11 +24,9 @@ class CExternalDeviceCommandAliasConfig : public ConfigBase {
   CExternalDeviceCommandAliasConfig() = default;
   ~CExternalDeviceCommandAliasConfig() override = default;
 
-  // A CExternalDeviceOption::CommandTypeEnum value.
-  void SetCommandType(uint8_t value) { Set(PROP_COMMAND_TYPE, value); }
-  uint8_t GetCommandType() const { return Get<uint8_t>(PROP_COMMAND_TYPE); }
-  void SetAlias(const std::string& value) { Set(PROP_ALIAS, value); }
-  std::string GetAlias() const { return Get<std::string>(PROP_ALIAS); }
+  // A CommandTypes::CommandTypeEnum value.
+  EDC_PROPERTY_ACCESSORS(CommandType, uint8_t, PROP_COMMAND_TYPE)
+  EDC_PROPERTY_ACCESSORS(Alias, std::string, PROP_ALIAS)
 
   // A "CustomizedCommand" element: "type" (a command type's text) and "alias".
   void AddAttrs(AttrList attrs) override;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 
+#include "frame/CommandTypes.h"
 #include "frame/Logging.h"
 #include "kelhost/Path.h"
 #include "library/ExternalDeviceTypeConfig.h"
@@ -19,85 +20,42 @@ namespace {
 using namespace ::kel::configurator::meta;
 using Self = CExternalDeviceCommandConfig;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceCommandConfig"},
-                               {"baseClass", "framework.Scriptable"},
-                               {"canCreate", "true"},
-                               {"isInternal", "true"},
-                               {"noSave", "true"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("ExternalDeviceCommandConfig", "framework.Scriptable", kInternalClass);
 
-const TagEntry kCommandTags[] = {{"name", "Command"},
-                                 {"type", "u8"},
-                                 {"default", "0"},
-                                 {"minOccurs", "1"},
-                                 {"maxOccurs", "1"},
-                                 {"category", "state"},
-                                 {"onModifyNotifyMode", "queued"},
-                                 {"isReadOnly", "true"},
-                                 {"noSave", "true"},
-                                 {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kCommandTags = StatePropertyTags("Command", nullptr, "u8", "0");
 
-const TagEntry kSessionTypeTags[] = {{"name", "SessionType"},
-                                     {"type", "u8"},
-                                     {"default", "0"},
-                                     {"minOccurs", "1"},
-                                     {"maxOccurs", "1"},
-                                     {"category", "state"},
-                                     {"onModifyNotifyMode", "queued"},
-                                     {"isReadOnly", "true"},
-                                     {"noSave", "true"},
-                                     {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kSessionTypeTags = StatePropertyTags("SessionType", nullptr, "u8", "0");
 
-const TagEntry kHasFixedTestCaseTags[] = {{"name", "HasFixedTestCase"},
-                                          {"type", "bool"},
-                                          {"default", "false"},
-                                          {"minOccurs", "1"},
-                                          {"maxOccurs", "1"},
-                                          {"category", "state"},
-                                          {"onModifyNotifyMode", "queued"},
-                                          {"isReadOnly", "true"},
-                                          {"noSave", "true"},
-                                          {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kHasFixedTestCaseTags =
+    StatePropertyTags("HasFixedTestCase", nullptr, "bool", "false");
 
-const TagEntry kTestCaseFileNameTags[] = {{"name", "TestCaseFileName"},
-                                          {"displayName", "Device Vantor Test Case"},
-                                          {"type", "string"},
-                                          {"default", ""},
-                                          {"minOccurs", "1"},
-                                          {"maxOccurs", "1"},
-                                          {"category", "config"},
-                                          {"onModifyNotifyMode", "periodic"},
-                                          {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kTestCaseFileNameTags =
+    ConfigPropertyTags("TestCaseFileName", "Device Vantor Test Case", "string", "");
 
-const TagEntry kLastWriteTimeTags[] = {
-    {"name", "LastWriteTime"}, {"displayName", "The Testcase's Last Write Time"},
-    {"type", "u64"},           {"default", "0"},
-    {"minOccurs", "1"},        {"maxOccurs", "1"},
-    {"category", "state"},     {"onModifyNotifyMode", "queued"},
-    {"isReadOnly", "true"},    {"noSave", "true"},
-    {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kLastWriteTimeTags =
+    StatePropertyTags("LastWriteTime", "The Testcase's Last Write Time", "u64", "0");
 
 const PropertyDef kProperties[] = {
-    {Self::PROP_COMMAND, kCommandTags, {"CommandTypeEnum", &CExternalDeviceOption::GetMetaClassStatic}, {}},
+    {Self::PROP_COMMAND,
+     kCommandTags.data(),
+     {"CommandTypeEnum", &CExternalDeviceOption::GetMetaClassStatic},
+     {}},
     {Self::PROP_SESSION_TYPE,
-     kSessionTypeTags,
+     kSessionTypeTags.data(),
      {"EnumSessionType", &CExternalDeviceSession::GetMetaClassStatic},
      {}},
-    {Self::PROP_HAS_FIXED_TEST_CASE, kHasFixedTestCaseTags, {}, {}},
-    {Self::PROP_TEST_CASE_FILE_NAME, kTestCaseFileNameTags, {}, {}},
-    {Self::PROP_LAST_WRITE_TIME, kLastWriteTimeTags, {}, {}},
+    {Self::PROP_HAS_FIXED_TEST_CASE, kHasFixedTestCaseTags.data(), {}, {}},
+    {Self::PROP_TEST_CASE_FILE_NAME, kTestCaseFileNameTags.data(), {}, {}},
+    {Self::PROP_LAST_WRITE_TIME, kLastWriteTimeTags.data(), {}, {}},
 };
 
-const TagEntry kParentConfigTags[] = {{"name", "ParentConfig"},
-                                      {"type", "ParentChild"},
-                                      {"srcClassRef", "ExternalDeviceTypeConfig"},
-                                      {"dstClassRef", "ExternalDeviceCommandConfig"},
-                                      {"minOccurs", "0"},
-                                      {"maxOccurs", "unbounded"},
-                                      {nullptr, nullptr}};
-const RelationDef kRelations[] = {{Self::REL_PARENT_CONFIG, kParentConfigTags}};
+constexpr RelationTagTable kParentConfigTags =
+    RelationTags("ParentConfig", "ParentChild", "ExternalDeviceTypeConfig", "ExternalDeviceCommandConfig",
+                 "0", "unbounded");
+const RelationDef kRelations[] = {{Self::REL_PARENT_CONFIG, kParentConfigTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, kRelations, {}};
 
 }  // namespace
 
@@ -143,7 +101,7 @@ void CExternalDeviceCommandConfig::AddAttrs(AttrList attrs) {
 }
 
 bool CExternalDeviceCommandConfig::ApplyType(const std::string& value) {
-  const int8_t type = CExternalDeviceOption::GetCmdType(value);
+  const int8_t type = CommandTypes::GetCmdType(value);
   if (type < 0) {
     EDC_LOG_WARN("unknown command type(" << value << ") in CommandMap.xml");
     MarkDelete();

@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "library/ConfigBase.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCommandConfig : public ConfigBase {
+class EDC_API CExternalDeviceCommandConfig : public ConfigBase {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -26,18 +28,13 @@ class CExternalDeviceCommandConfig : public ConfigBase {
   CExternalDeviceCommandConfig() = default;
   ~CExternalDeviceCommandConfig() override = default;
 
-  // A CExternalDeviceOption::CommandTypeEnum value.
-  void SetCommand(uint8_t value) { Set(PROP_COMMAND, value); }
-  uint8_t GetCommand() const { return Get<uint8_t>(PROP_COMMAND); }
+  // A CommandTypes::CommandTypeEnum value.
+  EDC_PROPERTY_ACCESSORS(Command, uint8_t, PROP_COMMAND)
   // A CExternalDeviceSession::EnumSessionType value.
-  void SetSessionType(uint8_t value) { Set(PROP_SESSION_TYPE, value); }
-  uint8_t GetSessionType() const { return Get<uint8_t>(PROP_SESSION_TYPE); }
-  void SetHasFixedTestCase(bool value) { Set(PROP_HAS_FIXED_TEST_CASE, value); }
-  bool GetHasFixedTestCase() const { return Get<bool>(PROP_HAS_FIXED_TEST_CASE); }
-  void SetTestCaseFileName(const std::string& value) { Set(PROP_TEST_CASE_FILE_NAME, value); }
-  std::string GetTestCaseFileName() const { return Get<std::string>(PROP_TEST_CASE_FILE_NAME); }
-  void SetLastWriteTime(uint64_t value) { Set(PROP_LAST_WRITE_TIME, value); }
-  uint64_t GetLastWriteTime() const { return Get<uint64_t>(PROP_LAST_WRITE_TIME); }
+  EDC_PROPERTY_ACCESSORS(SessionType, uint8_t, PROP_SESSION_TYPE)
+  EDC_PROPERTY_ACCESSORS(HasFixedTestCase, bool, PROP_HAS_FIXED_TEST_CASE)
+  EDC_PROPERTY_ACCESSORS(TestCaseFileName, std::string, PROP_TEST_CASE_FILE_NAME)
+  EDC_PROPERTY_ACCESSORS(LastWriteTime, uint64_t, PROP_LAST_WRITE_TIME)
 
   // A "Command" element, attributes taken in document order: "type" (an unknown one deletes this object),
   // "sessionType", "template" (a test case that cannot be found ends the element) and "lastWriteTime".

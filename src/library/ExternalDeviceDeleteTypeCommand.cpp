@@ -6,29 +6,17 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceDeleteTypeCommand"},
-                               {"baseClass", "framework.Command"},
-                               {"displayName", "Delete an External Device Type"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceDeleteTypeCommand", "framework.Command",
+                                               "Delete an External Device Type", kCreatableClass);
 
-const TagEntry kExternalDeviceTypeTags[] = {{"name", "ExternalDeviceType"},
-                                            {"displayName", "External Device Type"},
-                                            {"type", "string"},
-                                            {"default", ""},
-                                            {"minOccurs", "1"},
-                                            {"maxOccurs", "1"},
-                                            {"category", "input"},
-                                            {"onModifyNotifyMode", "none"},
-                                            {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kExternalDeviceTypeTags =
+    SparsePropertyTags("ExternalDeviceType", "External Device Type", "string", "", "1", "1", "input", "none");
 
 const PropertyDef kProperties[] = {
-    {CExternalDeviceDeleteTypeCommand::PROP_EXTERNAL_DEVICE_TYPE, kExternalDeviceTypeTags, {}, {}},
+    {CExternalDeviceDeleteTypeCommand::PROP_EXTERNAL_DEVICE_TYPE, kExternalDeviceTypeTags.data(), {}, {}},
 };
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, {}, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, {}, {}};
 
 }  // namespace
 

@@ -3,13 +3,15 @@
 // profiles. Made by the host's sequencer and run under the task hold.
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "kelhost/Command.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceDeleteTypeCommand : public ::kel::framework::CCommand {
+class EDC_API CExternalDeviceDeleteTypeCommand : public ::kel::framework::CCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -19,8 +21,7 @@ class CExternalDeviceDeleteTypeCommand : public ::kel::framework::CCommand {
   CExternalDeviceDeleteTypeCommand() = default;
   ~CExternalDeviceDeleteTypeCommand() override = default;
 
-  void SetExternalDeviceType(const std::string& value) { Set(PROP_EXTERNAL_DEVICE_TYPE, value); }
-  std::string GetExternalDeviceType() const { return Get<std::string>(PROP_EXTERNAL_DEVICE_TYPE); }
+  EDC_PROPERTY_ACCESSORS(ExternalDeviceType, std::string, PROP_EXTERNAL_DEVICE_TYPE)
 };
 
 }  // namespace configurator

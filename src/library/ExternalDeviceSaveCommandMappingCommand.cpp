@@ -3,6 +3,7 @@
 #include <xercesc/dom/DOM.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 
+#include "frame/CommandTypes.h"
 #include "frame/Logging.h"
 #include "kelhost/ApplyToILCommand.h"
 #include "kelhost/Directory.h"
@@ -23,15 +24,10 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceSaveCommandMappingCommand"},
-                               {"baseClass", "framework.Command"},
-                               {"displayName", "Save Commands Mapping File"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceSaveCommandMappingCommand", "framework.Command",
+                                               "Save Commands Mapping File", kCreatableClass);
 
-const ClassTable kClassTable = {kClassTags, {}, {}, {}, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, {}, {}};
 
 }  // namespace
 
@@ -149,7 +145,7 @@ void CExternalDeviceSaveCommandMappingCommand::BuildAliasNodeTree(DOMDocument* d
       auto* alias = dynamic_cast<CExternalDeviceCommandAliasConfig*>(obj);
       if (alias == nullptr) continue;
       DOMElement* element = AppendElement(doc, root, "CustomizedCommand", kAliasAttributes);
-      SetAttribute(element, "type", CExternalDeviceOption::GetCmdTypeName(alias->GetCommandType()));
+      SetAttribute(element, "type", CommandTypes::GetCmdTypeName(alias->GetCommandType()));
       SetAttribute(element, "alias", alias->GetAlias());
     }
   });
@@ -165,7 +161,7 @@ void CExternalDeviceSaveCommandMappingCommand::BuildCommandMapNodeTree(
       auto* command = dynamic_cast<CExternalDeviceCommandConfig*>(obj);
       if (command == nullptr || command->GetHasFixedTestCase()) continue;
       DOMElement* element = AppendElement(doc, root, "Command", kCommandAttributes);
-      SetAttribute(element, "type", CExternalDeviceOption::GetCmdTypeName(command->GetCommand()));
+      SetAttribute(element, "type", CommandTypes::GetCmdTypeName(command->GetCommand()));
       SetAttribute(element, "template", TemplateValue(command->GetTestCaseFileName(), folderKey));
       SetAttribute(element, "sessionType", std::to_string(static_cast<unsigned>(command->GetSessionType())));
       SetAttribute(element, "lastWriteTime", std::to_string(command->GetLastWriteTime()));

@@ -5,6 +5,7 @@
 #include <xercesc/dom/DOMDocument.hpp>
 #include <xercesc/dom/DOMElement.hpp>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/Command.h"
 
@@ -13,7 +14,7 @@ namespace configurator {
 
 class CExternalDeviceTypeConfig;
 
-class CExternalDeviceSaveCommandMappingCommand : public ::kel::framework::CCommand {
+class EDC_API CExternalDeviceSaveCommandMappingCommand : public ::kel::framework::CCommand {
   EDC_DECLARE_META_CLASS()
 
  public:

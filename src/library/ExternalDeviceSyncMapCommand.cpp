@@ -6,13 +6,8 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceSyncMapCommand"},
-                               {"baseClass", "framework.Command"},
-                               {"displayName", "Sync User Testcase And Session Profile"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceSyncMapCommand", "framework.Command",
+                                               "Sync User Testcase And Session Profile", kCreatableClass);
 
 const AttributeDef kClassAttributes[] = {
     {Attr::Sequenceable, "true"},
@@ -21,7 +16,7 @@ const AttributeDef kClassAttributes[] = {
      "Sync user testcase and session profiles to external device template library."},
 };
 
-const ClassTable kClassTable = {kClassTags, {}, {}, {}, kClassAttributes};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, {}, kClassAttributes};
 
 }  // namespace
 

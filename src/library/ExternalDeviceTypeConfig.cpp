@@ -1,5 +1,6 @@
 #include "library/ExternalDeviceTypeConfig.h"
 
+#include "frame/CommandTypes.h"
 #include "kelhost/ConvertToType.h"
 #include "kelhost/KelSystem.h"
 #include "kelhost/Path.h"
@@ -15,81 +16,36 @@ namespace {
 using namespace ::kel::configurator::meta;
 using Self = CExternalDeviceTypeConfig;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceTypeConfig"},
-                               {"baseClass", "framework.Scriptable"},
-                               {"canCreate", "true"},
-                               {"isInternal", "true"},
-                               {"noSave", "true"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("ExternalDeviceTypeConfig", "framework.Scriptable", kInternalClass);
 
-const TagEntry kExternalDeviceTypeTags[] = {{"name", "ExternalDeviceType"},
-                                            {"displayName", "External Device Type"},
-                                            {"type", "string"},
-                                            {"default", ""},
-                                            {"minOccurs", "1"},
-                                            {"maxOccurs", "1"},
-                                            {"category", "state"},
-                                            {"onModifyNotifyMode", "queued"},
-                                            {"isReadOnly", "true"},
-                                            {"noSave", "true"},
-                                            {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kExternalDeviceTypeTags =
+    StatePropertyTags("ExternalDeviceType", "External Device Type", "string", "");
 
-const TagEntry kSessionProfileRefTags[] = {{"name", "SessionProfileRef"},
-                                           {"displayName", "Session profile reference file"},
-                                           {"type", "string"},
-                                           {"default", ""},
-                                           {"minOccurs", "0"},
-                                           {"maxOccurs", "unbounded"},
-                                           {"category", "config"},
-                                           {"onModifyNotifyMode", "periodic"},
-                                           {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kSessionProfileRefTags =
+    ConfigPropertyTags("SessionProfileRef", "Session profile reference file", "string", "", "0", "unbounded");
 
-const TagEntry kSessionProfileRefLastWriteTimeTags[] = {
-    {"name", "SessionProfileRefLastWriteTime"},
-    {"displayName", "The Reference Session Profile's Last Write Time"},
-    {"type", "u64"},
-    {"default", "0"},
-    {"minOccurs", "0"},
-    {"maxOccurs", "unbounded"},
-    {"category", "state"},
-    {"onModifyNotifyMode", "queued"},
-    {"isReadOnly", "true"},
-    {"noSave", "true"},
-    {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kSessionProfileRefLastWriteTimeTags =
+    StatePropertyTags("SessionProfileRefLastWriteTime", "The Reference Session Profile's Last Write Time",
+                      "u64", "0", "0", "unbounded");
 
 // True only for the built-in "VMachine" type, which has no folder and no mapping file.
-const TagEntry kIsVirtualMachineTags[] = {{"name", "IsVirtualMachine"},
-                                          {"displayName", "If the external device is a virtual machine"},
-                                          {"type", "bool"},
-                                          {"default", "false"},
-                                          {"minOccurs", "1"},
-                                          {"maxOccurs", "1"},
-                                          {"category", "state"},
-                                          {"onModifyNotifyMode", "none"},
-                                          {"isReadOnly", "true"},
-                                          {"noSave", "true"},
-                                          {"isInternal", "true"},
-                                          {"idlMapped", "false"},
-                                          {"ilMapped", "false"},
-                                          {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kIsVirtualMachineTags =
+    SparsePropertyTags("IsVirtualMachine", "If the external device is a virtual machine", "bool", "false",
+                       "1", "1", "state", "none", {"true", "true", "true", "false", "false"});
 
 const PropertyDef kProperties[] = {
-    {Self::PROP_EXTERNAL_DEVICE_TYPE, kExternalDeviceTypeTags, {}, {}},
-    {Self::PROP_SESSION_PROFILE_REF, kSessionProfileRefTags, {}, {}},
-    {Self::PROP_SESSION_PROFILE_REF_LAST_WRITE_TIME, kSessionProfileRefLastWriteTimeTags, {}, {}},
-    {Self::PROP_IS_VIRTUAL_MACHINE, kIsVirtualMachineTags, {}, {}},
+    {Self::PROP_EXTERNAL_DEVICE_TYPE, kExternalDeviceTypeTags.data(), {}, {}},
+    {Self::PROP_SESSION_PROFILE_REF, kSessionProfileRefTags.data(), {}, {}},
+    {Self::PROP_SESSION_PROFILE_REF_LAST_WRITE_TIME, kSessionProfileRefLastWriteTimeTags.data(), {}, {}},
+    {Self::PROP_IS_VIRTUAL_MACHINE, kIsVirtualMachineTags.data(), {}, {}},
 };
 
-const TagEntry kParentConfigTags[] = {{"name", "ParentConfig"},
-                                      {"type", "ParentChild"},
-                                      {"srcClassRef", "ExternalDeviceOption"},
-                                      {"dstClassRef", "ExternalDeviceTypeConfig"},
-                                      {"minOccurs", "0"},
-                                      {"maxOccurs", "unbounded"},
-                                      {nullptr, nullptr}};
-const RelationDef kRelations[] = {{Self::REL_PARENT_CONFIG, kParentConfigTags}};
+constexpr RelationTagTable kParentConfigTags = RelationTags(
+    "ParentConfig", "ParentChild", "ExternalDeviceOption", "ExternalDeviceTypeConfig", "0", "unbounded");
+const RelationDef kRelations[] = {{Self::REL_PARENT_CONFIG, kParentConfigTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, kRelations, {}};
 
 }  // namespace
 
@@ -117,7 +73,7 @@ void CExternalDeviceTypeConfig::CreateCommandConfigs() {
     command->SetHasFixedTestCase(true);
     command->AddAttrs({{"template", fixed[type]}});
   }
-  for (uint8_t type = 0; type < CExternalDeviceOption::LAST_COMMAND; ++type) {
+  for (uint8_t type = 0; type < CommandTypes::LAST_COMMAND; ++type) {
     if (GetCommandConfig(type) != nullptr) continue;
     auto* command = dynamic_cast<CExternalDeviceCommandConfig*>(
         ::kel::framework::CScriptableCreator::Create(CExternalDeviceCommandConfig::CLASS_ID, this));

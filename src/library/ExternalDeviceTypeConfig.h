@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "kelhost/CollectionProperty.h"
 #include "library/ConfigBase.h"
 
@@ -14,7 +16,7 @@ namespace configurator {
 
 class CExternalDeviceCommandConfig;
 
-class CExternalDeviceTypeConfig : public ConfigBase {
+class EDC_API CExternalDeviceTypeConfig : public ConfigBase {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -28,31 +30,13 @@ class CExternalDeviceTypeConfig : public ConfigBase {
   CExternalDeviceTypeConfig() = default;
   ~CExternalDeviceTypeConfig() override = default;
 
-  void SetExternalDeviceType(const std::string& value) { Set(PROP_EXTERNAL_DEVICE_TYPE, value); }
-  std::string GetExternalDeviceType() const { return Get<std::string>(PROP_EXTERNAL_DEVICE_TYPE); }
+  EDC_PROPERTY_ACCESSORS(ExternalDeviceType, std::string, PROP_EXTERNAL_DEVICE_TYPE)
 
   // Parallel lists: entry i of the times is the last-write time of session profile i.
-  ::kel::framework::CollectionProperty<std::string>& GetSessionProfileRef() {
-    return GetCollection<std::string>(PROP_SESSION_PROFILE_REF);
-  }
-  const ::kel::framework::CollectionProperty<std::string>& GetSessionProfileRef() const {
-    return GetCollection<std::string>(PROP_SESSION_PROFILE_REF);
-  }
-  const ::kel::framework::CollectionProperty<std::string>& GetConstSessionProfileRef() const {
-    return GetCollection<std::string>(PROP_SESSION_PROFILE_REF);
-  }
-  ::kel::framework::CollectionProperty<uint64_t>& GetSessionProfileRefLastWriteTime() {
-    return GetCollection<uint64_t>(PROP_SESSION_PROFILE_REF_LAST_WRITE_TIME);
-  }
-  const ::kel::framework::CollectionProperty<uint64_t>& GetSessionProfileRefLastWriteTime() const {
-    return GetCollection<uint64_t>(PROP_SESSION_PROFILE_REF_LAST_WRITE_TIME);
-  }
-  const ::kel::framework::CollectionProperty<uint64_t>& GetConstSessionProfileRefLastWriteTime() const {
-    return GetCollection<uint64_t>(PROP_SESSION_PROFILE_REF_LAST_WRITE_TIME);
-  }
+  EDC_COLLECTION_ACCESSORS(SessionProfileRef, std::string, PROP_SESSION_PROFILE_REF)
+  EDC_COLLECTION_ACCESSORS(SessionProfileRefLastWriteTime, uint64_t, PROP_SESSION_PROFILE_REF_LAST_WRITE_TIME)
 
-  void SetIsVirtualMachine(bool value) { Set(PROP_IS_VIRTUAL_MACHINE, value); }
-  bool GetIsVirtualMachine() const { return Get<bool>(PROP_IS_VIRTUAL_MACHINE); }
+  EDC_PROPERTY_ACCESSORS(IsVirtualMachine, bool, PROP_IS_VIRTUAL_MACHINE)
 
   // Attached to its options object: makes the fixed connect and disconnect command configs, then one for
   // every other command type.

@@ -2,6 +2,7 @@
 
 #include <xercesc/sax/AttributeList.hpp>
 
+#include "frame/CommandTypes.h"
 #include "frame/Logging.h"
 #include "kelhost/ScriptableCreator.h"
 #include "library/ExternalDeviceCommandAliasConfig.h"
@@ -28,7 +29,7 @@ void AliasFileParserHandler::startElement(const XMLCh* const name, xercesc::Attr
   // Only an element that names its type first is taken.
   if (attrs.getLength() == 0 || XmlToString(attrs.getName(0)) != "type") return;
   const std::string typeText = XmlToString(attrs.getValue(static_cast<XMLSize_t>(0)));
-  const int8_t type = CExternalDeviceOption::GetCmdType(typeText);
+  const int8_t type = CommandTypes::GetCmdType(typeText);
   if (type < 0) {
     EDC_LOG_WARN("unknown command type(" << typeText << ") in CommandAliasConfig.xml");
     return;
@@ -56,7 +57,7 @@ void CmdMapFileParserHandler::startElement(const XMLCh* const name, xercesc::Att
   for (const auto& attr : list) {
     if (attr.first != "type") continue;
     hasType = true;
-    type = CExternalDeviceOption::GetCmdType(attr.second);
+    type = CommandTypes::GetCmdType(attr.second);
     break;
   }
   if (!hasType || type < 0) return;

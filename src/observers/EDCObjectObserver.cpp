@@ -2,7 +2,11 @@
 
 #include "frame/Logging.h"
 #include "kelhost/ExternalDevice.h"
+#include "kelhost/HandleRegistry.h"
+#include "messaging/DeviceVantorMessages.h"
+#include "observers/ObserverSupport.h"
 #include "sessions/ExternalDeviceAssistant.h"
+#include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
 namespace configurator {
@@ -10,31 +14,25 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "EDCObjectObserver"}, {"baseClass", "framework.Scriptable"},
-                               {"canCreate", "false"},        {"isInternal", "true"},
-                               {"noSave", "false"},           {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("EDCObjectObserver", "framework.Scriptable", ClassShape{false, true, false});
 
 const MetaEnumerationEntry kEnumStateEntries[] = {
-    {"STOPPED", "Stopped", 0},
-    {"RUNNING", "Running", 1},
-    {"PENDING_START", "Pending start", 2},
-    {"PENDING_STOP", "Pending stop", 3},
+    EDC_ENUM_ENTRY(CEDCObjectObserver, STOPPED, "Stopped"),
+    EDC_ENUM_ENTRY(CEDCObjectObserver, RUNNING, "Running"),
+    EDC_ENUM_ENTRY(CEDCObjectObserver, PENDING_START, "Pending start"),
+    EDC_ENUM_ENTRY(CEDCObjectObserver, PENDING_STOP, "Pending stop"),
 };
 
 const EnumDef kEnumerations[] = {{"EnumState", kEnumStateEntries}};
 
-const TagEntry kStatusTags[] = {{"name", "Status"},     {"displayName", "Status"},
-                                {"type", "u8"},         {"default", "STOPPED"},
-                                {"minOccurs", "1"},     {"maxOccurs", "1"},
-                                {"category", "state"},  {"onModifyNotifyMode", "queued"},
-                                {"isReadOnly", "true"}, {"noSave", "true"},
-                                {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kStatusTags = StatePropertyTags("Status", "Status", "u8", "STOPPED");
 
 const PropertyDef kProperties[] = {
-    {CEDCObjectObserver::PROP_STATUS, kStatusTags, {"EnumState"}, {}},
+    {CEDCObjectObserver::PROP_STATUS, kStatusTags.data(), {"EnumState"}, {}},
 };
 
-const ClassTable kClassTable = {kClassTags, kEnumerations, kProperties, {}, {}};
+const ClassTable kClassTable = {kClassTags.data(), kEnumerations, kProperties, {}, {}};
 
 }  // namespace
 
@@ -50,8 +48,27 @@ CExternalDeviceAssistant* AssistantOf(::kel::core::CExternalDevice* device) {
 
 }  // namespace
 
+CEDCObjectObserver::CEDCObjectObserver(const Subscription& subscription) : m_subscription(&subscription) {
+  m_notifyDelegate = ::kel::framework::MakeDelegate(this, &CEDCObjectObserver::OnNotifyMsg);
+  m_sessionStateDelegate = ::kel::framework::MakeDelegate(this, &CEDCObjectObserver::OnSessionStateModified);
+}
+
 bool CEDCObjectObserver::Register(uint32_t sessionHandle, lynrpc::Message& request, const std::string& name,
                                   std::string& error) {
+  if (m_subscription == nullptr) return Subscribe(sessionHandle, request, name, error);
+  EDC_LOG_DEBUG(GetName() << "::Register: Begin.");
+  const bool result = Subscribe(sessionHandle, request, name, error);
+  if (result) {
+    CExternalDeviceSession* session = observer_support::FindSession(sessionHandle);
+    if (session == nullptr) return false;
+    session->RegisterDelegate(EDC_SESSION_STATE, m_sessionStateDelegate);
+  }
+  EDC_LOG_DEBUG(GetName() << "::Register: End.");
+  return result;
+}
+
+bool CEDCObjectObserver::Subscribe(uint32_t sessionHandle, lynrpc::Message& request, const std::string& name,
+                                   std::string& error) {
   EDC_LOG_DEBUG(GetName() << "::Register: Begin.");
   if (GetStatus() == RUNNING) return true;
 
@@ -106,6 +123,58 @@ bool CEDCObjectObserver::Unregister(lynrpc::Message& request, std::string& error
   SetStatus(STOPPED);
   EDC_LOG_DEBUG(GetName() << "::Unregister: End.");
   return result;
+}
+
+void CEDCObjectObserver::OnSessionStateModified() {
+  EDC_LOG_DEBUG(GetName() << "::OnSessionStateModified: Begin.");
+  CExternalDeviceSession* session = observer_support::FindSession(m_sessionHandle);
+  if (session == nullptr || GetStatus() == STOPPED) return;
+  const std::string name = GetName();
+  if (!session->GetIsStarted()) RunStopCommand();
+  EDC_LOG_DEBUG(name << "::OnSessionStateModified: End.");
+}
+
+bool CEDCObjectObserver::OnMarkDelete() {
+  if (m_subscription == nullptr) return CScriptable::OnMarkDelete();
+  bool result = true;
+  if (GetStatus() == RUNNING) {
+    lynrpc::Message request;
+    m_subscription->buildDelete(request, GetObjectHandle());
+    std::string error;
+    result = Unregister(request, error);
+  }
+  // The session must not call back into an object that is going away.
+  if (result) {
+    if (CExternalDeviceSession* session = observer_support::FindSession(m_sessionHandle))
+      session->UnegisterDelegate(EDC_SESSION_STATE, m_sessionStateDelegate);
+  }
+  return result;
+}
+
+void CEDCObjectObserver::RunStopCommand() {
+  if (m_subscription == nullptr) return;
+  const ::kel::framework::StcHandle self = GetObjectHandle();
+  const std::string name = GetName();
+  const std::string error = observer_support::RunStopCommand(
+      m_subscription->stopCommandClass, m_subscription->stopHandleListId, m_sessionHandle);
+  if (!error.empty()) EDC_LOG_WARN(name << ": stopping the " << m_subscription->what << " failed: " << error);
+  // The stop command may have released the task hold, and the observer may be gone since.
+  if (::kel::framework::CHandleRegistry::FindObject(self) == this) SetStatus(STOPPED);
+}
+
+bool CEDCObjectObserver::HandleFailureStatus(int errNo, const std::string& errorInfo) {
+  if (errNo == DUT_STATUS_SESSION_NOT_OPEN) {
+    EDC_USER_LOG_WARN("Check " << m_testCaseFile
+                               << " file, make sure to remove the session close/exit command in your test "
+                                  "case file");
+    RunStopCommand();
+    return true;
+  }
+  if (errNo == DUT_STATUS_UNKNOWN_ERROR) {
+    EDC_USER_LOG_WARN(m_testCaseFile << " got error:" << errorInfo);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace configurator

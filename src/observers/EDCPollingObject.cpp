@@ -3,7 +3,7 @@
 #include <exception>
 #include <vector>
 
-#include "commands/ExternalDeviceCustomPollingStopCommand.h"
+#include "frame/ClassIds.h"
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
 #include "kelhost/ExternalDevice.h"
@@ -22,21 +22,14 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "EDCPollingObject"}, {"baseClass", "EDCObjectObserver"},
-                               {"canCreate", "true"},        {"isInternal", "true"},
-                               {"noSave", "true"},           {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("EDCPollingObject", "EDCObjectObserver", kInternalClass);
 
 // Every core.ExternalDevice has exactly one.
-const TagEntry kParentConfigTags[] = {{"name", "ParentConfig"},
-                                      {"type", "ParentChild"},
-                                      {"srcClassRef", "core.ExternalDevice"},
-                                      {"dstClassRef", "EDCPollingObject"},
-                                      {"minOccurs", "1"},
-                                      {"maxOccurs", "1"},
-                                      {nullptr, nullptr}};
-const RelationDef kRelations[] = {{CEDCPollingObject::REL_PARENT_CONFIG, kParentConfigTags}};
+constexpr RelationTagTable kParentConfigTags =
+    RelationTags("ParentConfig", "ParentChild", "core.ExternalDevice", "EDCPollingObject", "1", "1");
+const RelationDef kRelations[] = {{CEDCPollingObject::REL_PARENT_CONFIG, kParentConfigTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, {}, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, kRelations, {}};
 
 }  // namespace
 
@@ -44,9 +37,9 @@ EDC_DEFINE_META_CLASS(CEDCPollingObject, CEDCObjectObserver, kClassTable)
 
 namespace {
 
-const observer_support::StopCommandRef kStop = {CExternalDeviceCustomPollingStopCommand::CLASS_ID,
-                                                CExternalDeviceCustomPollingStopCommand::PROP_HANDLE_LIST,
-                                                "custom polling"};
+const CEDCObjectObserver::Subscription kSubscription = {
+    ids::CUSTOM_POLLING_STOP_COMMAND, ids::CUSTOM_POLLING_STOP_COMMAND_HANDLE_LIST, "custom polling",
+    &BuildDeletePollingNotificationMessage};
 
 using ::kel::framework::CScriptable;
 using ::kel::framework::ResultChild;
@@ -61,25 +54,7 @@ CExternalDeviceCustomPollingCommandResults* FindOrMakeResults(CExternalDeviceSes
 
 }  // namespace
 
-CEDCPollingObject::CEDCPollingObject() {
-  m_notifyDelegate = ::kel::framework::MakeDelegate(this, &CEDCPollingObject::OnNotifyMsg);
-  m_sessionStateDelegate = ::kel::framework::MakeDelegate(this, &CEDCPollingObject::OnSessionStateModified);
-}
-
-bool CEDCPollingObject::Register(uint32_t sessionHandle, lynrpc::Message& request, const std::string& name,
-                                 std::string& error) {
-  return observer_support::RegisterWatchingSession(*this, sessionHandle, request, name, error,
-                                                   m_sessionStateDelegate);
-}
-
-void CEDCPollingObject::RunStopCommand() { observer_support::StopObserver(*this, kStop); }
-
-void CEDCPollingObject::OnSessionStateModified() { observer_support::StopOnSessionClosed(*this, kStop); }
-
-bool CEDCPollingObject::OnMarkDelete() {
-  return observer_support::UnregisterForDelete(*this, &BuildDeletePollingNotificationMessage,
-                                               m_sessionStateDelegate);
-}
+CEDCPollingObject::CEDCPollingObject() : CEDCObjectObserver(kSubscription) {}
 
 void CEDCPollingObject::OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context) {
   (void)status, (void)context;
@@ -102,7 +77,7 @@ void CEDCPollingObject::OnNotifyMsg(uint16_t status, lynrpc::Message* notificati
                          << " ignored: " << e.what());
       return;
     }
-    if (!observer_support::HandleFailureStatus(*this, errNo, m_testCaseFile, errorInfo, kStop)) {
+    if (!HandleFailureStatus(errNo, errorInfo)) {
       if (CExternalDeviceCustomPollingCommandResults* results = FindOrMakeResults(*session)) {
         for (std::size_t i = 0; i < columnCount && i < kMaxPollingColumns && i < columns.size(); ++i)
           results->SetCustomizedResult(static_cast<uint16_t>(i), columns[i]);

@@ -6,24 +6,15 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "EDCPortStatsNotification"},
-                               {"baseClass", "EDCObjectObserver"},
-                               {"canCreate", "true"},
-                               {"isInternal", "true"},
-                               {"noSave", "true"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("EDCPortStatsNotification", "EDCObjectObserver", kInternalClass);
 
 // Every ExternalDeviceSession has exactly one.
-const TagEntry kParentConfigTags[] = {{"name", "ParentConfig"},
-                                      {"type", "ParentChild"},
-                                      {"srcClassRef", "ExternalDeviceSession"},
-                                      {"dstClassRef", "EDCPortStatsNotification"},
-                                      {"minOccurs", "1"},
-                                      {"maxOccurs", "1"},
-                                      {nullptr, nullptr}};
-const RelationDef kRelations[] = {{CEDCPortStatsNotification::REL_PARENT_CONFIG, kParentConfigTags}};
+constexpr RelationTagTable kParentConfigTags = RelationTags(
+    "ParentConfig", "ParentChild", "ExternalDeviceSession", "EDCPortStatsNotification", "1", "1");
+const RelationDef kRelations[] = {{CEDCPortStatsNotification::REL_PARENT_CONFIG, kParentConfigTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, {}, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, kRelations, {}};
 
 }  // namespace
 

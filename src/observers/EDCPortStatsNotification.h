@@ -3,6 +3,7 @@
 // every session and owns it. Used under the task hold.
 #include <cstdint>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "lynrpc/lynrpc.h"
 #include "observers/EDCObjectObserver.h"
@@ -10,7 +11,7 @@
 namespace kel {
 namespace configurator {
 
-class CEDCPortStatsNotification : public CEDCObjectObserver {
+class EDC_API CEDCPortStatsNotification : public CEDCObjectObserver {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -22,7 +23,7 @@ class CEDCPortStatsNotification : public CEDCObjectObserver {
 
   // Does nothing: the device's CEDCPortStatsObject handles port statistics, and m_notifyDelegate stays
   // empty.
-  virtual void OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context) {
+  void OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context) override {
     (void)status, (void)notification, (void)context;
   }
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/Delegate.h"
 #include "observers/EDCObjectObserver.h"
@@ -12,7 +13,7 @@
 namespace kel {
 namespace configurator {
 
-class CEDCPortStatsObject : public CEDCObjectObserver {
+class EDC_API CEDCPortStatsObject : public CEDCObjectObserver {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -22,28 +23,15 @@ class CEDCPortStatsObject : public CEDCObjectObserver {
   CEDCPortStatsObject();
   ~CEDCPortStatsObject() override = default;
 
-  // Stops a running subscription first; a refused stop refuses the deletion.
-  bool OnMarkDelete() override;
-  // The base registration, then watches the session's started state.
-  bool Register(uint32_t sessionHandle, lynrpc::Message& request, const std::string& name,
-                std::string& error) override;
-
-  // The session's EDC_SESSION_STATE delegate: a closed session ends the subscription.
-  void OnSessionStateModified();
   // One notification of the subscription; status and context are not used.
-  void OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context);
+  void OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context) override;
+  // A data notification of a VMware session: the virtual machine, CPU and NIC results of each port.
   void HandleVmwareMsg(lynrpc::Message* notification);
 
-  // The recorded test case that produces the statistics; named in the warnings.
-  void SetTestCaseFile(const std::string& file) { m_testCaseFile = file; }
-  const std::string& GetTestCaseFile() const { return m_testCaseFile; }
-
  private:
-  // Runs a port-stats stop command for this object's session to its end on the calling thread.
-  void RunStopCommand();
-
-  std::string m_testCaseFile;
-  ::kel::framework::Delegate<void()> m_sessionStateDelegate;
+  // A data notification of a telnet or SSH session: the traffic result of each port. False, after an
+  // error line, when the notification cannot be read.
+  bool HandlePortStatsMsg(lynrpc::Message& notification);
 };
 
 }  // namespace configurator

@@ -8,24 +8,15 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "EDCPortStatusNotification"},
-                               {"baseClass", "EDCObjectObserver"},
-                               {"canCreate", "true"},
-                               {"isInternal", "true"},
-                               {"noSave", "true"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("EDCPortStatusNotification", "EDCObjectObserver", kInternalClass);
 
 // Every ExternalDeviceSession has exactly one.
-const TagEntry kParentConfigTags[] = {{"name", "ParentConfig"},
-                                      {"type", "ParentChild"},
-                                      {"srcClassRef", "ExternalDeviceSession"},
-                                      {"dstClassRef", "EDCPortStatusNotification"},
-                                      {"minOccurs", "1"},
-                                      {"maxOccurs", "1"},
-                                      {nullptr, nullptr}};
-const RelationDef kRelations[] = {{CEDCPortStatusNotification::REL_PARENT_CONFIG, kParentConfigTags}};
+constexpr RelationTagTable kParentConfigTags = RelationTags(
+    "ParentConfig", "ParentChild", "ExternalDeviceSession", "EDCPortStatusNotification", "1", "1");
+const RelationDef kRelations[] = {{CEDCPortStatusNotification::REL_PARENT_CONFIG, kParentConfigTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, {}, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, kRelations, {}};
 
 }  // namespace
 

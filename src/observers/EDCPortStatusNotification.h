@@ -3,6 +3,7 @@
 // session and owns it. Used under the task hold.
 #include <cstdint>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "lynrpc/lynrpc.h"
 #include "observers/EDCObjectObserver.h"
@@ -10,7 +11,7 @@
 namespace kel {
 namespace configurator {
 
-class CEDCPortStatusNotification : public CEDCObjectObserver {
+class EDC_API CEDCPortStatusNotification : public CEDCObjectObserver {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -25,8 +26,8 @@ class CEDCPortStatusNotification : public CEDCObjectObserver {
   // Port status is refreshed by command, so these only trace; both return true and change nothing.
   virtual bool SendRegisterMsg();
   virtual bool SendUnregisterMsg();
-  virtual void OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context);
-  virtual void OnSessionStateModified();
+  void OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context) override;
+  void OnSessionStateModified() override;
   virtual void OnPortsModified() {}
 };
 

@@ -1,6 +1,6 @@
 #pragma once
-// What the device observers share: finding their session, running a stop command for it on the calling
-// thread, following the session's started state, and the local time stamp of a notification. Under the
+// What the device observers and their commands share: finding the session, running a stop command for it
+// on the calling thread, the local time stamp of a notification, and the device's observers. Under the
 // task hold.
 #include <cstdint>
 #include <string>
@@ -13,7 +13,6 @@
 namespace kel {
 namespace configurator {
 
-class CEDCObjectObserver;
 class CExternalDeviceSession;
 
 namespace observer_support {
@@ -26,36 +25,6 @@ CExternalDeviceSession* FindSession(uint32_t handle);
 // when it passed.
 std::string RunStopCommand(::kel::framework::ClassId commandClass, ::kel::framework::PropId handleListId,
                            uint32_t sessionHandle);
-
-// The stop command that ends an observer's subscription, and what its warning calls the subscription.
-struct StopCommandRef {
-  ::kel::framework::ClassId commandClass;
-  ::kel::framework::PropId handleListId;
-  const char* what;
-};
-
-// Runs `stop` for the observer's session on the calling thread and warns "<name>: stopping the <what>
-// failed: <error>" when it fails. Status is STOPPED afterwards unless the observer was deleted meanwhile.
-void StopObserver(CEDCObjectObserver& observer, const StopCommandRef& stop);
-
-// An observer's EDC_SESSION_STATE reaction: a closed session stops a subscription not yet stopped.
-void StopOnSessionClosed(CEDCObjectObserver& observer, const StopCommandRef& stop);
-
-// An observer's registration: the base registration, then `delegate` gets the session's started-state
-// changes. False also when the session is gone.
-bool RegisterWatchingSession(CEDCObjectObserver& observer, uint32_t sessionHandle, lynrpc::Message& request,
-                             const std::string& name, std::string& error,
-                             ::kel::framework::Delegate<void()>& delegate);
-
-// An observer's deletion: a running subscription is ended with the delete request `buildDelete` makes,
-// then the session stops calling `delegate`. False, and the session still watched, when ending failed.
-bool UnregisterForDelete(CEDCObjectObserver& observer, void (*buildDelete)(lynrpc::Message&, uint32_t),
-                         ::kel::framework::Delegate<void()>& delegate);
-
-// The failure statuses of a data notification: warns naming `testCaseFile`, and stops the observer when
-// the session is not open. False for any other status.
-bool HandleFailureStatus(CEDCObjectObserver& observer, int errNo, const std::string& testCaseFile,
-                         const std::string& errorInfo, const StopCommandRef& stop);
 
 // Reports a notification of `msgType` that carries no data.
 void LogUnexpectedMsgType(CExternalDeviceSession& session, int32_t msgType);

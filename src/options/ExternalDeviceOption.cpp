@@ -33,119 +33,85 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceOption"},
-                               {"baseClass", "framework.Scriptable"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {"idlMapped", "dut"},
-                               {"ilMapped", "root"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("ExternalDeviceOption", "framework.Scriptable", kCreatableClass, kDutRoot);
 
 const MetaEnumerationEntry kCommandTypeEnumEntries[] = {
-    {"TELNET_SESSION_CONNECT", "Connect telnet session to external device", 0},
-    {"SSH_SESSION_CONNECT", "Connect SSH session to external device", 1},
-    {"SESSION_DISCONNECT", "Disconnect session to external device", 2},
-    {"GET_ALLPORTS", "Get ports information from external device", 3},
-    {"GET_PORTSTATUS", "Refresh ports status from external device", 4},
-    {"LOAD_CONFIG", "Load a predefined configuration file from local to external device", 5},
-    {"WRITE_CONFIG", "Save config file from external device to local", 6},
-    {"RESET", "Reset external device", 7},
-    {"START_PORTSTATS", "Start port statistic polling on external device", 8},
-    {"CUSTOM_POLLING", "Start polling for custom test case on external device", 9},
-    {"CUSTOM1", "Execute custom1 command", 10},
-    {"CUSTOM2", "Execute custom2 command", 11},
-    {"CUSTOM3", "Execute custom3 command", 12},
-    {"CUSTOM4", "Execute custom4 command", 13},
-    {"CUSTOM5", "Execute custom5 command", 14},
-    {"CUSTOM6", "Execute custom6 command", 15},
-    {"CUSTOM7", "Execute custom7 command", 16},
-    {"CUSTOM8", "Execute custom8 command", 17},
-    {"CUSTOM9", "Execute custom9 command", 18},
-    {"CUSTOM10", "Execute custom10 command", 19},
-    {"LAST_COMMAND", "Reserve", 20},
+    EDC_ENUM_ENTRY(CExternalDeviceOption, TELNET_SESSION_CONNECT,
+                   "Connect telnet session to external device"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, SSH_SESSION_CONNECT, "Connect SSH session to external device"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, SESSION_DISCONNECT, "Disconnect session to external device"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, GET_ALLPORTS, "Get ports information from external device"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, GET_PORTSTATUS, "Refresh ports status from external device"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, LOAD_CONFIG,
+                   "Load a predefined configuration file from local to external device"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, WRITE_CONFIG, "Save config file from external device to local"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, RESET, "Reset external device"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, START_PORTSTATS, "Start port statistic polling on external device"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM_POLLING,
+                   "Start polling for custom test case on external device"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM1, "Execute custom1 command"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM2, "Execute custom2 command"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM3, "Execute custom3 command"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM4, "Execute custom4 command"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM5, "Execute custom5 command"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM6, "Execute custom6 command"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM7, "Execute custom7 command"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM8, "Execute custom8 command"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM9, "Execute custom9 command"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM10, "Execute custom10 command"),
+    EDC_ENUM_ENTRY(CExternalDeviceOption, LAST_COMMAND, "Reserve"),
 };
 
 const MetaEnumerationEntry kDeviceVantorTypeEnumEntries[] = {
-    {"EXDEVICE_VEXOR", "Vexor", 0},
+    EDC_ENUM_ENTRY(CExternalDeviceOption, EXDEVICE_VEXOR, "Vexor"),
 };
 
 const MetaEnumerationEntry kEnumFileLocationEntries[] = {
-    {"LOCALHOST", "Local Host", 0},
+    EDC_ENUM_ENTRY(CExternalDeviceOption, LOCALHOST, "Local Host"),
 };
 
 const EnumDef kEnumerations[] = {{"CommandTypeEnum", kCommandTypeEnumEntries},
                                  {"DeviceVantorTypeEnum", kDeviceVantorTypeEnumEntries},
                                  {"EnumFileLocation", kEnumFileLocationEntries}};
 
-const TagEntry kCurrentDeviceVantorTypeTags[] = {{"name", "CurrentDeviceVantorType"},
-                                                 {"displayName", "Current Device Vantor Type"},
-                                                 {"type", "u8"},
-                                                 {"default", "EXDEVICE_VEXOR"},
-                                                 {"minOccurs", "1"},
-                                                 {"maxOccurs", "1"},
-                                                 {"category", "config"},
-                                                 {"onModifyNotifyMode", "periodic"},
-                                                 {"isReadOnly", "false"},
-                                                 {"noSave", "true"},
-                                                 {"isInternal", "false"},
-                                                 {"idlMapped", "false"},
-                                                 {"ilMapped", "false"},
-                                                 {nullptr, nullptr}};
+// The options live in the settings file, not in the saved project, and stay out of the data model.
+constexpr SparsePropertyTagTable OptionPropertyTags(const char* name, const char* displayName,
+                                                    const char* type, const char* defaultValue) {
+  return SparsePropertyTags(name, displayName, type, defaultValue, "1", "1", "config", "periodic",
+                            {"false", "true", "false", "false", "false"});
+}
+
+constexpr SparsePropertyTagTable kCurrentDeviceVantorTypeTags =
+    OptionPropertyTags("CurrentDeviceVantorType", "Current Device Vantor Type", "u8", "EXDEVICE_VEXOR");
 const AttributeDef kCurrentDeviceVantorTypeAttributes[] = {
     {Attr::PropertyDescription, "Specify the application for device vantor."}};
 
-const TagEntry kApplicationFileNameTags[] = {{"name", "ApplicationFileName"},
-                                             {"displayName", "Application File Name"},
-                                             {"type", "string"},
-                                             {"default", ""},
-                                             {"minOccurs", "1"},
-                                             {"maxOccurs", "1"},
-                                             {"category", "config"},
-                                             {"onModifyNotifyMode", "periodic"},
-                                             {"isReadOnly", "false"},
-                                             {"noSave", "true"},
-                                             {"isInternal", "false"},
-                                             {"idlMapped", "false"},
-                                             {"ilMapped", "false"},
-                                             {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kApplicationFileNameTags =
+    OptionPropertyTags("ApplicationFileName", "Application File Name", "string", "");
 
-const TagEntry kWorkspaceTags[] = {{"name", "Workspace"},   {"displayName", "Workspace (OBSOLETED)"},
-                                   {"type", "string"},      {"default", ""},
-                                   {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                   {"category", "config"},  {"onModifyNotifyMode", "periodic"},
-                                   {"isReadOnly", "false"}, {"noSave", "true"},
-                                   {"isInternal", "false"}, {"idlMapped", "false"},
-                                   {"ilMapped", "false"},   {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kWorkspaceTags =
+    OptionPropertyTags("Workspace", "Workspace (OBSOLETED)", "string", "");
 
-const TagEntry kTclLibPathTags[] = {{"name", "TclLibPath"},  {"displayName", "TclLibPath"},
-                                    {"type", "string"},      {"default", ""},
-                                    {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                    {"category", "config"},  {"onModifyNotifyMode", "periodic"},
-                                    {"isReadOnly", "false"}, {"noSave", "true"},
-                                    {"isInternal", "false"}, {"idlMapped", "false"},
-                                    {"ilMapped", "false"},   {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kTclLibPathTags =
+    OptionPropertyTags("TclLibPath", "TclLibPath", "string", "");
 
 const PropertyDef kProperties[] = {
     {CExternalDeviceOption::PROP_CURRENT_DEVICE_VANTOR_TYPE,
-     kCurrentDeviceVantorTypeTags,
+     kCurrentDeviceVantorTypeTags.data(),
      {"DeviceVantorTypeEnum"},
      kCurrentDeviceVantorTypeAttributes},
-    {CExternalDeviceOption::PROP_APPLICATION_FILE_NAME, kApplicationFileNameTags, {}, {}},
-    {CExternalDeviceOption::PROP_WORKSPACE, kWorkspaceTags, {}, {}},
-    {CExternalDeviceOption::PROP_TCL_LIB_PATH, kTclLibPathTags, {}, {}},
+    {CExternalDeviceOption::PROP_APPLICATION_FILE_NAME, kApplicationFileNameTags.data(), {}, {}},
+    {CExternalDeviceOption::PROP_WORKSPACE, kWorkspaceTags.data(), {}, {}},
+    {CExternalDeviceOption::PROP_TCL_LIB_PATH, kTclLibPathTags.data(), {}, {}},
 };
 
-const TagEntry kParentProjectRelationTags[] = {{"name", "ParentProject"},
-                                               {"type", "ParentChild"},
-                                               {"srcClassRef", "framework.Project"},
-                                               {"dstClassRef", "ExternalDeviceOption"},
-                                               {"minOccurs", "1"},
-                                               {"maxOccurs", "1"},
-                                               {nullptr, nullptr}};
-const RelationDef kRelations[] = {{0x31001001, kParentProjectRelationTags}};
+constexpr RelationTagTable kParentProjectRelationTags =
+    RelationTags("ParentProject", "ParentChild", "framework.Project", "ExternalDeviceOption", "1", "1");
+const RelationDef kRelations[] = {
+    {CExternalDeviceOption::REL_PARENT_PROJECT, kParentProjectRelationTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, kEnumerations, kProperties, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), kEnumerations, kProperties, kRelations, {}};
 
 }  // namespace
 
@@ -186,10 +152,6 @@ constexpr const char kTclNotFoundText[] =
     "Failed to find TCL lib path, Verify that the tcl xx.xx.xx interpreter is installed. To set the correct "
     "Tcl/Tk path select Tools>Options>Tcl/Tk in the Trellimark GUI, browse to your Tcl directory, then click "
     "OK";
-
-const ::kel::framework::MetaEnumerationInfo* CommandTypeEnumeration() {
-  return CExternalDeviceOption::GetMetaClassStatic().FindEnumeration("CommandTypeEnum");
-}
 
 }  // namespace
 
@@ -428,22 +390,11 @@ std::string CExternalDeviceOption::GetSessionProfile(const std::string& deviceTy
 }
 
 int8_t CExternalDeviceOption::GetCmdType(const std::string& text) {
-  if (GetCurrentOptionObject() == nullptr) return -1;
-  const ::kel::framework::MetaEnumerationInfo* e = CommandTypeEnumeration();
-  if (e == nullptr) return -1;
-  for (const auto& entry : e->GetValueToStringMap()) {
-    if (entry.second == text) return static_cast<int8_t>(entry.first);
-  }
-  return -1;
+  return GetCurrentOptionObject() == nullptr ? -1 : CommandTypes::GetCmdType(text);
 }
 
 std::string CExternalDeviceOption::GetCmdTypeName(uint8_t commandType) {
-  if (GetCurrentOptionObject() == nullptr) return std::string();
-  const ::kel::framework::MetaEnumerationInfo* e = CommandTypeEnumeration();
-  if (e == nullptr) return std::string();
-  const auto& names = e->GetValueToStringMap();
-  const auto it = names.find(commandType);
-  return it == names.end() ? std::string() : it->second;
+  return GetCurrentOptionObject() == nullptr ? std::string() : CommandTypes::GetCmdTypeName(commandType);
 }
 
 CExternalDeviceTypeConfig* CExternalDeviceOption::GetDutTypeConfig(const std::string& deviceType) {

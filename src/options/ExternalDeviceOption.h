@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "frame/CommandTypes.h"
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "kelhost/Scriptable.h"
 
 struct Tcl_Interp;
@@ -19,7 +22,7 @@ class CExternalDeviceCommandConfig;
 class CExternalDeviceSession;
 class CExternalDeviceTypeConfig;
 
-class CExternalDeviceOption : public ::kel::framework::CScriptable {
+class EDC_API CExternalDeviceOption : public ::kel::framework::CScriptable, public CommandTypes {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -30,30 +33,6 @@ class CExternalDeviceOption : public ::kel::framework::CScriptable {
   static constexpr ::kel::framework::PropId PROP_TCL_LIB_PATH = 0x31001005;
   static constexpr ::kel::framework::PropId REL_PARENT_PROJECT = 0x31001001;
 
-  // The command types of the command mapping; the names are the texts of the mapping files.
-  enum CommandTypeEnum : uint8_t {
-    TELNET_SESSION_CONNECT = 0,
-    SSH_SESSION_CONNECT = 1,
-    SESSION_DISCONNECT = 2,
-    GET_ALLPORTS = 3,
-    GET_PORTSTATUS = 4,
-    LOAD_CONFIG = 5,
-    WRITE_CONFIG = 6,
-    RESET = 7,
-    START_PORTSTATS = 8,
-    CUSTOM_POLLING = 9,
-    CUSTOM1 = 10,
-    CUSTOM2 = 11,
-    CUSTOM3 = 12,
-    CUSTOM4 = 13,
-    CUSTOM5 = 14,
-    CUSTOM6 = 15,
-    CUSTOM7 = 16,
-    CUSTOM8 = 17,
-    CUSTOM9 = 18,
-    CUSTOM10 = 19,
-    LAST_COMMAND = 20,  // marks the end only
-  };
   enum DeviceVantorTypeEnum : uint8_t { EXDEVICE_VEXOR = 0 };
   enum EnumFileLocation : uint8_t { LOCALHOST = 0 };
 
@@ -65,14 +44,10 @@ class CExternalDeviceOption : public ::kel::framework::CScriptable {
   // Deletes the project's Tcl interpreter.
   ~CExternalDeviceOption() override;
 
-  void SetCurrentDeviceVantorType(uint8_t value) { Set(PROP_CURRENT_DEVICE_VANTOR_TYPE, value); }
-  uint8_t GetCurrentDeviceVantorType() const { return Get<uint8_t>(PROP_CURRENT_DEVICE_VANTOR_TYPE); }
-  void SetApplicationFileName(const std::string& value) { Set(PROP_APPLICATION_FILE_NAME, value); }
-  std::string GetApplicationFileName() const { return Get<std::string>(PROP_APPLICATION_FILE_NAME); }
-  void SetWorkspace(const std::string& value) { Set(PROP_WORKSPACE, value); }
-  std::string GetWorkspace() const { return Get<std::string>(PROP_WORKSPACE); }
-  void SetTclLibPath(const std::string& value) { Set(PROP_TCL_LIB_PATH, value); }
-  std::string GetTclLibPath() const { return Get<std::string>(PROP_TCL_LIB_PATH); }
+  EDC_PROPERTY_ACCESSORS(CurrentDeviceVantorType, uint8_t, PROP_CURRENT_DEVICE_VANTOR_TYPE)
+  EDC_PROPERTY_ACCESSORS(ApplicationFileName, std::string, PROP_APPLICATION_FILE_NAME)
+  EDC_PROPERTY_ACCESSORS(Workspace, std::string, PROP_WORKSPACE)
+  EDC_PROPERTY_ACCESSORS(TclLibPath, std::string, PROP_TCL_LIB_PATH)
 
   // Keeps the settings file and the host configuration in step with ApplicationFileName and TclLibPath.
   void OnPropertyModified(::kel::framework::Property& prop) override;
@@ -106,6 +81,7 @@ class CExternalDeviceOption : public ::kel::framework::CScriptable {
   static std::string GetAbsoluteSessionProfile(const std::string& name, const std::string& prefix);
   // The telnet or SSH profile of a device type, else the shared one, when it exists.
   static std::string GetSessionProfile(const std::string& deviceType, uint8_t sessionType);
+  // CommandTypes' lookups, kept for callers that have a project: empty without a current options object.
   // CommandTypeEnum value of a member name (exact), or -1.
   static int8_t GetCmdType(const std::string& text);
   // Member name of a CommandTypeEnum value, or empty.

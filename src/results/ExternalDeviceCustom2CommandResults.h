@@ -1,13 +1,14 @@
 #pragma once
 // The result columns of custom command 2, one object per session, owned by the host under the session.
 // Used under the task hold.
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "results/ExternalDeviceCustomCommandBaseResults.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCustom2CommandResults : public CExternalDeviceCustomCommandBaseResults {
+class EDC_API CExternalDeviceCustom2CommandResults : public CExternalDeviceCustomCommandBaseResults {
   EDC_DECLARE_META_CLASS()
 
  public:

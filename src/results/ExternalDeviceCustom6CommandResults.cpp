@@ -6,24 +6,16 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustom6CommandResults"},
-                               {"baseClass", "ExternalDeviceCustomCommandBaseResults"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceCustom6CommandResults",
+                                               "ExternalDeviceCustomCommandBaseResults", kCreatableClass);
 
-const TagEntry kParentConfigTags[] = {{"name", "ParentConfig"},
-                                      {"type", "ParentChild"},
-                                      {"srcClassRef", "ExternalDeviceSession"},
-                                      {"dstClassRef", "ExternalDeviceCustom6CommandResults"},
-                                      {"minOccurs", "0"},
-                                      {"maxOccurs", "unbounded"},
-                                      {nullptr, nullptr}};
+constexpr RelationTagTable kParentConfigTags =
+    RelationTags("ParentConfig", "ParentChild", "ExternalDeviceSession",
+                 "ExternalDeviceCustom6CommandResults", "0", "unbounded");
 const RelationDef kRelations[] = {
-    {CExternalDeviceCustom6CommandResults::REL_PARENT_CONFIG, kParentConfigTags}};
+    {CExternalDeviceCustom6CommandResults::REL_PARENT_CONFIG, kParentConfigTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, {}, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, kRelations, {}};
 
 }  // namespace
 

@@ -13,12 +13,8 @@ namespace {
 using namespace ::kel::configurator::meta;
 using Self = CExternalDeviceCustomCommandBaseResults;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustomCommandBaseResults"},
-                               {"baseClass", "framework.Result"},
-                               {"canCreate", "false"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("ExternalDeviceCustomCommandBaseResults", "framework.Result", kAbstractClass);
 
 constexpr ResultTagTable kTimestampTags = ResultPropertyTags("Timestamp", "Timestamp", "string", "0");
 constexpr ResultTagTable kColumn1Tags =
@@ -51,16 +47,12 @@ const PropertyDef kProperties[] = {
     {Self::PROP_COLUMN10, kColumn10Tags.data(), {}, kResultPropertyAttributes},
 };
 
-const TagEntry kResultParentConfigTags[] = {{"name", "ResultParentConfig"},
-                                            {"type", "ResultChild"},
-                                            {"srcClassRef", "ExternalDeviceSession"},
-                                            {"dstClassRef", "ExternalDeviceCustomCommandBaseResults"},
-                                            {"minOccurs", "0"},
-                                            {"maxOccurs", "1"},
-                                            {nullptr, nullptr}};
-const RelationDef kRelations[] = {{Self::REL_RESULT_PARENT_CONFIG, kResultParentConfigTags}};
+constexpr RelationTagTable kResultParentConfigTags =
+    RelationTags("ResultParentConfig", "ResultChild", "ExternalDeviceSession",
+                 "ExternalDeviceCustomCommandBaseResults", "0", "1");
+const RelationDef kRelations[] = {{Self::REL_RESULT_PARENT_CONFIG, kResultParentConfigTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, kRelations, {}};
 
 }  // namespace
 

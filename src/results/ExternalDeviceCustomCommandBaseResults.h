@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "kelhost/Result.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCustomCommandBaseResults : public ::kel::framework::CResult {
+class EDC_API CExternalDeviceCustomCommandBaseResults : public ::kel::framework::CResult {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -37,30 +39,19 @@ class CExternalDeviceCustomCommandBaseResults : public ::kel::framework::CResult
   // it unchanged. Callers pass 0-9 and do any unit scaling first.
   virtual void SetCustomizedResult(uint16_t columnIndex, const std::string& value);
 
-  void SetTimestamp(const std::string& value) { Set(PROP_TIMESTAMP, value); }
-  std::string GetTimestamp() const { return Get<std::string>(PROP_TIMESTAMP); }
+  EDC_PROPERTY_ACCESSORS(Timestamp, std::string, PROP_TIMESTAMP)
 
-  void SetColumn1(double value) { Set(PROP_COLUMN1, value); }
-  double GetColumn1() const { return Get<double>(PROP_COLUMN1); }
-  void SetColumn2(double value) { Set(PROP_COLUMN2, value); }
-  double GetColumn2() const { return Get<double>(PROP_COLUMN2); }
-  void SetColumn3(double value) { Set(PROP_COLUMN3, value); }
-  double GetColumn3() const { return Get<double>(PROP_COLUMN3); }
-  void SetColumn4(double value) { Set(PROP_COLUMN4, value); }
-  double GetColumn4() const { return Get<double>(PROP_COLUMN4); }
-  void SetColumn5(double value) { Set(PROP_COLUMN5, value); }
-  double GetColumn5() const { return Get<double>(PROP_COLUMN5); }
+  EDC_PROPERTY_ACCESSORS(Column1, double, PROP_COLUMN1)
+  EDC_PROPERTY_ACCESSORS(Column2, double, PROP_COLUMN2)
+  EDC_PROPERTY_ACCESSORS(Column3, double, PROP_COLUMN3)
+  EDC_PROPERTY_ACCESSORS(Column4, double, PROP_COLUMN4)
+  EDC_PROPERTY_ACCESSORS(Column5, double, PROP_COLUMN5)
 
-  void SetColumn6(const std::string& value) { Set(PROP_COLUMN6, value); }
-  std::string GetColumn6() const { return Get<std::string>(PROP_COLUMN6); }
-  void SetColumn7(const std::string& value) { Set(PROP_COLUMN7, value); }
-  std::string GetColumn7() const { return Get<std::string>(PROP_COLUMN7); }
-  void SetColumn8(const std::string& value) { Set(PROP_COLUMN8, value); }
-  std::string GetColumn8() const { return Get<std::string>(PROP_COLUMN8); }
-  void SetColumn9(const std::string& value) { Set(PROP_COLUMN9, value); }
-  std::string GetColumn9() const { return Get<std::string>(PROP_COLUMN9); }
-  void SetColumn10(const std::string& value) { Set(PROP_COLUMN10, value); }
-  std::string GetColumn10() const { return Get<std::string>(PROP_COLUMN10); }
+  EDC_PROPERTY_ACCESSORS(Column6, std::string, PROP_COLUMN6)
+  EDC_PROPERTY_ACCESSORS(Column7, std::string, PROP_COLUMN7)
+  EDC_PROPERTY_ACCESSORS(Column8, std::string, PROP_COLUMN8)
+  EDC_PROPERTY_ACCESSORS(Column9, std::string, PROP_COLUMN9)
+  EDC_PROPERTY_ACCESSORS(Column10, std::string, PROP_COLUMN10)
 
  protected:
   CExternalDeviceCustomCommandBaseResults() = default;

@@ -6,24 +6,16 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceCustomPollingCommandResults"},
-                               {"baseClass", "ExternalDeviceCustomCommandBaseResults"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceCustomPollingCommandResults",
+                                               "ExternalDeviceCustomCommandBaseResults", kCreatableClass);
 
-const TagEntry kParentConfigTags[] = {{"name", "ParentConfig"},
-                                      {"type", "ParentChild"},
-                                      {"srcClassRef", "ExternalDeviceSession"},
-                                      {"dstClassRef", "ExternalDeviceCustomPollingCommandResults"},
-                                      {"minOccurs", "0"},
-                                      {"maxOccurs", "unbounded"},
-                                      {nullptr, nullptr}};
+constexpr RelationTagTable kParentConfigTags =
+    RelationTags("ParentConfig", "ParentChild", "ExternalDeviceSession",
+                 "ExternalDeviceCustomPollingCommandResults", "0", "unbounded");
 const RelationDef kRelations[] = {
-    {CExternalDeviceCustomPollingCommandResults::REL_PARENT_CONFIG, kParentConfigTags}};
+    {CExternalDeviceCustomPollingCommandResults::REL_PARENT_CONFIG, kParentConfigTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, {}, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, kRelations, {}};
 
 }  // namespace
 

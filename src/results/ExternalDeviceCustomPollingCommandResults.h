@@ -1,13 +1,14 @@
 #pragma once
 // The result columns of custom polling, one object per session, owned by the host under the session and
 // overwritten by each polling notification. Used under the task hold.
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "results/ExternalDeviceCustomCommandBaseResults.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceCustomPollingCommandResults : public CExternalDeviceCustomCommandBaseResults {
+class EDC_API CExternalDeviceCustomPollingCommandResults : public CExternalDeviceCustomCommandBaseResults {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -9,14 +9,8 @@ namespace {
 using namespace ::kel::configurator::meta;
 using Self = CExternalDevicePortResults;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDevicePortResults"},
-                               {"baseClass", "framework.Result"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {"idlMapped", "dut"},
-                               {"ilMapped", "root"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("ExternalDevicePortResults", "framework.Result", kCreatableClass, kDutRoot);
 
 constexpr ResultTagTable kTimestampTags = ResultPropertyTags("Timestamp", "Timestamp", "string", "0");
 constexpr ResultTagTable kTotalTxCountTags =
@@ -36,24 +30,15 @@ const PropertyDef kProperties[] = {
     {Self::PROP_TOTAL_RX_RATE, kTotalRxRateTags.data(), {}, kResultPropertyAttributes},
 };
 
-const TagEntry kParentPortTags[] = {{"name", "ParentPort"},
-                                    {"type", "ParentChild"},
-                                    {"srcClassRef", "core.ExternalDevicePort"},
-                                    {"dstClassRef", "ExternalDevicePortResults"},
-                                    {"minOccurs", "0"},
-                                    {"maxOccurs", "unbounded"},
-                                    {nullptr, nullptr}};
-const TagEntry kResultParentPortTags[] = {{"name", "ResultParentPort"},
-                                          {"type", "ResultChild"},
-                                          {"srcClassRef", "core.ExternalDevicePort"},
-                                          {"dstClassRef", "ExternalDevicePortResults"},
-                                          {"minOccurs", "0"},
-                                          {"maxOccurs", "unbounded"},
-                                          {nullptr, nullptr}};
-const RelationDef kRelations[] = {{Self::REL_PARENT_PORT, kParentPortTags},
-                                  {Self::REL_RESULT_PARENT_PORT, kResultParentPortTags}};
+constexpr RelationTagTable kParentPortTags = RelationTags(
+    "ParentPort", "ParentChild", "core.ExternalDevicePort", "ExternalDevicePortResults", "0", "unbounded");
+constexpr RelationTagTable kResultParentPortTags =
+    RelationTags("ResultParentPort", "ResultChild", "core.ExternalDevicePort", "ExternalDevicePortResults",
+                 "0", "unbounded");
+const RelationDef kRelations[] = {{Self::REL_PARENT_PORT, kParentPortTags.data()},
+                                  {Self::REL_RESULT_PARENT_PORT, kResultParentPortTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, kRelations, {}};
 
 }  // namespace
 

@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "kelhost/Result.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDevicePortResults : public ::kel::framework::CResult {
+class EDC_API CExternalDevicePortResults : public ::kel::framework::CResult {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -26,16 +28,11 @@ class CExternalDevicePortResults : public ::kel::framework::CResult {
   CExternalDevicePortResults() = default;
   ~CExternalDevicePortResults() override = default;
 
-  void SetTimestamp(const std::string& value) { Set(PROP_TIMESTAMP, value); }
-  std::string GetTimestamp() const { return Get<std::string>(PROP_TIMESTAMP); }
-  void SetTotalTxCount(int64_t value) { Set(PROP_TOTAL_TX_COUNT, value); }
-  int64_t GetTotalTxCount() const { return Get<int64_t>(PROP_TOTAL_TX_COUNT); }
-  void SetTotalRxCount(int64_t value) { Set(PROP_TOTAL_RX_COUNT, value); }
-  int64_t GetTotalRxCount() const { return Get<int64_t>(PROP_TOTAL_RX_COUNT); }
-  void SetTotalTxRate(int64_t value) { Set(PROP_TOTAL_TX_RATE, value); }
-  int64_t GetTotalTxRate() const { return Get<int64_t>(PROP_TOTAL_TX_RATE); }
-  void SetTotalRxRate(int64_t value) { Set(PROP_TOTAL_RX_RATE, value); }
-  int64_t GetTotalRxRate() const { return Get<int64_t>(PROP_TOTAL_RX_RATE); }
+  EDC_PROPERTY_ACCESSORS(Timestamp, std::string, PROP_TIMESTAMP)
+  EDC_PROPERTY_ACCESSORS(TotalTxCount, int64_t, PROP_TOTAL_TX_COUNT)
+  EDC_PROPERTY_ACCESSORS(TotalRxCount, int64_t, PROP_TOTAL_RX_COUNT)
+  EDC_PROPERTY_ACCESSORS(TotalTxRate, int64_t, PROP_TOTAL_TX_RATE)
+  EDC_PROPERTY_ACCESSORS(TotalRxRate, int64_t, PROP_TOTAL_RX_RATE)
 };
 
 }  // namespace configurator

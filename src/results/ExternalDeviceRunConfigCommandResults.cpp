@@ -9,12 +9,8 @@ namespace {
 using namespace ::kel::configurator::meta;
 using Self = CExternalDeviceRunConfigCommandResults;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceRunConfigCommandResults"},
-                               {"baseClass", "ExternalDeviceCustomCommandBaseResults"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceRunConfigCommandResults",
+                                               "ExternalDeviceCustomCommandBaseResults", kCreatableClass);
 
 // Names the file, it is not a measured value: no result attributes.
 constexpr ResultTagTable kInputFileNameTags =
@@ -24,24 +20,15 @@ const PropertyDef kProperties[] = {
     {Self::PROP_INPUT_FILE_NAME, kInputFileNameTags.data(), {}, {}},
 };
 
-const TagEntry kParentConfigTags[] = {{"name", "ParentConfig"},
-                                      {"type", "ParentChild"},
-                                      {"srcClassRef", "ExternalDummyDevice"},
-                                      {"dstClassRef", "ExternalDeviceRunConfigCommandResults"},
-                                      {"minOccurs", "0"},
-                                      {"maxOccurs", "1"},
-                                      {nullptr, nullptr}};
-const TagEntry kResultParentConfigTags[] = {{"name", "ResultParentConfig"},
-                                            {"type", "ResultChild"},
-                                            {"srcClassRef", "ExternalDummyDevice"},
-                                            {"dstClassRef", "ExternalDeviceRunConfigCommandResults"},
-                                            {"minOccurs", "0"},
-                                            {"maxOccurs", "1"},
-                                            {nullptr, nullptr}};
-const RelationDef kRelations[] = {{Self::REL_PARENT_CONFIG, kParentConfigTags},
-                                  {Self::REL_RESULT_PARENT_CONFIG, kResultParentConfigTags}};
+constexpr RelationTagTable kParentConfigTags = RelationTags(
+    "ParentConfig", "ParentChild", "ExternalDummyDevice", "ExternalDeviceRunConfigCommandResults", "0", "1");
+constexpr RelationTagTable kResultParentConfigTags =
+    RelationTags("ResultParentConfig", "ResultChild", "ExternalDummyDevice",
+                 "ExternalDeviceRunConfigCommandResults", "0", "1");
+const RelationDef kRelations[] = {{Self::REL_PARENT_CONFIG, kParentConfigTags.data()},
+                                  {Self::REL_RESULT_PARENT_CONFIG, kResultParentConfigTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, kRelations, {}};
 
 }  // namespace
 

@@ -3,13 +3,15 @@
 // host under the dummy device. Used under the task hold.
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "results/ExternalDeviceCustomCommandBaseResults.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceRunConfigCommandResults : public CExternalDeviceCustomCommandBaseResults {
+class EDC_API CExternalDeviceRunConfigCommandResults : public CExternalDeviceCustomCommandBaseResults {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -21,8 +23,7 @@ class CExternalDeviceRunConfigCommandResults : public CExternalDeviceCustomComma
   CExternalDeviceRunConfigCommandResults() = default;
   ~CExternalDeviceRunConfigCommandResults() override = default;
 
-  void SetInputFileName(const std::string& value) { Set(PROP_INPUT_FILE_NAME, value); }
-  std::string GetInputFileName() const { return Get<std::string>(PROP_INPUT_FILE_NAME); }
+  EDC_PROPERTY_ACCESSORS(InputFileName, std::string, PROP_INPUT_FILE_NAME)
 };
 
 }  // namespace configurator

@@ -11,14 +11,8 @@ namespace {
 using namespace ::kel::configurator::meta;
 using Self = CExternalDeviceVmwareCpuResults;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceVmwareCpuResults"},
-                               {"baseClass", "framework.Result"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {"idlMapped", "dut"},
-                               {"ilMapped", "root"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("ExternalDeviceVmwareCpuResults", "framework.Result", kCreatableClass, kDutRoot);
 
 constexpr ResultTagTable kCpuIdTags = ResultPropertyTags("CpuId", "CPU", "u64", "0");
 constexpr ResultTagTable kTotalCpuTimeReadyStateTags =
@@ -53,24 +47,16 @@ const PropertyDef kProperties[] = {
     {Self::PROP_TOTAL_USED_CPU_TIME, kTotalUsedCpuTimeTags.data(), {}, kResultPropertyAttributes},
 };
 
-const TagEntry kParentConfigTags[] = {{"name", "ParentConfig"},
-                                      {"type", "ParentChild"},
-                                      {"srcClassRef", "core.ExternalDevicePort"},
-                                      {"dstClassRef", "ExternalDeviceVmwareCpuResults"},
-                                      {"minOccurs", "0"},
-                                      {"maxOccurs", "unbounded"},
-                                      {nullptr, nullptr}};
-const TagEntry kResultParentConfigTags[] = {{"name", "ResultParentConfig"},
-                                            {"type", "ResultChild"},
-                                            {"srcClassRef", "core.ExternalDevicePort"},
-                                            {"dstClassRef", "ExternalDeviceVmwareCpuResults"},
-                                            {"minOccurs", "0"},
-                                            {"maxOccurs", "unbounded"},
-                                            {nullptr, nullptr}};
-const RelationDef kRelations[] = {{Self::REL_PARENT_CONFIG, kParentConfigTags},
-                                  {Self::REL_RESULT_PARENT_CONFIG, kResultParentConfigTags}};
+constexpr RelationTagTable kParentConfigTags =
+    RelationTags("ParentConfig", "ParentChild", "core.ExternalDevicePort", "ExternalDeviceVmwareCpuResults",
+                 "0", "unbounded");
+constexpr RelationTagTable kResultParentConfigTags =
+    RelationTags("ResultParentConfig", "ResultChild", "core.ExternalDevicePort",
+                 "ExternalDeviceVmwareCpuResults", "0", "unbounded");
+const RelationDef kRelations[] = {{Self::REL_PARENT_CONFIG, kParentConfigTags.data()},
+                                  {Self::REL_RESULT_PARENT_CONFIG, kResultParentConfigTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, kRelations, {}};
 
 }  // namespace
 

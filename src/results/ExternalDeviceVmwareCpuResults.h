@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "kelhost/Result.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceVmwareCpuResults : public ::kel::framework::CResult {
+class EDC_API CExternalDeviceVmwareCpuResults : public ::kel::framework::CResult {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -31,26 +33,18 @@ class CExternalDeviceVmwareCpuResults : public ::kel::framework::CResult {
   // " (VMware CPU: " + CpuId in decimal + ")", appended to the object's name by whoever names it.
   std::string GetNameTail() const;
 
-  void SetCpuId(uint64_t value) { Set(PROP_CPU_ID, value); }
-  uint64_t GetCpuId() const { return Get<uint64_t>(PROP_CPU_ID); }
-  void SetTotalCpuTimeReadyState(uint64_t value) { Set(PROP_TOTAL_CPU_TIME_READY_STATE, value); }
-  uint64_t GetTotalCpuTimeReadyState() const { return Get<uint64_t>(PROP_TOTAL_CPU_TIME_READY_STATE); }
-  void SetTotalCpuTimeWaitState(uint64_t value) { Set(PROP_TOTAL_CPU_TIME_WAIT_STATE, value); }
-  uint64_t GetTotalCpuTimeWaitState() const { return Get<uint64_t>(PROP_TOTAL_CPU_TIME_WAIT_STATE); }
-  void SetTotalCpuTimeSystemProcesses(uint64_t value) { Set(PROP_TOTAL_CPU_TIME_SYSTEM_PROCESSES, value); }
-  uint64_t GetTotalCpuTimeSystemProcesses() const {
-    return Get<uint64_t>(PROP_TOTAL_CPU_TIME_SYSTEM_PROCESSES);
-  }
+  EDC_PROPERTY_ACCESSORS(CpuId, uint64_t, PROP_CPU_ID)
+  EDC_PROPERTY_ACCESSORS(TotalCpuTimeReadyState, uint64_t, PROP_TOTAL_CPU_TIME_READY_STATE)
+  EDC_PROPERTY_ACCESSORS(TotalCpuTimeWaitState, uint64_t, PROP_TOTAL_CPU_TIME_WAIT_STATE)
+  EDC_PROPERTY_ACCESSORS(TotalCpuTimeSystemProcesses, uint64_t, PROP_TOTAL_CPU_TIME_SYSTEM_PROCESSES)
   void SetTotalCpuTimeWaitingForSwapIn(uint64_t value) {
     Set(PROP_TOTAL_CPU_TIME_WAITING_FOR_SWAP_IN, value);
   }
   uint64_t GetTotalCpuTimeWaitingForSwapIn() const {
     return Get<uint64_t>(PROP_TOTAL_CPU_TIME_WAITING_FOR_SWAP_IN);
   }
-  void SetAvgCpuMhzUsage(uint64_t value) { Set(PROP_AVG_CPU_MHZ_USAGE, value); }
-  uint64_t GetAvgCpuMhzUsage() const { return Get<uint64_t>(PROP_AVG_CPU_MHZ_USAGE); }
-  void SetTotalUsedCpuTime(uint64_t value) { Set(PROP_TOTAL_USED_CPU_TIME, value); }
-  uint64_t GetTotalUsedCpuTime() const { return Get<uint64_t>(PROP_TOTAL_USED_CPU_TIME); }
+  EDC_PROPERTY_ACCESSORS(AvgCpuMhzUsage, uint64_t, PROP_AVG_CPU_MHZ_USAGE)
+  EDC_PROPERTY_ACCESSORS(TotalUsedCpuTime, uint64_t, PROP_TOTAL_USED_CPU_TIME)
 };
 
 }  // namespace configurator

@@ -11,14 +11,8 @@ namespace {
 using namespace ::kel::configurator::meta;
 using Self = CExternalDeviceVmwareNicResults;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceVmwareNicResults"},
-                               {"baseClass", "framework.Result"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {"idlMapped", "dut"},
-                               {"ilMapped", "root"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("ExternalDeviceVmwareNicResults", "framework.Result", kCreatableClass, kDutRoot);
 
 constexpr ResultTagTable kNicIdTags = ResultPropertyTags("NicId", "NIC", "u64", "0");
 constexpr ResultTagTable kTotalRxPacketsTags =
@@ -36,24 +30,16 @@ const PropertyDef kProperties[] = {
     {Self::PROP_AVG_TX_RATE, kAvgTxRateTags.data(), {}, kResultPropertyAttributes},
 };
 
-const TagEntry kParentConfigTags[] = {{"name", "ParentConfig"},
-                                      {"type", "ParentChild"},
-                                      {"srcClassRef", "core.ExternalDevicePort"},
-                                      {"dstClassRef", "ExternalDeviceVmwareNicResults"},
-                                      {"minOccurs", "0"},
-                                      {"maxOccurs", "unbounded"},
-                                      {nullptr, nullptr}};
-const TagEntry kResultParentConfigTags[] = {{"name", "ResultParentConfig"},
-                                            {"type", "ResultChild"},
-                                            {"srcClassRef", "core.ExternalDevicePort"},
-                                            {"dstClassRef", "ExternalDeviceVmwareNicResults"},
-                                            {"minOccurs", "0"},
-                                            {"maxOccurs", "unbounded"},
-                                            {nullptr, nullptr}};
-const RelationDef kRelations[] = {{Self::REL_PARENT_CONFIG, kParentConfigTags},
-                                  {Self::REL_RESULT_PARENT_CONFIG, kResultParentConfigTags}};
+constexpr RelationTagTable kParentConfigTags =
+    RelationTags("ParentConfig", "ParentChild", "core.ExternalDevicePort", "ExternalDeviceVmwareNicResults",
+                 "0", "unbounded");
+constexpr RelationTagTable kResultParentConfigTags =
+    RelationTags("ResultParentConfig", "ResultChild", "core.ExternalDevicePort",
+                 "ExternalDeviceVmwareNicResults", "0", "unbounded");
+const RelationDef kRelations[] = {{Self::REL_PARENT_CONFIG, kParentConfigTags.data()},
+                                  {Self::REL_RESULT_PARENT_CONFIG, kResultParentConfigTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, kRelations, {}};
 
 }  // namespace
 

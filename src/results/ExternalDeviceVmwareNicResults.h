@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "kelhost/Result.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceVmwareNicResults : public ::kel::framework::CResult {
+class EDC_API CExternalDeviceVmwareNicResults : public ::kel::framework::CResult {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -29,16 +31,11 @@ class CExternalDeviceVmwareNicResults : public ::kel::framework::CResult {
   // " (VMware NIC: " + NicId in decimal + ")", appended to the object's name by whoever names it.
   std::string GetNameTail() const;
 
-  void SetNicId(uint64_t value) { Set(PROP_NIC_ID, value); }
-  uint64_t GetNicId() const { return Get<uint64_t>(PROP_NIC_ID); }
-  void SetTotalRxPackets(uint64_t value) { Set(PROP_TOTAL_RX_PACKETS, value); }
-  uint64_t GetTotalRxPackets() const { return Get<uint64_t>(PROP_TOTAL_RX_PACKETS); }
-  void SetTotalTxPackets(uint64_t value) { Set(PROP_TOTAL_TX_PACKETS, value); }
-  uint64_t GetTotalTxPackets() const { return Get<uint64_t>(PROP_TOTAL_TX_PACKETS); }
-  void SetAvgRxRate(uint64_t value) { Set(PROP_AVG_RX_RATE, value); }
-  uint64_t GetAvgRxRate() const { return Get<uint64_t>(PROP_AVG_RX_RATE); }
-  void SetAvgTxRate(uint64_t value) { Set(PROP_AVG_TX_RATE, value); }
-  uint64_t GetAvgTxRate() const { return Get<uint64_t>(PROP_AVG_TX_RATE); }
+  EDC_PROPERTY_ACCESSORS(NicId, uint64_t, PROP_NIC_ID)
+  EDC_PROPERTY_ACCESSORS(TotalRxPackets, uint64_t, PROP_TOTAL_RX_PACKETS)
+  EDC_PROPERTY_ACCESSORS(TotalTxPackets, uint64_t, PROP_TOTAL_TX_PACKETS)
+  EDC_PROPERTY_ACCESSORS(AvgRxRate, uint64_t, PROP_AVG_RX_RATE)
+  EDC_PROPERTY_ACCESSORS(AvgTxRate, uint64_t, PROP_AVG_TX_RATE)
 };
 
 }  // namespace configurator

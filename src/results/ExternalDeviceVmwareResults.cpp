@@ -9,14 +9,8 @@ namespace {
 using namespace ::kel::configurator::meta;
 using Self = CExternalDeviceVmwareResults;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceVmwareResults"},
-                               {"baseClass", "framework.Result"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {"idlMapped", "dut"},
-                               {"ilMapped", "root"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("ExternalDeviceVmwareResults", "framework.Result", kCreatableClass, kDutRoot);
 
 constexpr ResultTagTable kAggregateNetworkPerformanceTags =
     ResultPropertyTags("AggregateNetworkPerformance", "Aggregate Network Performance (kB/s)", "u64", "0");
@@ -62,24 +56,15 @@ const PropertyDef kProperties[] = {
     {Self::PROP_TIMESTAMP, kTimestampTags.data(), {}, kResultPropertyAttributes},
 };
 
-const TagEntry kParentPortTags[] = {{"name", "ParentPort"},
-                                    {"type", "ParentChild"},
-                                    {"srcClassRef", "core.ExternalDevicePort"},
-                                    {"dstClassRef", "ExternalDeviceVmwareResults"},
-                                    {"minOccurs", "0"},
-                                    {"maxOccurs", "unbounded"},
-                                    {nullptr, nullptr}};
-const TagEntry kResultParentPortTags[] = {{"name", "ResultParentPort"},
-                                          {"type", "ResultChild"},
-                                          {"srcClassRef", "core.ExternalDevicePort"},
-                                          {"dstClassRef", "ExternalDeviceVmwareResults"},
-                                          {"minOccurs", "0"},
-                                          {"maxOccurs", "unbounded"},
-                                          {nullptr, nullptr}};
-const RelationDef kRelations[] = {{Self::REL_PARENT_PORT, kParentPortTags},
-                                  {Self::REL_RESULT_PARENT_PORT, kResultParentPortTags}};
+constexpr RelationTagTable kParentPortTags = RelationTags(
+    "ParentPort", "ParentChild", "core.ExternalDevicePort", "ExternalDeviceVmwareResults", "0", "unbounded");
+constexpr RelationTagTable kResultParentPortTags =
+    RelationTags("ResultParentPort", "ResultChild", "core.ExternalDevicePort", "ExternalDeviceVmwareResults",
+                 "0", "unbounded");
+const RelationDef kRelations[] = {{Self::REL_PARENT_PORT, kParentPortTags.data()},
+                                  {Self::REL_RESULT_PARENT_PORT, kResultParentPortTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, kProperties, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, kRelations, {}};
 
 }  // namespace
 

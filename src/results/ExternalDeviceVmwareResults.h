@@ -4,13 +4,15 @@
 #include <cstdint>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "kelhost/Result.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceVmwareResults : public ::kel::framework::CResult {
+class EDC_API CExternalDeviceVmwareResults : public ::kel::framework::CResult {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -33,36 +35,23 @@ class CExternalDeviceVmwareResults : public ::kel::framework::CResult {
   CExternalDeviceVmwareResults() = default;
   ~CExternalDeviceVmwareResults() override = default;
 
-  void SetAggregateNetworkPerformance(uint64_t value) { Set(PROP_AGGREGATE_NETWORK_PERFORMANCE, value); }
-  uint64_t GetAggregateNetworkPerformance() const {
-    return Get<uint64_t>(PROP_AGGREGATE_NETWORK_PERFORMANCE);
-  }
-  void SetTotalCpuTimeReadyState(uint64_t value) { Set(PROP_TOTAL_CPU_TIME_READY_STATE, value); }
-  uint64_t GetTotalCpuTimeReadyState() const { return Get<uint64_t>(PROP_TOTAL_CPU_TIME_READY_STATE); }
+  EDC_PROPERTY_ACCESSORS(AggregateNetworkPerformance, uint64_t, PROP_AGGREGATE_NETWORK_PERFORMANCE)
+  EDC_PROPERTY_ACCESSORS(TotalCpuTimeReadyState, uint64_t, PROP_TOTAL_CPU_TIME_READY_STATE)
   void SetTotalCpuTimeWaitingForSwapIn(uint64_t value) {
     Set(PROP_TOTAL_CPU_TIME_WAITING_FOR_SWAP_IN, value);
   }
   uint64_t GetTotalCpuTimeWaitingForSwapIn() const {
     return Get<uint64_t>(PROP_TOTAL_CPU_TIME_WAITING_FOR_SWAP_IN);
   }
-  void SetAvgCpuPercentageUsage(double value) { Set(PROP_AVG_CPU_PERCENTAGE_USAGE, value); }
-  double GetAvgCpuPercentageUsage() const { return Get<double>(PROP_AVG_CPU_PERCENTAGE_USAGE); }
-  void SetAvgCpuMhzUsage(uint64_t value) { Set(PROP_AVG_CPU_MHZ_USAGE, value); }
-  uint64_t GetAvgCpuMhzUsage() const { return Get<uint64_t>(PROP_AVG_CPU_MHZ_USAGE); }
-  void SetMemoryActivelyUsed(uint64_t value) { Set(PROP_MEMORY_ACTIVELY_USED, value); }
-  uint64_t GetMemoryActivelyUsed() const { return Get<uint64_t>(PROP_MEMORY_ACTIVELY_USED); }
-  void SetMemoryPercentUsage(double value) { Set(PROP_MEMORY_PERCENT_USAGE, value); }
-  double GetMemoryPercentUsage() const { return Get<double>(PROP_MEMORY_PERCENT_USAGE); }
-  void SetAvgRxRate(uint64_t value) { Set(PROP_AVG_RX_RATE, value); }
-  uint64_t GetAvgRxRate() const { return Get<uint64_t>(PROP_AVG_RX_RATE); }
-  void SetAvgTxRate(uint64_t value) { Set(PROP_AVG_TX_RATE, value); }
-  uint64_t GetAvgTxRate() const { return Get<uint64_t>(PROP_AVG_TX_RATE); }
-  void SetCpuCount(uint16_t value) { Set(PROP_CPU_COUNT, value); }
-  uint16_t GetCpuCount() const { return Get<uint16_t>(PROP_CPU_COUNT); }
-  void SetNicCount(uint16_t value) { Set(PROP_NIC_COUNT, value); }
-  uint16_t GetNicCount() const { return Get<uint16_t>(PROP_NIC_COUNT); }
-  void SetTimestamp(const std::string& value) { Set(PROP_TIMESTAMP, value); }
-  std::string GetTimestamp() const { return Get<std::string>(PROP_TIMESTAMP); }
+  EDC_PROPERTY_ACCESSORS(AvgCpuPercentageUsage, double, PROP_AVG_CPU_PERCENTAGE_USAGE)
+  EDC_PROPERTY_ACCESSORS(AvgCpuMhzUsage, uint64_t, PROP_AVG_CPU_MHZ_USAGE)
+  EDC_PROPERTY_ACCESSORS(MemoryActivelyUsed, uint64_t, PROP_MEMORY_ACTIVELY_USED)
+  EDC_PROPERTY_ACCESSORS(MemoryPercentUsage, double, PROP_MEMORY_PERCENT_USAGE)
+  EDC_PROPERTY_ACCESSORS(AvgRxRate, uint64_t, PROP_AVG_RX_RATE)
+  EDC_PROPERTY_ACCESSORS(AvgTxRate, uint64_t, PROP_AVG_TX_RATE)
+  EDC_PROPERTY_ACCESSORS(CpuCount, uint16_t, PROP_CPU_COUNT)
+  EDC_PROPERTY_ACCESSORS(NicCount, uint16_t, PROP_NIC_COUNT)
+  EDC_PROPERTY_ACCESSORS(Timestamp, std::string, PROP_TIMESTAMP)
 };
 
 }  // namespace configurator

@@ -19,23 +19,15 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceAssistant"},
-                               {"baseClass", "framework.Scriptable"},
-                               {"canCreate", "true"},
-                               {"isInternal", "true"},
-                               {"noSave", "true"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("ExternalDeviceAssistant", "framework.Scriptable", kInternalClass);
 
-const TagEntry kParentConfigRelationTags[] = {{"name", "ParentConfig"},
-                                              {"type", "ParentChild"},
-                                              {"srcClassRef", "core.ExternalDevice"},
-                                              {"dstClassRef", "ExternalDeviceAssistant"},
-                                              {"minOccurs", "1"},
-                                              {"maxOccurs", "1"},
-                                              {nullptr, nullptr}};
-const RelationDef kRelations[] = {{0x31019001, kParentConfigRelationTags}};
+constexpr RelationTagTable kParentConfigRelationTags =
+    RelationTags("ParentConfig", "ParentChild", "core.ExternalDevice", "ExternalDeviceAssistant", "1", "1");
+const RelationDef kRelations[] = {
+    {CExternalDeviceAssistant::REL_PARENT_CONFIG, kParentConfigRelationTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, {}, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, kRelations, {}};
 
 }  // namespace
 

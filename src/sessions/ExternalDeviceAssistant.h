@@ -5,6 +5,7 @@
 // saved. Used under the task hold, on the task that performs the apply or the command.
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/ApplyContext.h"
 #include "kelhost/Scriptable.h"
@@ -12,7 +13,7 @@
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceAssistant : public ::kel::framework::CScriptable {
+class EDC_API CExternalDeviceAssistant : public ::kel::framework::CScriptable {
   EDC_DECLARE_META_CLASS()
 
  public:

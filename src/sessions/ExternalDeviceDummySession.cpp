@@ -6,23 +6,15 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceDummySession"},
-                               {"baseClass", "ExternalDeviceSession"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("ExternalDeviceDummySession", "ExternalDeviceSession", kCreatableClass);
 
-const TagEntry kParentConfigRelationTags[] = {{"name", "ParentConfig"},
-                                              {"type", "ParentChild"},
-                                              {"srcClassRef", "ExternalDummyDevice"},
-                                              {"dstClassRef", "ExternalDeviceDummySession"},
-                                              {"minOccurs", "1"},
-                                              {"maxOccurs", "1"},
-                                              {nullptr, nullptr}};
-const RelationDef kRelations[] = {{0x31014001, kParentConfigRelationTags}};
+constexpr RelationTagTable kParentConfigRelationTags = RelationTags(
+    "ParentConfig", "ParentChild", "ExternalDummyDevice", "ExternalDeviceDummySession", "1", "1");
+const RelationDef kRelations[] = {
+    {CExternalDeviceDummySession::REL_PARENT_CONFIG, kParentConfigRelationTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, {}, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, kRelations, {}};
 
 }  // namespace
 

@@ -1,13 +1,14 @@
 #pragma once
 // The session of a dummy device, its mandatory child. It adds nothing to the session; the set-up declares it
 // to the Device Vantor as a dummy session. Used under the task hold.
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDeviceDummySession : public CExternalDeviceSession {
+class EDC_API CExternalDeviceDummySession : public CExternalDeviceSession {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -18,33 +18,27 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDeviceSession"},
-                               {"baseClass", "framework.Scriptable"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {"idlMapped", "dut"},
-                               {"ilMapped", "root"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags =
+    ClassTags("ExternalDeviceSession", "framework.Scriptable", kCreatableClass, kDutRoot);
 
 const MetaEnumerationEntry kEnumSessionTypeEntries[] = {
-    {"TELNET", "Telnet", 0},
-    {"SSH", "SSH", 1},
-    {"VMWARE", "VMware", 2},
-    {"DUMMY", "DUMMY", 3},
+    EDC_ENUM_ENTRY(CExternalDeviceSession, TELNET, "Telnet"),
+    EDC_ENUM_ENTRY(CExternalDeviceSession, SSH, "SSH"),
+    EDC_ENUM_ENTRY(CExternalDeviceSession, VMWARE, "VMware"),
+    EDC_ENUM_ENTRY(CExternalDeviceSession, DUMMY, "DUMMY"),
 };
 
 const MetaEnumerationEntry kEnumSshVersionEntries[] = {
-    {"AUTO", "Auto", 0},
+    EDC_ENUM_ENTRY(CExternalDeviceSession, AUTO, "Auto"),
 };
 
 const MetaEnumerationEntry kEnumSshAuthenticationEntries[] = {
-    {"PASSWORD", "Password", 0},
+    EDC_ENUM_ENTRY(CExternalDeviceSession, PASSWORD, "Password"),
 };
 
 const MetaEnumerationEntry kEnumSessionStatusEntries[] = {
-    {"CLOSED", "Closed", 0},
-    {"OPENED", "Opened", 1},
+    EDC_ENUM_ENTRY(CExternalDeviceSession, CLOSED, "Closed"),
+    EDC_ENUM_ENTRY(CExternalDeviceSession, OPENED, "Opened"),
 };
 
 const EnumDef kEnumerations[] = {{"EnumSessionType", kEnumSessionTypeEntries},
@@ -75,12 +69,9 @@ constexpr PropertyTagTable kSshVersionTags =
 constexpr PropertyTagTable kSshAuthenticationTags = PropertyTags(
     "SshAuthentication", "SSH Authentication", "u8", "PASSWORD", "1", {"config", "periodic", false, false});
 
-const TagEntry kIsSimulatedTags[] = {{"name", "IsSimulated"}, {"displayName", "If the session is simulated"},
-                                     {"type", "bool"},        {"default", "false"},
-                                     {"minOccurs", "1"},      {"maxOccurs", "1"},
-                                     {"category", "config"},  {"onModifyNotifyMode", "periodic"},
-                                     {"isReadOnly", "false"}, {"noSave", "false"},
-                                     {"isInternal", "true"},  {nullptr, nullptr}};
+constexpr SparsePropertyTagTable kIsSimulatedTags =
+    SparsePropertyTags("IsSimulated", "If the session is simulated", "bool", "false", "1", "1", "config",
+                       "periodic", {"false", "false", "true", nullptr, nullptr});
 
 const PropertyDef kProperties[] = {
     {CExternalDeviceSession::PROP_SESSION_TYPE,
@@ -96,19 +87,15 @@ const PropertyDef kProperties[] = {
      kSshAuthenticationTags.data(),
      {"EnumSshAuthentication"},
      {}},
-    {CExternalDeviceSession::PROP_IS_SIMULATED, kIsSimulatedTags, {}, {}},
+    {CExternalDeviceSession::PROP_IS_SIMULATED, kIsSimulatedTags.data(), {}, {}},
 };
 
-const TagEntry kParentConfigRelationTags[] = {{"name", "ParentConfig"},
-                                              {"type", "ParentChild"},
-                                              {"srcClassRef", "core.ExternalDevice"},
-                                              {"dstClassRef", "ExternalDeviceSession"},
-                                              {"minOccurs", "0"},
-                                              {"maxOccurs", "1"},
-                                              {nullptr, nullptr}};
-const RelationDef kRelations[] = {{0x31012001, kParentConfigRelationTags}};
+constexpr RelationTagTable kParentConfigRelationTags =
+    RelationTags("ParentConfig", "ParentChild", "core.ExternalDevice", "ExternalDeviceSession", "0", "1");
+const RelationDef kRelations[] = {
+    {CExternalDeviceSession::REL_PARENT_CONFIG, kParentConfigRelationTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, kEnumerations, kProperties, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), kEnumerations, kProperties, kRelations, {}};
 
 }  // namespace
 

@@ -6,7 +6,9 @@
 #include <set>
 #include <string>
 
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyAccessors.h"
 #include "kelhost/ApplyContext.h"
 #include "kelhost/Delegate.h"
 #include "kelhost/Mutex.h"
@@ -16,6 +18,8 @@
 
 namespace kel {
 namespace configurator {
+
+struct SessionConfigValues;
 
 // Selects one of a session's delegate sets.
 enum EDC_Object_Type : uint8_t {
@@ -27,7 +31,7 @@ enum EDC_Object_Type : uint8_t {
 // it before it dies.
 using EdcSessionDelegate = ::kel::framework::Delegate<void()>;
 
-class CExternalDeviceSession : public ::kel::framework::CScriptable {
+class EDC_API CExternalDeviceSession : public ::kel::framework::CScriptable {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -56,22 +60,14 @@ class CExternalDeviceSession : public ::kel::framework::CScriptable {
   CExternalDeviceSession();
   ~CExternalDeviceSession() override;
 
-  void SetSessionType(uint8_t value) { Set(PROP_SESSION_TYPE, value); }
-  uint8_t GetSessionType() const { return Get<uint8_t>(PROP_SESSION_TYPE); }
-  void SetSessionStatus(uint8_t value) { Set(PROP_SESSION_STATUS, value); }
-  uint8_t GetSessionStatus() const { return Get<uint8_t>(PROP_SESSION_STATUS); }
-  void SetPort(uint16_t value) { Set(PROP_PORT, value); }
-  uint16_t GetPort() const { return Get<uint16_t>(PROP_PORT); }
-  void SetUserName(const std::string& value) { Set(PROP_USER_NAME, value); }
-  std::string GetUserName() const { return Get<std::string>(PROP_USER_NAME); }
-  void SetPassword(const std::string& value) { Set(PROP_PASSWORD, value); }
-  std::string GetPassword() const { return Get<std::string>(PROP_PASSWORD); }
-  void SetSshVersion(uint8_t value) { Set(PROP_SSH_VERSION, value); }
-  uint8_t GetSshVersion() const { return Get<uint8_t>(PROP_SSH_VERSION); }
-  void SetSshAuthentication(uint8_t value) { Set(PROP_SSH_AUTHENTICATION, value); }
-  uint8_t GetSshAuthentication() const { return Get<uint8_t>(PROP_SSH_AUTHENTICATION); }
-  void SetIsSimulated(bool value) { Set(PROP_IS_SIMULATED, value); }
-  bool GetIsSimulated() const { return Get<bool>(PROP_IS_SIMULATED); }
+  EDC_PROPERTY_ACCESSORS(SessionType, uint8_t, PROP_SESSION_TYPE)
+  EDC_PROPERTY_ACCESSORS(SessionStatus, uint8_t, PROP_SESSION_STATUS)
+  EDC_PROPERTY_ACCESSORS(Port, uint16_t, PROP_PORT)
+  EDC_PROPERTY_ACCESSORS(UserName, std::string, PROP_USER_NAME)
+  EDC_PROPERTY_ACCESSORS(Password, std::string, PROP_PASSWORD)
+  EDC_PROPERTY_ACCESSORS(SshVersion, uint8_t, PROP_SSH_VERSION)
+  EDC_PROPERTY_ACCESSORS(SshAuthentication, uint8_t, PROP_SSH_AUTHENTICATION)
+  EDC_PROPERTY_ACCESSORS(IsSimulated, bool, PROP_IS_SIMULATED)
 
   void SetCommandStatus(EnumCommandStatus status) { m_commandStatus = status; }
   EnumCommandStatus GetCommandStatus() const { return m_commandStatus; }
@@ -110,7 +106,21 @@ class CExternalDeviceSession : public ::kel::framework::CScriptable {
   void SetAutomaticName();
 
   bool SendConfigSessionMessage();
+  // Sets IsSimulated when the host's settings say so, and logs the result.
+  void ApplySimulatedSetting();
+  // The session's part of the configuration request; returns the connect command type, or -1 when the
+  // session type has none.
+  int FillSessionConfig(SessionConfigValues& config) const;
+  // The start and stop test cases for the configuration; false, after a warning, when one is missing for a
+  // session type that needs them.
+  bool FindSessionTestCases(int connectCommandType, const std::string& deviceType, std::string& startFile,
+                            std::string& stopFile);
   bool SendConfigPortsMessage();
+  using ConfigResponse = void (CExternalDeviceSession::*)(CExternalDeviceSession*, lynrpc::Message*, void*);
+  // Sends a configuration request and waits for its reply; false, after warning "<what><subject's name>
+  // failed, error: <reason>", when it failed or timed out.
+  bool SendConfigRequest(const lynrpc::Message& request, ConfigResponse onResponse, const char* what,
+                         const ::kel::framework::CScriptable& subject);
   void OnConfigSessionResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context);
   void OnConfigPortResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context);
   static void UpdateTestCaseFile(std::string& path, const std::string& name);

@@ -3,13 +3,14 @@
 #include <memory>
 #include <vector>
 
-#include "commands/ExternalDeviceSessionConnectCommand.h"
+#include "frame/ClassIds.h"
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/ExternalDevicePort.h"
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/KelSystemConfiguration.h"
+#include "kelhost/PassFailCommand.h"
 #include "kelhost/ResourceFormatter.h"
 #include "kelhost/ScriptableCreator.h"
 #include "kelhost/ValidatorRegistry.h"
@@ -33,6 +34,8 @@ constexpr const char kDemoDeviceType[] = "DemoDUT";
 constexpr const char kDemoTelnetConnectFile[] = "demotelnetconnection.vxtc";
 constexpr const char kDemoSshConnectFile[] = "demosshconnection.vxtc";
 constexpr const char kSimulatedKey[] = "DeviceConfigurator.simulated";
+// A session type without a connect test case (VMware, dummy).
+constexpr int kNoConnectCommand = -1;
 
 // The port validator, registered at load.
 struct PortValidatorRegistration {
@@ -72,11 +75,11 @@ bool CExternalDeviceSession::Connect() {
   EDC_LOG_DEBUG("CExternalDeviceSession::Connect: Begin.");
   if (GetIsStarted()) return true;
 
-  auto* command = ::kel::framework::ConvertToType<CExternalDeviceSessionConnectCommand>(
-      ::kel::framework::CScriptableCreator::Create(CExternalDeviceSessionConnectCommand::CLASS_ID));
+  auto* command = ::kel::framework::ConvertToType<::kel::framework::CPassFailCommand>(
+      ::kel::framework::CScriptableCreator::Create(ids::SESSION_CONNECT_COMMAND));
   if (command == nullptr) return false;
-  command->GetHandleList().Clear();
-  command->GetHandleList().Add(GetObjectHandle());
+  command->GetCollection<uint32_t>(ids::SESSION_CONNECT_COMMAND_HANDLE_LIST).Clear();
+  command->GetCollection<uint32_t>(ids::SESSION_CONNECT_COMMAND_HANDLE_LIST).Add(GetObjectHandle());
   command->Execute(false);
   const bool passed =
       command->GetPassFailState() == ::kel::framework::CPassFailCommand::PASS_FAIL_STATE_PASSED;
@@ -122,7 +125,25 @@ bool CExternalDeviceSession::SendConfigSessionMessage() {
 
   const std::string privilegedPassword = device->GetEnablePrivilege() ? device->GetPrivilegedPassword() : "";
   const std::string deviceType = device->GetDeviceType();
+  ApplySimulatedSetting();
 
+  SessionConfigValues config;
+  const int connectCommandType = FillSessionConfig(config);
+  std::string startFile, stopFile;
+  if (!FindSessionTestCases(connectCommandType, deviceType, startFile, stopFile)) return false;
+
+  lynrpc::Message request;
+  BuildConfigSessionMessage(request, GetObjectHandle(), GetName(),
+                            CExternalDeviceOption::GetSessionProfile(deviceType, config.sessionType),
+                            startFile, stopFile, device->GetHostName().ToString(), config,
+                            privilegedPassword);
+  const bool result =
+      SendConfigRequest(request, &CExternalDeviceSession::OnConfigSessionResponse, "Config session ", *this);
+  EDC_LOG_DEBUG(GetName() << "::SendConfigSessionMessage: End.");
+  return result;
+}
+
+void CExternalDeviceSession::ApplySimulatedSetting() {
   const std::string simulated = ::kel::framework::KelSystemConfiguration::GetKey(kSimulatedKey, "false");
   if (simulated == "true") {
     EDC_LOG_DEBUG(GetName() << " IniFile Simulated " << simulated);
@@ -130,84 +151,79 @@ bool CExternalDeviceSession::SendConfigSessionMessage() {
     SetIsSimulated(true);
   }
   EDC_LOG_DEBUG(GetName() << " IsSimulated " << (GetIsSimulated() ? 1 : 0));
+}
 
-  SessionConfigValues config;
+int CExternalDeviceSession::FillSessionConfig(SessionConfigValues& config) const {
   config.sessionType = GetSessionType();
   config.sessionStatus = GetSessionStatus();
   config.isSimulated = GetIsSimulated();
-  std::string startFile;
-  int connectCommandType = -1;
   switch (config.sessionType) {
     case TELNET:
       config.userName = GetUserName();
       config.password = GetPassword();
       config.port = GetPort();
-      connectCommandType = CExternalDeviceOption::TELNET_SESSION_CONNECT;
-      break;
+      return CExternalDeviceOption::TELNET_SESSION_CONNECT;
     case SSH:
       config.userName = GetUserName();
       config.password = GetPassword();
       config.port = GetPort();
       config.sshVersion = GetSshVersion();
       config.sshAuthentication = GetSshAuthentication();
-      connectCommandType = CExternalDeviceOption::SSH_SESSION_CONNECT;
-      break;
+      return CExternalDeviceOption::SSH_SESSION_CONNECT;
     case VMWARE:
       config.userName = GetUserName();
       config.password = GetPassword();
-      break;
+      return kNoConnectCommand;
     default:
-      break;
+      return kNoConnectCommand;
   }
-  if (connectCommandType >= 0) {
+}
+
+bool CExternalDeviceSession::FindSessionTestCases(int connectCommandType, const std::string& deviceType,
+                                                  std::string& startFile, std::string& stopFile) {
+  startFile.clear();
+  if (connectCommandType != kNoConnectCommand) {
     startFile = CExternalDeviceOption::GetTemplateFileName(this, static_cast<uint8_t>(connectCommandType));
     if (deviceType == kDemoDeviceType)
       UpdateTestCaseFile(startFile,
-                         config.sessionType == TELNET ? kDemoTelnetConnectFile : kDemoSshConnectFile);
+                         GetSessionType() == TELNET ? kDemoTelnetConnectFile : kDemoSshConnectFile);
   }
-  const std::string stopFile =
-      CExternalDeviceOption::GetTemplateFileName(this, CExternalDeviceOption::SESSION_DISCONNECT);
+  stopFile = CExternalDeviceOption::GetTemplateFileName(this, CExternalDeviceOption::SESSION_DISCONNECT);
+  // A VMware session needs neither file.
+  if (GetSessionType() == VMWARE) return true;
 
-  if (config.sessionType != VMWARE) {
-    if (startFile.empty()) {
-      const std::string typeName =
-          connectCommandType >= 0
-              ? CExternalDeviceOption::GetCmdTypeName(static_cast<uint8_t>(connectCommandType))
-              : std::string();
-      EDC_USER_LOG_WARN(
-          ::kel::framework::ResourceFormatter::Format(RES_NO_TEST_CASE_FILE, typeName, deviceType));
-      return false;
-    }
-    if (stopFile.empty()) {
-      EDC_USER_LOG_WARN(::kel::framework::ResourceFormatter::Format(
-          RES_NO_TEST_CASE_FILE,
-          CExternalDeviceOption::GetCmdTypeName(CExternalDeviceOption::SESSION_DISCONNECT), deviceType));
-      return false;
-    }
+  if (startFile.empty()) {
+    const std::string typeName =
+        connectCommandType != kNoConnectCommand
+            ? CExternalDeviceOption::GetCmdTypeName(static_cast<uint8_t>(connectCommandType))
+            : std::string();
+    EDC_USER_LOG_WARN(
+        ::kel::framework::ResourceFormatter::Format(RES_NO_TEST_CASE_FILE, typeName, deviceType));
+    return false;
   }
+  if (stopFile.empty()) {
+    EDC_USER_LOG_WARN(::kel::framework::ResourceFormatter::Format(
+        RES_NO_TEST_CASE_FILE,
+        CExternalDeviceOption::GetCmdTypeName(CExternalDeviceOption::SESSION_DISCONNECT), deviceType));
+    return false;
+  }
+  return true;
+}
 
-  lynrpc::Message request;
-  BuildConfigSessionMessage(request, GetObjectHandle(), GetName(),
-                            CExternalDeviceOption::GetSessionProfile(deviceType, config.sessionType),
-                            startFile, stopFile, device->GetHostName().ToString(), config,
-                            privilegedPassword);
-
+bool CExternalDeviceSession::SendConfigRequest(const lynrpc::Message& request, ConfigResponse onResponse,
+                                               const char* what, const CScriptable& subject) {
   std::unique_ptr<CExternalDeviceCommandHelper> engine(new CExternalDeviceCommandHelper());
   engine->m_waitTime = kConfigWaitTimeSec;
-  ResponseHandler handler(this, &CExternalDeviceSession::OnConfigSessionResponse);
+  ResponseHandler handler(this, onResponse);
   engine->SendAsyncMessage(this, request, &handler, nullptr);
   engine->Execute();
 
-  bool result = false;
-  if (engine->m_isCompleted && GetCommandStatus() == CMD_STATUS_SUCCEEDED) {
-    result = true;
-  } else if (engine->m_isCompleted) {
-    EDC_USER_LOG_WARN("Config session " << GetName() << " failed, error: " << m_lastError);
-  } else {
-    EDC_USER_LOG_WARN("Config session " << GetName() << " failed, error: time out");
-  }
-  EDC_LOG_DEBUG(GetName() << "::SendConfigSessionMessage: End.");
-  return result;
+  if (engine->m_isCompleted && GetCommandStatus() == CMD_STATUS_SUCCEEDED) return true;
+  if (engine->m_isCompleted)
+    EDC_USER_LOG_WARN(what << subject.GetName() << " failed, error: " << m_lastError);
+  else
+    EDC_USER_LOG_WARN(what << subject.GetName() << " failed, error: time out");
+  return false;
 }
 
 void CExternalDeviceSession::OnConfigSessionResponse(CExternalDeviceSession* session, lynrpc::Message* reply,
@@ -250,23 +266,8 @@ bool CExternalDeviceSession::SendConfigPortsMessage() {
 
   lynrpc::Message request;
   BuildConfigPortsMessage(request, GetObjectHandle(), testCaseFile, portIds, portNames, true);
-
-  std::unique_ptr<CExternalDeviceCommandHelper> engine(new CExternalDeviceCommandHelper());
-  engine->m_waitTime = kConfigWaitTimeSec;
-  ResponseHandler handler(this, &CExternalDeviceSession::OnConfigPortResponse);
-  engine->SendAsyncMessage(this, request, &handler, nullptr);
-  engine->Execute();
-
-  bool result = false;
-  if (engine->m_isCompleted && GetCommandStatus() == CMD_STATUS_SUCCEEDED) {
-    result = true;
-  } else if (engine->m_isCompleted) {
-    EDC_USER_LOG_WARN("Config external device port on external device " << device->GetName()
-                                                                        << " failed, error: " << m_lastError);
-  } else {
-    EDC_USER_LOG_WARN("Config external device port on external device " << device->GetName()
-                                                                        << " failed, error: time out");
-  }
+  const bool result = SendConfigRequest(request, &CExternalDeviceSession::OnConfigPortResponse,
+                                        "Config external device port on external device ", *device);
   EDC_LOG_DEBUG(GetName() << "::SendConfigPortsMessage: End.");
   return result;
 }

@@ -6,31 +6,18 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-const TagEntry kClassTags[] = {{"name", "ExternalDummyDevice"},
-                               {"baseClass", "ExternalDevice"},
-                               {"canCreate", "true"},
-                               {"isInternal", "false"},
-                               {"noSave", "false"},
-                               {nullptr, nullptr}};
+constexpr ClassTagTable kClassTags = ClassTags("ExternalDummyDevice", "ExternalDevice", kCreatableClass);
 
-const TagEntry kParentProjectRelationTags[] = {{"name", "ParentProject"},
-                                               {"type", "ParentChild"},
-                                               {"srcClassRef", "framework.Project"},
-                                               {"dstClassRef", "ExternalDummyDevice"},
-                                               {"minOccurs", "0"},
-                                               {"maxOccurs", "unbounded"},
-                                               {nullptr, nullptr}};
-const TagEntry kCommandConfigMapRelationTags[] = {{"name", "CommandConfigMap"},
-                                                  {"type", "CommandConfigMap"},
-                                                  {"srcClassRef", "ExternalDeviceRunConfigCommand"},
-                                                  {"dstClassRef", "ExternalDummyDevice"},
-                                                  {"minOccurs", "0"},
-                                                  {"maxOccurs", "1"},
-                                                  {nullptr, nullptr}};
-const RelationDef kRelations[] = {{0x31013001, kParentProjectRelationTags},
-                                  {0x31013002, kCommandConfigMapRelationTags}};
+constexpr RelationTagTable kParentProjectRelationTags = RelationTags(
+    "ParentProject", "ParentChild", "framework.Project", "ExternalDummyDevice", "0", "unbounded");
+constexpr RelationTagTable kCommandConfigMapRelationTags =
+    RelationTags("CommandConfigMap", "CommandConfigMap", "ExternalDeviceRunConfigCommand",
+                 "ExternalDummyDevice", "0", "1");
+const RelationDef kRelations[] = {
+    {CExternalDummyDevice::REL_PARENT_PROJECT, kParentProjectRelationTags.data()},
+    {CExternalDummyDevice::REL_COMMAND_CONFIG_MAP, kCommandConfigMapRelationTags.data()}};
 
-const ClassTable kClassTable = {kClassTags, {}, {}, kRelations, {}};
+const ClassTable kClassTable = {kClassTags.data(), {}, {}, kRelations, {}};
 
 }  // namespace
 

@@ -1,13 +1,14 @@
 #pragma once
 // The device behind run-recorded-file commands: a project child linked to its command by CommandConfigMap,
 // with one dummy session made together with it. Used under the task hold.
+#include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/ExternalDevice.h"
 
 namespace kel {
 namespace configurator {
 
-class CExternalDummyDevice : public ::kel::core::CExternalDevice {
+class EDC_API CExternalDummyDevice : public ::kel::core::CExternalDevice {
   EDC_DECLARE_META_CLASS()
 
  public:

@@ -5,8 +5,8 @@
 #include <string>
 #include <thread>
 
-#include "../support/FileServerSupport.h"
-#include "../support/SimulatorFixture.h"
+#include "support/FileServerEnvironment.h"
+#include "support/SimulatorFixture.h"
 #include "commands/ExternalDeviceLoadConfigCommand.h"
 #include "commands/ExternalDeviceWriteConfigCommand.h"
 #include "frame/Logging.h"
@@ -28,7 +28,7 @@ constexpr const char kStartup[] = "! startup\nhostname r1\ninterface Gi0/1\n no 
 class FileServerCommandsTest : public support::SimulatorFixture {
  protected:
   void SetUp() override {
-    MakeRoot("edc file servers XXXXXX");  // blanks in the workspace, too
+    MakeRoot();
     WriteType("Router", {{"LOAD_CONFIG", "load.vxtc"}, {"WRITE_CONFIG", "write.vxtc"}});
     WriteType("Bare", {{"RESET", "reset.vxtc"}});
     sim.setFileServers(env.address);
@@ -152,7 +152,7 @@ TEST_F(FileServerCommandsTest, AWriteSavesTheDevicesConfigurationIntoTheWorkspac
   EXPECT_EQ(requests[0].message.get_member_uint8(1, "DestLocation"), 0);
   EXPECT_EQ(requests[0].message.get_member_string(1, "FileNameToSave"), "configs/r1-saved.cfg");
 
-  const std::string saved = support::ReadWholeFile(workspace + "/configs/r1-saved.cfg");
+  const std::string saved = support::ReadFile(workspace + "/configs/r1-saved.cfg");
   const auto moved = sim.transfers();
   ASSERT_EQ(moved.size(), 1u);
   EXPECT_TRUE(moved[0].ok) << moved[0].error;
@@ -179,7 +179,7 @@ TEST_F(FileServerCommandsTest, AScenarioCanSendTheFilesOverFtp) {
   EXPECT_EQ(moved[0].protocol, "ftp");
   EXPECT_EQ(moved[0].sha256, vantor_sim::sha256Hex(kStartup));
   EXPECT_EQ(moved[1].sha256,
-            vantor_sim::sha256Hex(support::ReadWholeFile(workspace + "/configs/new/r1-by-ftp.cfg")));
+            vantor_sim::sha256Hex(support::ReadFile(workspace + "/configs/new/r1-by-ftp.cfg")));
   ExpectServersDown();
 }
 

@@ -3,19 +3,17 @@
 // the alias file) whose devices talk to the in-process Device Vantor simulator over loopback. The test
 // holds the task hold throughout, as every caller of the model does; command runs release it while they
 // wait, so replies are delivered meanwhile.
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "../support/SimulatorFixture.h"
+#include "support/SimulatorFixture.h"
 
 namespace edc_custom_test {
 
 class CustomCommandsFixture : public edc_test_support::SimulatorFixture {
  protected:
   void SetUp() override {
-    MakeRoot("edc-custom-XXXXXX");
+    MakeRoot();
     WriteAliases("  <CustomizedCommand type=\"CUSTOM1\" alias=\"Show version\"/>\n");
     WriteType("TypeA", {{"CUSTOM1", "a1.vxtc"}, {"CUSTOM2", "a2.vxtc"}});
     WriteType("TypeB", {{"CUSTOM1", "b1.vxtc"}});
@@ -39,15 +37,12 @@ class CustomCommandsFixture : public edc_test_support::SimulatorFixture {
   // Waits, polling the log, until a line containing both parts was written.
   static bool WaitForLogLine(const kel::framework::CLogRecorder& log, const std::string& part1,
                              const std::string& part2) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
+    return WaitUntil([&] {
       for (const auto& r : log.Records()) {
         if (r.text.find(part1) != std::string::npos && r.text.find(part2) != std::string::npos) return true;
       }
-      kel::framework::CCtmReverseLock unhold;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+      return false;
+    });
   }
 };
 

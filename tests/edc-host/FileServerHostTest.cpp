@@ -2,7 +2,7 @@
 // what moved, and no server outlives the run.
 #include <filesystem>
 
-#include "../support/FileServerSupport.h"
+#include "support/FileServerSupport.h"
 #include "HostRun.h"
 #include "vantor_sim/FileTransfer.h"
 
@@ -16,7 +16,7 @@ class FileServerHostTest : public HostTest {};
 TEST_F(FileServerHostTest, TheFullExampleLoadsAndSavesARealFile) {
   const std::string data = ExampleData();
   const std::string workspace = data + "/Templates/ExternalDevice";
-  const std::string startup = support::ReadWholeFile(workspace + "/configs/edge1-startup.cfg");
+  const std::string startup = support::ReadFile(workspace + "/configs/edge1-startup.cfg");
   ASSERT_FALSE(startup.empty());
   std::filesystem::remove(workspace + "/configs/edge1-saved.cfg");
 
@@ -37,7 +37,7 @@ TEST_F(FileServerHostTest, TheFullExampleLoadsAndSavesARealFile) {
   EXPECT_EQ(moved[0]["file"], "configs/edge1-startup.cfg");
   EXPECT_EQ(moved[0]["size"], startup.size());
   EXPECT_EQ(moved[0]["sha256"], vantor_sim::sha256Hex(startup));
-  const std::string written = support::ReadWholeFile(workspace + "/configs/edge1-saved.cfg");
+  const std::string written = support::ReadFile(workspace + "/configs/edge1-saved.cfg");
   EXPECT_EQ(moved[1]["request"], "Dut_1.WriteConfig");
   EXPECT_EQ(moved[1]["sha256"], vantor_sim::sha256Hex(written));
   EXPECT_NE(written.find("hostname edge1-telnet"), std::string::npos) << written;

@@ -3,24 +3,19 @@
 // JSON report and the simulator's recording.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/TempDir.h"
+
 namespace edc_host_test {
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using edc_test_support::ReadFile;
 
 struct HostResult {
   int exitStatus = -1;
@@ -62,47 +57,34 @@ inline nlohmann::json Member(const nlohmann::json& request, const std::string& n
 
 class HostTest : public ::testing::Test {
  protected:
-  HostTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "edc-host-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    m_dir = pattern;
-  }
-  ~HostTest() override {
-    std::error_code ec;
-    std::filesystem::remove_all(m_dir, ec);
-  }
-
-  const std::string& Dir() const { return m_dir; }
+  const std::string& Dir() const { return m_dir.Root(); }
   static std::string Examples() { return std::string(EDC_SOURCE_DIR) + "/examples"; }
 
   std::string Write(const std::string& name, const std::string& content) const {
-    const std::string file = m_dir + "/" + name;
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path());
-    std::ofstream(file, std::ios::binary) << content;
-    return file;
+    return m_dir.Write(name, content);
   }
   // A private copy of the bundled template library, since commands write into it.
   std::string ExampleData() const {
-    const std::string data = m_dir + "/data";
+    const std::string data = Dir() + "/data";
     std::filesystem::copy(Examples() + "/data", data, std::filesystem::copy_options::recursive);
     return data;
   }
 
   // Runs edc-host with the arguments; adds --report and --record for `run` unless told otherwise.
   HostResult Run(std::vector<std::string> args, bool reportAndRecord = true) const {
-    const std::string report = m_dir + "/report.json";
-    const std::string record = m_dir + "/recording.jsonl";
+    const std::string report = Dir() + "/report.json";
+    const std::string record = Dir() + "/recording.jsonl";
     std::filesystem::remove(report);
     std::filesystem::remove(record);
     if (reportAndRecord) args.insert(args.end(), {"--report", report, "--record", record});
-    std::string cmd = "cd '" + m_dir + "' && '" + std::string(EDC_BINARY_DIR) + "/bin/edc-host'";
+    std::string cmd = "cd '" + Dir() + "' && '" + std::string(EDC_BINARY_DIR) + "/bin/edc-host'";
     for (const std::string& a : args) cmd += " '" + a + "'";
-    cmd += " >'" + m_dir + "/stdout' 2>'" + m_dir + "/stderr' </dev/null";
+    cmd += " >'" + Dir() + "/stdout' 2>'" + Dir() + "/stderr' </dev/null";
     const int rc = std::system(cmd.c_str());
     HostResult r;
     r.exitStatus = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = ReadFile(m_dir + "/stdout");
-    r.err = ReadFile(m_dir + "/stderr");
+    r.out = ReadFile(Dir() + "/stdout");
+    r.err = ReadFile(Dir() + "/stderr");
     if (std::filesystem::exists(report)) {
       r.reportText = ReadFile(report);
       r.report = nlohmann::json::parse(r.reportText, nullptr, false);
@@ -117,7 +99,7 @@ class HostTest : public ::testing::Test {
   }
 
  private:
-  std::string m_dir;
+  edc_test_support::TempDir m_dir;
 };
 
 }  // namespace edc_host_test

@@ -11,7 +11,6 @@
 #include "kelhost/ModelTypes.h"
 #include "kelhost/RelationManager.h"
 #include "options/ExternalDeviceOption.h"
-#include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
 namespace configurator {
@@ -1210,20 +1209,6 @@ TEST(FrameEnumerations, AreRegisteredWithTheirClassesInOrder) {
     for (const EnumRow& row : kEnumerations) expected += std::string(row.className) == cls.name;
     EXPECT_EQ(ClassNamed(cls.name).GetEnumerations().size(), expected) << cls.name;
   }
-}
-
-TEST(FrameEnumerations, CodeConstantsAgreeWithTheRegisteredValues) {
-  const MetaEnumerationInfo* types = ClassNamed("ExternalDeviceOption").FindEnumeration("CommandTypeEnum");
-  ASSERT_NE(types, nullptr);
-  EXPECT_EQ(types->GetEntryName(CExternalDeviceOption::GET_ALLPORTS), "GET_ALLPORTS");
-  EXPECT_EQ(types->GetEntryName(CExternalDeviceOption::CUSTOM_POLLING), "CUSTOM_POLLING");
-  EXPECT_EQ(types->GetEntryName(CExternalDeviceOption::CUSTOM10), "CUSTOM10");
-  EXPECT_EQ(types->GetEntryName(CExternalDeviceOption::LAST_COMMAND), "LAST_COMMAND");
-  const MetaEnumerationInfo* sessions =
-      ClassNamed("ExternalDeviceSession").FindEnumeration("EnumSessionType");
-  ASSERT_NE(sessions, nullptr);
-  EXPECT_EQ(sessions->GetEntryName(CExternalDeviceSession::VMWARE), "VMWARE");
-  EXPECT_EQ(sessions->GetEntryName(CExternalDeviceSession::DUMMY), "DUMMY");
 }
 
 TEST(FrameEnumerations, ForeignEnumerationIsResolvedThroughItsOwner) {

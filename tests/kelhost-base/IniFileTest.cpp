@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "TempDir.h"
 #include "kelhost/IniFile.h"
+#include "support/TempDir.h"
 
 using namespace kel::framework;
 
@@ -41,7 +41,7 @@ TEST(IniFile, ReadsKeysByTheSettingsFileRules) {
       {"long lines", "[s]\n" + longLine + "\nk=" + longLine + "\n", "s", "k", true, longLine},
       {"empty file", "", "s", "k", false, "dflt"},
   };
-  kelhost_test::TempDir dir;
+  edc_test_support::TempDir dir;
   for (const Case& c : cases) {
     const std::string file = dir.Write(std::string(c.name) + ".ini", c.content);
     std::string value = "unset";
@@ -51,14 +51,14 @@ TEST(IniFile, ReadsKeysByTheSettingsFileRules) {
 }
 
 TEST(IniFile, MissingFileReadsAsEmpty) {
-  kelhost_test::TempDir dir;
+  edc_test_support::TempDir dir;
   std::string value;
-  EXPECT_FALSE(CIniFile::GetKey(dir.path() + "/ExternalDevice/edcconfig.ini", "DeviceConfigurator",
+  EXPECT_FALSE(CIniFile::GetKey(dir.Root() + "/ExternalDevice/edcconfig.ini", "DeviceConfigurator",
                                 "dcApplication", "", value));
   EXPECT_EQ(value, "");
 
   CIniFile ini;
-  EXPECT_FALSE(ini.Load(dir.path() + "/none.ini"));
+  EXPECT_FALSE(ini.Load(dir.Root() + "/none.ini"));
   EXPECT_FALSE(ini.HasSection("DeviceConfigurator"));
   EXPECT_EQ(ini.GetKey("s", "k", "fallback"), "fallback");
 }

@@ -1,19 +1,21 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include "TempDir.h"
 #include "kelhost/Exceptions.h"
 #include "kelhost/LogRecorder.h"
 #include "kelhost/Logger.h"
+#include "support/TempDir.h"
 
 using namespace kel::framework;
+using edc_test_support::ReadFile;
+using edc_test_support::TempDir;
 
 namespace {
 
@@ -29,13 +31,6 @@ class LoggerTest : public ::testing::Test {
   }
   LogLevel m_saved = LogLevel::Info;
 };
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 }  // namespace
 
@@ -111,8 +106,8 @@ TEST_F(LoggerTest, MacroComposesTextWithCallSite) {
 }
 
 TEST_F(LoggerTest, ConsoleCanBeRedirectedToAFileAndTurnedOff) {
-  kelhost_test::TempDir dir;
-  const std::string file = dir.path() + "/console.log";
+  TempDir dir;
+  const std::string file = dir.Root() + "/console.log";
   BLLLoggerFactory* factory = BLLLoggerFactory::GetInstance();
   BLLLogger* logger = factory->GetLogger("test.console");
   logger->SetLevel(LogLevel::Debug);
@@ -175,15 +170,11 @@ TEST(LogLevelText, ParsesTheShellsLevelNames) {
   EXPECT_STREQ(ToString(LogLevel::Warn), "warn");
 }
 
-// The level from EDC_LOG_LEVEL is read once, when the factory is made, so each case runs in a fresh process:
-// this binary again, limited to the child test below.
-TEST(LogLevelFromEnvironment, Child) {
-  const char* expected = std::getenv("KELHOST_EXPECT_LEVEL");
-  if (expected == nullptr) GTEST_SKIP() << "runs only as a child of LogLevelFromEnvironment.DefaultsToInfo";
-  EXPECT_STREQ(ToString(BLLLoggerFactory::GetInstance()->GetGlobalLevel()), expected);
-}
-
+// The level from EDC_LOG_LEVEL is read once, when the factory is made, so each case runs in a child of its
+// own that sets the variable before it first asks for the factory.
 TEST(LogLevelFromEnvironment, DefaultsToInfo) {
+  // The child starts this binary afresh: a forked one would inherit this process's factory.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Case {
     const char* env;  // null: unset
     const char* level;
@@ -191,18 +182,23 @@ TEST(LogLevelFromEnvironment, DefaultsToInfo) {
   };
   const Case cases[] = {{"debug", "debug", false}, {"WARN", "warn", false},  {"error", "error", false},
                         {"", "info", false},       {nullptr, "info", false}, {"loud", "info", true}};
-  kelhost_test::TempDir dir;
+  const std::string warning = "EDC_LOG_LEVEL \"loud\" is not one of debug, info, warn, error; using info";
   for (const Case& c : cases) {
-    const std::string err = dir.path() + "/stderr.txt";
-    std::string command = "env -u EDC_LOG_LEVEL KELHOST_EXPECT_LEVEL=" + std::string(c.level);
-    if (c.env != nullptr) command += std::string(" EDC_LOG_LEVEL='") + c.env + "'";
-    command += " /proc/" + std::to_string(::getpid()) +
-               "/exe --gtest_filter=LogLevelFromEnvironment.Child >/dev/null 2>" + err;
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    const std::string text = ReadFile(err);
-    const bool warned =
-        text.find("EDC_LOG_LEVEL \"loud\" is not one of debug, info, warn, error; using info") !=
-        std::string::npos;
-    EXPECT_EQ(warned, c.warns) << (c.env ? c.env : "(unset)") << ": " << text;
+    using StderrText = ::testing::Matcher<const std::string&>;
+    const StderrText warned = ::testing::HasSubstr(warning);
+    const StderrText stderrText = c.warns ? warned : ::testing::Not(warned);
+    EXPECT_EXIT(
+        {
+          if (c.env != nullptr) {
+            ::setenv("EDC_LOG_LEVEL", c.env, 1);
+          } else {
+            ::unsetenv("EDC_LOG_LEVEL");
+          }
+          const char* level = ToString(BLLLoggerFactory::GetInstance()->GetGlobalLevel());
+          std::fprintf(stderr, "level %s\n", level);
+          std::exit(std::strcmp(level, c.level) == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), stderrText)
+        << (c.env ? c.env : "(unset)");
   }
 }

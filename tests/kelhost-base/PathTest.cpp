@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "TempDir.h"
 #include "kelhost/Directory.h"
 #include "kelhost/Path.h"
+#include "support/TempDir.h"
 
 using namespace kel::framework;
 
@@ -63,9 +63,9 @@ TEST(Path, RelativePathsStartAtTheWorkingFolder) {
 }
 
 TEST(Path, FileSystemQuestions) {
-  kelhost_test::TempDir dir;
+  edc_test_support::TempDir dir;
   const std::string file = dir.Write("sub/a.vxtc", "x");
-  const std::string sub = dir.path() + "/sub";
+  const std::string sub = dir.Root() + "/sub";
   EXPECT_TRUE(Path::FileExists(file));
   EXPECT_FALSE(Path::DirectoryExists(file));
   EXPECT_TRUE(Path::DirectoryExists(sub));
@@ -76,29 +76,29 @@ TEST(Path, FileSystemQuestions) {
 }
 
 TEST(Directory, ListsCreatesAndReportsFailures) {
-  kelhost_test::TempDir dir;
+  edc_test_support::TempDir dir;
   dir.Write("b.vxtc", "");
   dir.Write("a.xml", "");
-  const std::string nested = dir.path() + "/tcl8.6/deeper";
+  const std::string nested = dir.Root() + "/tcl8.6/deeper";
   std::string error;
   ASSERT_TRUE(CDirectory::Create(nested, &error)) << error;
   EXPECT_TRUE(CDirectory::Exists(nested));
   EXPECT_TRUE(CDirectory::Create(nested));  // already there
 
   CDirectory listing;
-  ASSERT_TRUE(listing.Open(dir.path()));
+  ASSERT_TRUE(listing.Open(dir.Root()));
   std::vector<std::string> seen;
   std::string name;
   while (listing.GetNextFileName(name)) seen.push_back(name);
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(seen, (std::vector<std::string>{"a.xml", "b.vxtc", "tcl8.6"}));
   EXPECT_FALSE(listing.GetNextFileName(name));
-  EXPECT_EQ(CDirectory::List(dir.path()), seen);
+  EXPECT_EQ(CDirectory::List(dir.Root()), seen);
 
-  EXPECT_FALSE(listing.Open(dir.path() + "/missing"));
+  EXPECT_FALSE(listing.Open(dir.Root() + "/missing"));
   EXPECT_FALSE(listing.GetNextFileName(name));
-  EXPECT_TRUE(CDirectory::List(dir.path() + "/missing").empty());
+  EXPECT_TRUE(CDirectory::List(dir.Root() + "/missing").empty());
 
-  EXPECT_FALSE(CDirectory::Create(dir.path() + "/a.xml/x", &error));
-  EXPECT_NE(error.find("cannot create folder \"" + dir.path() + "/a.xml/x\": "), std::string::npos) << error;
+  EXPECT_FALSE(CDirectory::Create(dir.Root() + "/a.xml/x", &error));
+  EXPECT_NE(error.find("cannot create folder \"" + dir.Root() + "/a.xml/x\": "), std::string::npos) << error;
 }

@@ -8,23 +8,14 @@
 #include "kelhost/Exceptions.h"
 #include "kelhost/Mutex.h"
 #include "kelhost/TaskManager.h"
+#include "support/Wait.h"
 
 using namespace kel::framework;
+using edc_test_support::WaitUntil;
 
 namespace {
 
 constexpr uint32_t kDeadlineMs = 10000;
-
-// Waits until `done` holds; fails the test instead of hanging when it never does.
-template <typename Pred>
-bool WaitUntil(Pred done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDeadlineMs);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::yield();
-  }
-  return true;
-}
 
 }  // namespace
 

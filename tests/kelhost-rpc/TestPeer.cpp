@@ -125,23 +125,21 @@ void CTestPeer::Write(const std::shared_ptr<Connection>& connection, std::vector
   if (connection->closed) return;
   connection->outbox.push_back(std::move(bytes));
   if (connection->outbox.size() > 1) return;
-  // One write at a time; the completion takes the next.
+  // One write at a time; the completion takes the next. The step holds itself only weakly, so that a write
+  // that fails or never completes (the I/O stopped) frees it with its connection.
   auto step = std::make_shared<std::function<void()>>();
-  *step = [this, connection, step] {
+  *step = [this, connection, weak = std::weak_ptr<std::function<void()>>(step)] {
     if (connection->outbox.empty() || connection->closed) return;
-    boost::asio::async_write(connection->socket, boost::asio::buffer(connection->outbox.front()),
-                             [this, connection, step](const boost::system::error_code& ec, std::size_t) {
-                               if (ec) {
-                                 Drop(connection);
-                                 return;
-                               }
-                               connection->outbox.pop_front();
-                               if (connection->outbox.empty()) {
-                                 *step = nullptr;  // breaks the self-reference
-                                 return;
-                               }
-                               (*step)();
-                             });
+    boost::asio::async_write(
+        connection->socket, boost::asio::buffer(connection->outbox.front()),
+        [this, connection, step = weak.lock()](const boost::system::error_code& ec, std::size_t) {
+          if (ec) {
+            Drop(connection);
+            return;
+          }
+          connection->outbox.pop_front();
+          if (!connection->outbox.empty()) (*step)();
+        });
   };
   (*step)();
 }

@@ -10,7 +10,7 @@
 #include "library/ExternalDeviceTypeConfig.h"
 
 using namespace kel::configurator;
-using edc_test::TempDir;
+using edc_test::ReadFile;
 using kel::framework::CScriptable;
 using kel::framework::CScriptableCreator;
 using kel::framework::LogLevel;
@@ -54,9 +54,9 @@ class MappingFilesTest : public edc_test::OptionsFixture {
     return passed;
   }
   std::string MapFile(const std::string& type) const {
-    return TempDir::ReadFile(TypeFolder(type) + "/CommandMap.xml");
+    return ReadFile(TypeFolder(type) + "/CommandMap.xml");
   }
-  std::string AliasFile() const { return TempDir::ReadFile(TestCaseRoot() + "/CommandAliasConfig.xml"); }
+  std::string AliasFile() const { return ReadFile(TestCaseRoot() + "/CommandAliasConfig.xml"); }
 };
 
 const char kHeader[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n";

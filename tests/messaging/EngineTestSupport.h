@@ -28,6 +28,7 @@
 #include "messaging/DeviceVantorMessages.h"
 #include "messaging/ExternalDeviceCommandHelper.h"
 #include "sessions/ExternalDeviceSession.h"
+#include "support/Wait.h"
 #include "vantor_sim/Simulator.h"
 
 namespace kel {
@@ -179,12 +180,7 @@ class EngineTest : public ::testing::Test {
   // Waits, with the hold released, until the RPC manager has dropped a reply nobody waits for.
   bool WaitForManagerDrop() {
     CCtmReverseLock unhold;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (m_log.FindContaining(kManagerDroppedPart)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+    return edc_test_support::WaitUntil([&] { return m_log.FindContaining(kManagerDroppedPart).has_value(); });
   }
   void WatchManagerDrops() {
     ::kel::framework::BLLLoggerFactory::GetInstance()->GetLogger("host.rpc")->SetLevel(LogLevel::Debug);

@@ -4,21 +4,19 @@
 // task hold throughout, as every caller of the model does, and releases it only while it waits, so that
 // replies and notifications are delivered meanwhile.
 #include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "../support/SimulatorFixture.h"
 #include "kelhost/Command.h"
 #include "kelhost/ExternalDevicePort.h"
+#include "support/SimulatorFixture.h"
 
 namespace edc_observers_test {
 
 class ObserversFixture : public edc_test_support::SimulatorFixture {
  protected:
   void SetUp() override {
-    MakeRoot("edc-observers-XXXXXX");
+    MakeRoot();
     WriteAliases("  <CustomizedCommand type=\"CUSTOM_POLLING\" alias=\"CPU load\"/>\n");
     // GET_ALLPORTS is what the sessions declare their ports with.
     WriteType(
@@ -73,17 +71,6 @@ class ObserversFixture : public edc_test_support::SimulatorFixture {
     command->GetHandleList().Set(handles);
     command->Execute();
     return command;
-  }
-
-  // Polls `done` with the task hold released between tries; false when 20 s pass first.
-  static bool WaitUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      kel::framework::CCtmReverseLock unhold;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
   }
 
   bool WaitForRequest(const std::string& name, std::size_t count = 1) {

@@ -6,6 +6,7 @@
 #include "sessions/ExternalDeviceSession.h"
 
 using namespace kel::configurator;
+using edc_test::ReadFile;
 using edc_test::ScopedEnv;
 using edc_test::TempDir;
 using kel::framework::LogLevel;
@@ -61,8 +62,7 @@ TEST_F(VantorDiscoveryTest, ApplicationFoundInOrder) {
         EXPECT_TRUE(log.Contains("ExternalDeviceOption: Set application file name from configuration file " +
                                  expected));
         // Recorded, so that the next join reads it from the file.
-        EXPECT_EQ(TempDir::ReadFile(SettingsFile()),
-                  "\n[DeviceConfigurator]\ndcApplication=" + expected + "\n");
+        EXPECT_EQ(ReadFile(SettingsFile()), "\n[DeviceConfigurator]\ndcApplication=" + expected + "\n");
         break;
       }
       case Nowhere:

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "../support/FileServerSupport.h"
+#include "support/FileServerEnvironment.h"
 #include "OptionsFixture.h"
 #include "frame/Logging.h"
 #include "options/EDCFileServer.h"
@@ -170,8 +170,8 @@ TEST_F(FileServerTest, ServersServeTheWorkspaceStopThroughTheBlockAndServeAgainO
   // Both serve writes into the workspace too.
   EXPECT_TRUE(support::Transfer(env.address, "tftp", "configs/by-tftp.cfg", nullptr, std::string("t\n")).ok);
   EXPECT_TRUE(support::Transfer(env.address, "ftp", "configs/by-ftp.cfg", nullptr, std::string("f\n")).ok);
-  EXPECT_EQ(support::ReadWholeFile(workspace + "/configs/by-tftp.cfg"), "t\n");
-  EXPECT_EQ(support::ReadWholeFile(workspace + "/configs/by-ftp.cfg"), "f\n");
+  EXPECT_EQ(support::ReadFile(workspace + "/configs/by-tftp.cfg"), "t\n");
+  EXPECT_EQ(support::ReadFile(workspace + "/configs/by-ftp.cfg"), "f\n");
 
   StopBoth();
   ExpectStopped();

@@ -6,6 +6,7 @@
 #include "kelhost/KelSystemConfiguration.h"
 
 using namespace kel::configurator;
+using edc_test::ReadFile;
 using edc_test::TempDir;
 using kel::framework::CLogRecorder;
 using kel::framework::KelSystemConfiguration;
@@ -79,7 +80,7 @@ class SettingsReactionTest : public edc_test::OptionsFixture {
 
 TEST_F(SettingsReactionTest, ApplicationFileNameIsRecorded) {
   options->SetApplicationFileName("/opt/v/Vexor.exe");
-  EXPECT_EQ(TempDir::ReadFile(SettingsFile()), "\n[DeviceConfigurator]\ndcApplication=/opt/v/Vexor.exe\n");
+  EXPECT_EQ(ReadFile(SettingsFile()), "\n[DeviceConfigurator]\ndcApplication=/opt/v/Vexor.exe\n");
   EXPECT_EQ(KelSystemConfiguration::GetKey("DeviceConfigurator.dcApplication"), "/opt/v/Vexor.exe");
   auto info = log.Find("Set Vantor Application path to : /opt/v/Vexor.exe");
   ASSERT_TRUE(info.has_value());
@@ -90,7 +91,7 @@ TEST_F(SettingsReactionTest, SameValueAsTheFileWritesNothing) {
   const std::string text = "[DeviceConfigurator]\n  dcApplication = /opt/v/Vexor.exe\n";
   std::ofstream(SettingsFile()) << text;
   options->SetApplicationFileName("/opt/v/Vexor.exe");
-  EXPECT_EQ(TempDir::ReadFile(SettingsFile()), text);
+  EXPECT_EQ(ReadFile(SettingsFile()), text);
   EXPECT_FALSE(KelSystemConfiguration::HasKey("DeviceConfigurator.dcApplication"));
   EXPECT_TRUE(log.Contains("Set Vantor Application path to : /opt/v/Vexor.exe"));
 }

@@ -1,85 +1,21 @@
 #pragma once
-// Small helpers shared by the options and library suites: a temporary folder and scoped environment
-// variables.
-#include <stdlib.h>
-
+// Small helpers shared by the options and library suites: a Tcl installation and the test packages, and Debug logging for a scope.
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 
 #include "kelhost/Environment.h"
 #include "kelhost/Logger.h"
+#include "support/ScopedEnv.h"
+#include "support/TempDir.h"
 
 namespace edc_test {
 
-// A fresh folder under the system's temporary folder, removed with everything in it at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "edc-options-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_root = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_root, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
+using edc_test_support::ReadFile;
+using edc_test_support::TempDir;
 
-  const std::string& Root() const { return m_root; }
-  std::string Path(const std::string& rel) const { return rel.empty() ? m_root : m_root + "/" + rel; }
-
-  // Writes `text` to `rel`, creating its folders; returns the full path.
-  std::string Write(const std::string& rel, const std::string& text) const {
-    const std::string full = Path(rel);
-    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-    std::ofstream(full, std::ios::binary) << text;
-    return full;
-  }
-  std::string MakeDir(const std::string& rel) const {
-    std::filesystem::create_directories(Path(rel));
-    return Path(rel);
-  }
-  std::string Read(const std::string& rel) const { return ReadFile(Path(rel)); }
-
-  static std::string ReadFile(const std::string& full) {
-    std::ifstream in(full, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
-
- private:
-  std::string m_root;
-};
-
-// Sets (or, with nullopt, removes) an environment variable for the scope and restores it after.
-class ScopedEnv {
- public:
-  ScopedEnv(const std::string& name, const std::optional<std::string>& value) : m_name(name) {
-    std::string old;
-    if (kel::framework::EnvGet(name, old) == 0) m_old = old;
-    Apply(value);
-  }
-  ~ScopedEnv() { Apply(m_old); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void Apply(const std::optional<std::string>& value) {
-    if (value) {
-      kel::framework::EnvSet(m_name, *value);
-    } else {
-      kel::framework::EnvUnset(m_name);
-    }
-  }
-  std::string m_name;
-  std::optional<std::string> m_old;
-};
+using edc_test_support::ScopedEnv;
 
 }  // namespace edc_test
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "../support/SimulatorFixture.h"
 #include "kelhost/ExternalDevicePort.h"
+#include "support/SimulatorFixture.h"
 
 namespace edc_ports_test {
 
@@ -19,7 +19,7 @@ constexpr const char kUserLogger[] = "user.Device.configurator";
 class PortsFixture : public edc_test_support::SimulatorFixture {
  protected:
   void SetUp() override {
-    MakeRoot("edc-ports-XXXXXX");
+    MakeRoot();
     WriteAliases("");
     WriteType("TypeA",
               {{"GET_ALLPORTS", "ports.vxtc"}, {"GET_PORTSTATUS", "status.vxtc"}, {"RESET", "reset.vxtc"}});

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "ResultsFixture.h"
-#include "frame/PluginEntry.h"
 #include "kelhost/ClearResultHandlerRegistry.h"
 #include "kelhost/ExternalDevicePort.h"
 #include "kelhost/HandleRegistry.h"
+#include "plugin/PluginEntry.h"
 #include "results/ClearResultHandlers.h"
 #include "results/ExternalDeviceCustom3CommandResults.h"
 #include "results/ExternalDeviceCustomPollingCommandResults.h"

@@ -3,15 +3,11 @@
 // simulator over loopback. Shared by the sessions and commands suites. The test thread holds the task hold
 // throughout, as a command task does.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "frame/PluginEntry.h"
 #include "kelhost/ApplyToILCommand.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/ExternalDevicePort.h"
@@ -24,12 +20,15 @@
 #include "kelhost/TaskManager.h"
 #include "lynrpc/lynrpc.h"
 #include "options/ExternalDeviceOption.h"
+#include "plugin/PluginEntry.h"
 #include "sessions/ExternalDeviceAssistant.h"
 #include "sessions/ExternalDeviceSession.h"
+#include "support/TempDir.h"
 #include "vantor_sim/Simulator.h"
 
 namespace edc_sessions_test {
 
+using ::edc_test_support::TempDir;
 using ::kel::configurator::CExternalDeviceAssistant;
 using ::kel::configurator::CExternalDeviceOption;
 using ::kel::configurator::CExternalDeviceSession;
@@ -41,35 +40,6 @@ using ::kel::framework::CScriptableCreator;
 constexpr const char kEndpointKey[] = "DeviceConfigurator.vantorEndpoint";
 constexpr const char kSimulatedKey[] = "DeviceConfigurator.simulated";
 constexpr const char kTclKey[] = "system.tclLibraryPath";
-
-// A fresh folder under the system's temporary folder, removed with its contents at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "edc-sessions-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    m_root = pattern;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(m_root, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& Root() const { return m_root; }
-  std::string Path(const std::string& rel) const { return m_root + "/" + rel; }
-  std::string Write(const std::string& rel, const std::string& text) const {
-    const std::string full = Path(rel);
-    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-    std::ofstream(full, std::ios::binary) << text;
-    return full;
-  }
-  void MakeDir(const std::string& rel) const { std::filesystem::create_directories(Path(rel)); }
-
- private:
-  std::string m_root;
-};
 
 inline const char* const kVexorDir = "Templates/ExternalDevice/EDCScript/Vexor";
 inline const char* const kTestCaseRoot = "Templates/ExternalDevice/Quorvel/test_cases";

@@ -1,65 +1,26 @@
 #pragma once
-// What the tests that start the file servers share: the project's bin folder first on PATH (where the build
-// puts ftpSrv.exe and tftpSrv.exe), free loopback ports for both servers, a fetch or store over loopback,
-// and a look at which processes still run a workspace. Suites name these tests FileServer* so that CMake runs
+// What the tests that start the file servers share: free loopback ports, a fetch or store over loopback, a
+// look at which processes still run a workspace, and the stop blocks' values. Suites name these tests FileServer* so that CMake runs
 // them one at a time (the servers' stop blocks have fixed names on the machine).
 #include <dirent.h>
-#include <stdlib.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 
+#include "support/TempDir.h"
+#include "support/Wait.h"
 #include "vantor_sim/FileTransfer.h"
 
 namespace edc_test_support {
-
-// Sets an environment variable for the scope and restores what it was.
-class ScopedEnvVar {
- public:
-  ScopedEnvVar(const std::string& name, const std::string& value) : m_name(name) {
-    if (const char* old = std::getenv(name.c_str())) m_old = old;
-    ::setenv(name.c_str(), value.c_str(), 1);
-  }
-  ~ScopedEnvVar() {
-    if (m_old)
-      ::setenv(m_name.c_str(), m_old->c_str(), 1);
-    else
-      ::unsetenv(m_name.c_str());
-  }
-  ScopedEnvVar(const ScopedEnvVar&) = delete;
-  ScopedEnvVar& operator=(const ScopedEnvVar&) = delete;
-
- private:
-  std::string m_name;
-  std::optional<std::string> m_old;
-};
 
 inline std::string ProjectBinFolder() { return std::string(EDC_BINARY_DIR) + "/bin"; }
 
 // A port the system hands out for 127.0.0.1 and a socket type (SOCK_STREAM, SOCK_DGRAM).
 inline uint16_t FreeLoopbackPort(int type) { return vantor_sim::freeLoopbackPort(type == SOCK_DGRAM); }
-
-// The environment the servers need for a test: bin first on PATH, loopback listen addresses.
-class FileServerEnvironment {
- public:
-  FileServerEnvironment()
-      : address{"127.0.0.1", FreeLoopbackPort(SOCK_DGRAM), FreeLoopbackPort(SOCK_STREAM)},
-        m_path("PATH", ProjectBinFolder() + ":/usr/bin:/bin:/usr/sbin:/sbin"),
-        m_tftp("EDC_TFTP_LISTEN", "127.0.0.1:" + std::to_string(address.tftpPort)),
-        m_ftp("EDC_FTP_LISTEN", "127.0.0.1:" + std::to_string(address.ftpPort)) {}
-
-  const vantor_sim::FileServerAddress address;
-
- private:
-  ScopedEnvVar m_path, m_tftp, m_ftp;
-};
 
 // Fetches (or with `content`, stores) `file` from the loopback server of `protocol`.
 inline vantor_sim::TransferRecord Transfer(const vantor_sim::FileServerAddress& at,
@@ -78,23 +39,13 @@ inline vantor_sim::TransferRecord Transfer(const vantor_sim::FileServerAddress& 
   return vantor_sim::runTransfer(job, never, fetched);
 }
 
-// Retries a fetch until the server answers, for at most `within`.
-inline vantor_sim::TransferRecord FetchOnceServing(
-    const vantor_sim::FileServerAddress& at, const std::string& protocol, const std::string& file,
-    std::string* fetched, std::chrono::milliseconds within = std::chrono::seconds(10)) {
-  const auto deadline = std::chrono::steady_clock::now() + within;
-  for (;;) {
-    vantor_sim::TransferRecord r = Transfer(at, protocol, file, fetched);
-    if (r.ok || std::chrono::steady_clock::now() >= deadline) return r;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-}
-
-inline std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
+// Retries a fetch until the server answers, for at most the wait limit.
+inline vantor_sim::TransferRecord FetchOnceServing(const vantor_sim::FileServerAddress& at,
+                                                   const std::string& protocol, const std::string& file,
+                                                   std::string* fetched) {
+  vantor_sim::TransferRecord r;
+  WaitUntil([&] { return (r = Transfer(at, protocol, file, fetched)).ok; });
+  return r;
 }
 
 // Processes other than this one whose command line mentions `part` (a workspace path, say).
@@ -106,7 +57,7 @@ inline int ProcessesMentioning(const std::string& part) {
   while (dirent* e = ::readdir(proc)) {
     const std::string pid = e->d_name;
     if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
-    std::string cmdline = ReadWholeFile("/proc/" + pid + "/cmdline");
+    std::string cmdline = ReadFile("/proc/" + pid + "/cmdline");
     for (char& c : cmdline)
       if (c == '\0') c = ' ';
     if (cmdline.find(part) != std::string::npos) ++count;

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
-#include <thread>
 
 #include "TestClient.h"
+#include "support/Wait.h"
 #include "vantor_sim/Simulator.h"
 
 namespace vantor_sim {
@@ -29,15 +29,6 @@ class NotificationTest : public testing::Test {
     auto n = c.nextNotification();
     if (!n) throw std::runtime_error("no notification");
     return std::move(*n);
-  }
-
-  bool waitFor(const std::function<bool()>& cond) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!cond()) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
   }
 
   Simulator sim;
@@ -79,9 +70,12 @@ TEST_F(NotificationTest, PortStatsComeAtTheRequestedIntervalWithGrowingCountersU
   auto del = c.request(deleteSubscription("Dut_1.DeletePortStatsNotification", 77));
   EXPECT_TRUE(del.message.get_member_bool(1, "Return"));
   EXPECT_EQ(sim.subscriptionCount(), 0u);
-  // Whatever was sent before the delete was answered is already here; nothing follows.
+  // Whatever was sent before the delete was answered is already here; nothing follows. A new subscription
+  // with a longer interval proves it: a live 77 would be due within 20 ms of the delete, before 78's
+  // first notification at 40 ms after it, and the simulator sends in the order the times fall due.
   c.dropNotifications();
-  EXPECT_FALSE(c.nextNotification(std::chrono::milliseconds(100)));
+  c.request(requestPortStats(78, 40, 5, {31}));
+  EXPECT_EQ(notification(c).message.get_member_uint32(1, "asyncNotifierId"), 78u);
 }
 
 TEST_F(NotificationTest, ScenarioIntervalOverridesTheRequest) {
@@ -185,7 +179,8 @@ TEST_F(NotificationTest, ClosingTheConnectionEndsItsSubscriptions) {
     c.request(requestPolling(93, 20, 14, "/t/p.vxtc"));
     EXPECT_EQ(sim.subscriptionCount(), 2u);
   }
-  EXPECT_TRUE(waitFor([&] { return sim.subscriptionCount() == 0 && sim.connectionCount() == 0; }));
+  EXPECT_TRUE(edc_test_support::WaitUntil(
+      [&] { return sim.subscriptionCount() == 0 && sim.connectionCount() == 0; }));
 }
 
 }  // namespace

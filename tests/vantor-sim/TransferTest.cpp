@@ -3,7 +3,6 @@
 // and the host shell's test).
 #include <gtest/gtest.h>
 
-#include "../support/FileServerSupport.h"
 #include "TestClient.h"
 #include "vantor_sim/Simulator.h"
 
@@ -26,7 +25,7 @@ lynrpc::Message loadConfig(uint32_t sid, const std::string& ipAddr, const std::s
 
 TEST(TransferTest, AFailedTransferFailsTheReplyUnlessARuleDecides) {
   // A loopback FTP port that nobody serves refuses at once.
-  const uint16_t closed = edc_test_support::FreeLoopbackPort(SOCK_STREAM);
+  const uint16_t closed = freeLoopbackPort(false);
   Simulator sim;
   sim.setFileServers({"127.0.0.1", 9, closed});
   sim.loadScenarioText(

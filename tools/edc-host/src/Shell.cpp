@@ -94,6 +94,144 @@ std::size_t SessionsOfConnectedDevices(const CScriptable* project) {
   return count;
 }
 
+struct RunInputs {
+  ProjectInput project;
+  SequenceInput sequence;
+  std::optional<vantor_sim::Scenario> scenario;
+};
+
+RunInputs ReadInputs(const RunPlan& plan) {
+  RunInputs in{ReadProjectFile(plan.project), ReadSequenceFile(plan.sequence), std::nullopt};
+  if (!plan.scenario.empty()) {
+    try {
+      in.scenario = vantor_sim::Scenario::FromFile(plan.scenario);
+    } catch (const vantor_sim::ScenarioError& e) {
+      throw InputError(e.what());
+    }
+  }
+  return in;
+}
+
+// Checked before the run so that a long run does not end without its report; a probe file is not left behind.
+void CheckReportWritable(const std::string& report) {
+  if (report.empty()) return;
+  std::error_code ec;
+  const bool existed = fs::exists(report, ec);
+  if (!std::ofstream(report, std::ios::app)) throw InputError(report, 0, 0, "cannot write the report file");
+  if (!existed) fs::remove(report, ec);
+}
+
+// Starts the embedded Device Vantor on a free local port; returns its endpoint.
+std::string StartEmbedded(vantor_sim::Simulator& sim, const HostOptions& options,
+                          const std::optional<vantor_sim::Scenario>& scenario) {
+  sim.setKeepReceived(false);
+  sim.setFileServers(ChooseLoopbackFileServers());
+  if (scenario) sim.setScenario(*scenario);
+  if (!options.record.empty()) {
+    try {
+      sim.startRecording(options.record);
+    } catch (const std::exception& e) {
+      throw InputError(options.record, 0, 0, std::string("cannot record: ") + e.what());
+    }
+  }
+  sim.start("127.0.0.1", 0);
+  return sim.endpoint();
+}
+
+std::string RemoteEndpoint(const HostOptions& options) {
+  const std::string& host = options.vantorHost;
+  return (host.find(':') != std::string::npos ? "[" + host + "]" : host) + ":" +
+         std::to_string(options.vantorPort);
+}
+
+// What the steps of a run share once the host is set up.
+struct RunContext {
+  const HostOptions& options;
+  const RunPlan& plan;
+  Console& console;
+  SecretMask& mask;
+  const LogCollector& log;
+  const std::string& dataDir;
+  const std::string& endpoint;
+};
+
+// Prints the result tables and the count of steps; returns the exit status.
+int PrintOutcome(const RunContext& run, const std::vector<StepOutcome>& outcomes,
+                 const std::vector<CScriptable*>& objects,
+                 const std::vector<vantor_sim::TransferRecord>& transfers) {
+  for (const std::string& table : ResultTables(objects, run.mask)) run.console.Out("\n" + table);
+  if (!transfers.empty()) run.console.Out("\nFiles moved:");
+  for (const std::string& line : TransferLines(transfers)) run.console.Out("  " + line);
+  int unexpected = 0;
+  for (const StepOutcome& o : outcomes) unexpected += o.AsExpected() ? 0 : 1;
+  run.console.Out("\n" + std::to_string(outcomes.size()) + " steps, " +
+                  std::to_string(outcomes.size() - unexpected) + " as expected, " +
+                  std::to_string(unexpected) + " not");
+  return unexpected ? 1 : 0;
+}
+
+void WriteRunReport(const RunContext& run, const std::vector<StepOutcome>& outcomes,
+                    const std::vector<CScriptable*>& objects,
+                    const std::vector<vantor_sim::TransferRecord>& transfers, int status) {
+  if (run.options.report.empty()) return;
+  nlohmann::ordered_json report = BuildReport(outcomes, objects, run.log.Lines(), run.mask);
+  report["exitStatus"] = status;
+  report["project"] = Absolute(run.plan.project);
+  report["sequence"] = Absolute(run.plan.sequence);
+  report["dataDir"] = run.dataDir;
+  report["vantor"] = run.options.embedded ? "embedded " + run.endpoint : run.endpoint;
+  report["transfers"] = TransfersToJson(transfers);
+  WriteReport(run.options.report, report);
+}
+
+void CloseProject(CScriptable* project, Console& console) {
+  try {
+    if (project) project->MarkDelete();
+  } catch (const std::exception& e) {
+    console.Err(std::string("edc-host: closing the project failed: ") + e.what());
+  }
+}
+
+struct SequenceEnd {
+  int status = 0;           // the exit status
+  std::size_t deletes = 0;  // the session deletes that closing the project sends
+};
+
+// Builds the project, runs the sequence, prints and reports the outcome, then closes the project.
+SequenceEnd RunSequence(const RunContext& run, const RunInputs& inputs, vantor_sim::Simulator& sim) {
+  kel::framework::CTaskHold hold;
+  ModelBuilder model;
+  model.Build(inputs.project, run.mask);
+  // Every messenger talks to this Device Vantor, whatever the settings say; device addresses travel in the
+  // requests only.
+  KelSystemConfiguration::AddKey(kEndpointKey, run.endpoint);
+  SequenceRunner runner(inputs.sequence, model, run.mask, run.console);
+  runner.Prepare();
+  const std::vector<StepOutcome> outcomes = runner.Run();
+
+  const std::vector<CScriptable*> objects = ReportObjects(model.ProjectObjects(), runner.Commands());
+  const std::vector<vantor_sim::TransferRecord> transfers = sim.transfers();
+  SequenceEnd end;
+  end.status = PrintOutcome(run, outcomes, objects, transfers);
+  WriteRunReport(run, outcomes, objects, transfers, end.status);
+
+  // The run ends as a host closing the project ends it: the project is deleted while the messengers are
+  // still connected, so every session of a connected device sends "Dut_1.DeleteSession". The report above
+  // keeps the state after the last step.
+  end.deletes = SessionsOfConnectedDevices(model.Project());
+  if (run.options.embedded) sim.setKeepReceived(true);
+  CloseProject(model.Project(), run.console);
+  return end;
+}
+
+void StopEmbedded(vantor_sim::Simulator& sim, std::size_t deletes, Console& console) {
+  // The deletes travel without a reply; stopping at once could cut them off the recording.
+  if (deletes && !sim.waitForRequest(kDeleteSession, kDeleteWait, deletes))
+    console.Err("edc-host: the Device Vantor did not receive every " + std::string(kDeleteSession) +
+                " in time");
+  sim.stop();
+}
+
 }  // namespace
 
 std::string ExamplesDir() {
@@ -103,25 +241,8 @@ std::string ExamplesDir() {
 
 int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) {
   try {
-    const ProjectInput project = ReadProjectFile(plan.project);
-    const SequenceInput sequence = ReadSequenceFile(plan.sequence);
-    std::optional<vantor_sim::Scenario> scenario;
-    if (!plan.scenario.empty()) {
-      try {
-        scenario = vantor_sim::Scenario::FromFile(plan.scenario);
-      } catch (const vantor_sim::ScenarioError& e) {
-        throw InputError(e.what());
-      }
-    }
-
-    if (!options.report.empty()) {
-      // Checked now so that a long run does not end without its report; a probe file is not left behind.
-      std::error_code ec;
-      const bool existed = fs::exists(options.report, ec);
-      if (!std::ofstream(options.report, std::ios::app))
-        throw InputError(options.report, 0, 0, "cannot write the report file");
-      if (!existed) fs::remove(options.report, ec);
-    }
+    const RunInputs inputs = ReadInputs(plan);
+    CheckReportWritable(options.report);
 
     std::unique_ptr<TempDir> temp;
     const std::string dataDir = PrepareDataDir(plan, temp, console);
@@ -136,84 +257,14 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
 
     LoadAndRegisterPlugin(PluginPath(options.plugin));
 
+    // The file servers the load and write steps start are found on PATH.
     PutOwnFolderFirstOnPath();
     vantor_sim::Simulator sim;
-    std::string endpoint;
-    if (options.embedded) {
-      sim.setKeepReceived(false);
-      sim.setFileServers(ChooseLoopbackFileServers());
-      if (scenario) sim.setScenario(*scenario);
-      if (!options.record.empty()) {
-        try {
-          sim.startRecording(options.record);
-        } catch (const std::exception& e) {
-          throw InputError(options.record, 0, 0, std::string("cannot record: ") + e.what());
-        }
-      }
-      sim.start("127.0.0.1", 0);
-      endpoint = sim.endpoint();
-    } else {
-      endpoint = (options.vantorHost.find(':') != std::string::npos ? "[" + options.vantorHost + "]"
-                                                                    : options.vantorHost) +
-                 ":" + std::to_string(options.vantorPort);
-    }
-
-    std::vector<StepOutcome> outcomes;
-    std::vector<kel::framework::CScriptable*> objects;
-    int status = 0;
-    std::size_t deletes = 0;
-    {
-      kel::framework::CTaskHold hold;
-      ModelBuilder model;
-      model.Build(project, mask);
-      // Every messenger talks to this Device Vantor, whatever the settings say; device addresses travel
-      // in the requests only.
-      KelSystemConfiguration::AddKey(kEndpointKey, endpoint);
-      SequenceRunner runner(sequence, model, mask, console);
-      runner.Prepare();
-      outcomes = runner.Run();
-
-      objects = ReportObjects(model.ProjectObjects(), runner.Commands());
-      for (const std::string& table : ResultTables(objects, mask)) console.Out("\n" + table);
-      const std::vector<vantor_sim::TransferRecord> transfers = sim.transfers();
-      if (!transfers.empty()) console.Out("\nFiles moved:");
-      for (const std::string& line : TransferLines(transfers)) console.Out("  " + line);
-      int unexpected = 0;
-      for (const StepOutcome& o : outcomes) unexpected += o.AsExpected() ? 0 : 1;
-      status = unexpected ? 1 : 0;
-      console.Out("\n" + std::to_string(outcomes.size()) + " steps, " +
-                  std::to_string(outcomes.size() - unexpected) + " as expected, " +
-                  std::to_string(unexpected) + " not");
-      if (!options.report.empty()) {
-        nlohmann::ordered_json report = BuildReport(outcomes, objects, log.Lines(), mask);
-        report["exitStatus"] = status;
-        report["project"] = Absolute(plan.project);
-        report["sequence"] = Absolute(plan.sequence);
-        report["dataDir"] = dataDir;
-        report["vantor"] = options.embedded ? "embedded " + endpoint : endpoint;
-        report["transfers"] = TransfersToJson(transfers);
-        WriteReport(options.report, report);
-      }
-
-      // The run ends as a host closing the project ends it: the project is deleted while the messengers
-      // are still connected, so every session of a connected device sends "Dut_1.DeleteSession". The
-      // report above keeps the state after the last step.
-      deletes = SessionsOfConnectedDevices(model.Project());
-      if (options.embedded) sim.setKeepReceived(true);
-      try {
-        if (CScriptable* project = model.Project()) project->MarkDelete();
-      } catch (const std::exception& e) {
-        console.Err(std::string("edc-host: closing the project failed: ") + e.what());
-      }
-    }
-    if (options.embedded) {
-      // The deletes travel without a reply; stopping at once could cut them off the recording.
-      if (deletes && !sim.waitForRequest(kDeleteSession, kDeleteWait, deletes))
-        console.Err("edc-host: the Device Vantor did not receive every " + std::string(kDeleteSession) +
-                    " in time");
-      sim.stop();
-    }
-    return status;
+    const std::string endpoint =
+        options.embedded ? StartEmbedded(sim, options, inputs.scenario) : RemoteEndpoint(options);
+    const SequenceEnd end = RunSequence({options, plan, console, mask, log, dataDir, endpoint}, inputs, sim);
+    if (options.embedded) StopEmbedded(sim, end.deletes, console);
+    return end.status;
   } catch (const InputError& e) {
     console.Err(e.what());
     return 2;

@@ -20,11 +20,6 @@ std::string localTimestamp() {
   return buf;
 }
 
-bool isSubscriptionRequest(const std::string& name) {
-  return name == "Dut_1.RequestPortStatsNotification" || name == "Dut_1.RequestPollingNotification" ||
-         name == "Dut_1.DeletePortStatsNotification" || name == "Dut_1.DeletePollingNotification";
-}
-
 }  // namespace
 
 struct DeviceVantor::Request {
@@ -34,6 +29,7 @@ struct DeviceVantor::Request {
   const Rule* rule = nullptr;
   uint32_t sessionId = 0;
   Session* session = nullptr;  // known session of SessionId, if any
+  bool effective = true;       // the reply is sent, so the request may change the state
 
   // Bool Return: the rule's, else false when the rule gives a failing status, else the simulator's own.
   bool ok(bool own = true) const {
@@ -54,6 +50,57 @@ struct DeviceVantor::Request {
     if (success) return std::string();
     return own.empty() ? "simulated failure of " + msg.request : own;
   }
+  // The bool Return and ErrorInfo of a reply; `own` is the simulator's reason for a failure.
+  void plain(SimMessage& r, bool success, const std::string& own = std::string()) const {
+    r.add("Return", SimValue::boolean(success));
+    r.add("ErrorInfo", SimValue::text(errorInfo(success, own)));
+  }
+  // The same for a request the simulator itself never refuses; returns whether it succeeded.
+  bool plainOk(SimMessage& r) const {
+    const bool success = ok();
+    plain(r, success);
+    return success;
+  }
+  // ColumnCount and Result of a command reply.
+  void columns(SimMessage& r, bool success) const {
+    std::vector<std::string> result = {"1", "2", "3"};
+    if (!success) result.clear();
+    if (rule && rule->result) result = *rule->result;
+    uint16_t count = static_cast<uint16_t>(std::min<std::size_t>(result.size(), UINT16_MAX));
+    if (rule && rule->columnCount) count = *rule->columnCount;
+    r.add("ColumnCount", SimValue::u16(count));
+    r.add("Result", SimValue::texts(result));
+  }
+  std::string portStatus(const std::string& port) const {
+    if (rule) {
+      auto it = rule->portStatus.find(port);
+      if (it != rule->portStatus.end()) return it->second;
+    }
+    return "UP";
+  }
+  SubKey subKey(SubKind kind) const {
+    return SubKey{connection, kind, static_cast<uint32_t>(msg.unsignedValue("asyncNotifierId"))};
+  }
+};
+
+const DeviceVantor::Route DeviceVantor::kRoutes[] = {
+    {"Dut_1.ConfigDeviceVantor", &DeviceVantor::onAcknowledge},
+    {"Dut_1.ConfigSession", &DeviceVantor::onConfigSession},
+    {"Dut_1.ConfigPorts", &DeviceVantor::onConfigPorts},
+    {"Dut_1.StartSession", &DeviceVantor::onStartSession},
+    {"Dut_1.StopSession", &DeviceVantor::onStopSession},
+    {"Dut_1.DeleteSession", &DeviceVantor::onDeleteSession},
+    {"Dut_1.LoadConfig", &DeviceVantor::onLoadConfig},
+    {"Dut_1.WriteConfig", &DeviceVantor::onWriteConfig},
+    {"Dut_1.Reset", &DeviceVantor::onAcknowledge},
+    {"Dut_1.CustomizedCommand", &DeviceVantor::onCustomizedCommand},
+    {"Dut_1.RunRecordedFile", &DeviceVantor::onRunRecordedFile},
+    {"Dut_1.GetAllPorts", &DeviceVantor::onGetAllPorts},
+    {"Dut_1.GetPortStatus", &DeviceVantor::onGetPortStatus},
+    {"Dut_1.RequestPortStatsNotification", &DeviceVantor::onRequestPortStats},
+    {"Dut_1.DeletePortStatsNotification", &DeviceVantor::onDeletePortStats},
+    {"Dut_1.RequestPollingNotification", &DeviceVantor::onRequestPolling},
+    {"Dut_1.DeletePollingNotification", &DeviceVantor::onDeletePolling},
 };
 
 Outcome DeviceVantor::handle(uint64_t connection, const SimMessage& request, const Scenario& scenario) {
@@ -61,29 +108,7 @@ Outcome DeviceVantor::handle(uint64_t connection, const SimMessage& request, con
   rq.sessionId = static_cast<uint32_t>(request.unsignedValue("SessionId"));
   auto it = m_sessions.find(rq.sessionId);
   if (request.find("SessionId") && it != m_sessions.end()) rq.session = &it->second;
-
-  // The names a rule is matched by.
-  std::string sessionName = rq.session ? rq.session->name : std::string();
-  std::string testCase = request.text("TestCaseFile");
-  const std::string& name = request.request;
-  if (name == "Dut_1.ConfigSession") {
-    sessionName = request.text("SessionName");
-    testCase = request.text("StartSessionTestCaseFile");
-  } else if (name == "Dut_1.StartSession" && rq.session) {
-    testCase = rq.session->startFile;
-  } else if (name == "Dut_1.StopSession" && rq.session) {
-    testCase = rq.session->stopFile;
-  } else if (name == "Dut_1.DeletePortStatsNotification" || name == "Dut_1.DeletePollingNotification") {
-    SubKind kind = name == "Dut_1.DeletePollingNotification" ? SubKind::Polling : SubKind::PortStats;
-    auto sub = m_subscriptions.find(
-        SubKey{connection, kind, static_cast<uint32_t>(request.unsignedValue("asyncNotifierId"))});
-    if (sub != m_subscriptions.end()) {
-      auto s = m_sessions.find(sub->second.sessionId);
-      if (s != m_sessions.end()) sessionName = s->second.name;
-      testCase = sub->second.testCase;
-    }
-  }
-  rq.rule = scenario.match(name, sessionName, testCase);
+  rq.rule = matchRule(rq);
 
   Outcome out;
   if (rq.rule) {
@@ -91,186 +116,68 @@ Outcome DeviceVantor::handle(uint64_t connection, const SimMessage& request, con
     out.drop = rq.rule->dropConnection;
     out.sendReply = !rq.rule->noReply && !rq.rule->dropConnection;
   }
-  out.reply.request = name;
+  // A request the peer never sees answered changes nothing here either.
+  rq.effective = out.sendReply;
+  out.reply.request = request.request;
   out.reply.msgType = 0;
   answer(rq, out);
   return out;
 }
 
-void DeviceVantor::answer(Request& rq, Outcome& out) {
+// The first rule matching the request's name, its session's name and its test-case file.
+const Rule* DeviceVantor::matchRule(const Request& rq) const {
   const SimMessage& m = rq.msg;
   const std::string& name = m.request;
-  SimMessage& r = out.reply;
-  // A request the peer never sees answered changes nothing here either.
-  const bool effective = out.sendReply;
-
-  auto plain = [&](bool success, const std::string& own = std::string()) {
-    r.add("Return", SimValue::boolean(success));
-    r.add("ErrorInfo", SimValue::text(rq.errorInfo(success, own)));
-  };
-  auto columns = [&](bool success) {
-    std::vector<std::string> result = {"1", "2", "3"};
-    if (!success) result.clear();
-    if (rq.rule && rq.rule->result) result = *rq.rule->result;
-    uint16_t count = static_cast<uint16_t>(std::min<std::size_t>(result.size(), UINT16_MAX));
-    if (rq.rule && rq.rule->columnCount) count = *rq.rule->columnCount;
-    r.add("ColumnCount", SimValue::u16(count));
-    r.add("Result", SimValue::texts(result));
-  };
-  auto statusOf = [&](const std::string& port) {
-    if (rq.rule) {
-      auto it = rq.rule->portStatus.find(port);
-      if (it != rq.rule->portStatus.end()) return it->second;
-    }
-    return std::string("UP");
-  };
-
+  std::string sessionName = rq.session ? rq.session->name : std::string();
+  std::string testCase = m.text("TestCaseFile");
   if (name == "Dut_1.ConfigSession") {
-    bool success = rq.ok();
-    plain(success);
-    if (success && effective) {
-      Session& s = m_sessions[rq.sessionId];  // keeps ports and open state of a re-configured session
-      s.name = m.text("SessionName");
-      s.profile = m.text("SessionProfile");
-      s.startFile = m.text("StartSessionTestCaseFile");
-      s.stopFile = m.text("StopSessionTestCaseFile");
-      s.host = m.text("HostName");
-      const SimValue* config = m.find("SessionConfig");
-      const SimValue* type = config ? config->field("SessionType") : nullptr;
-      s.type = type && type->isUnsigned() ? static_cast<uint8_t>(type->u) : 0;
+    sessionName = m.text("SessionName");
+    testCase = m.text("StartSessionTestCaseFile");
+  } else if (name == "Dut_1.StartSession" && rq.session) {
+    testCase = rq.session->startFile;
+  } else if (name == "Dut_1.StopSession" && rq.session) {
+    testCase = rq.session->stopFile;
+  } else if (name == "Dut_1.DeletePortStatsNotification" || name == "Dut_1.DeletePollingNotification") {
+    SubKind kind = name == "Dut_1.DeletePollingNotification" ? SubKind::Polling : SubKind::PortStats;
+    auto sub = m_subscriptions.find(rq.subKey(kind));
+    if (sub != m_subscriptions.end()) {
+      auto s = m_sessions.find(sub->second.sessionId);
+      if (s != m_sessions.end()) sessionName = s->second.name;
+      testCase = sub->second.testCase;
     }
-  } else if (name == "Dut_1.ConfigPorts") {
-    std::vector<uint32_t> ids = m.u32List("PortIdList");
-    std::vector<std::string> names = m.textList("PortList");
-    std::string own;
-    if (ids.size() != names.size()) {
-      own = "PortIdList has " + std::to_string(ids.size()) + " entries but PortList has " +
-            std::to_string(names.size());
-    }
-    bool success = rq.ok(own.empty());
-    plain(success, own);
-    std::vector<uint32_t> invalid;
-    std::vector<std::pair<uint32_t, std::string>> accepted;
-    if (success && own.empty()) {
-      std::set<std::string> rejected;
-      if (rq.rule) rejected.insert(rq.rule->invalidPorts.begin(), rq.rule->invalidPorts.end());
-      for (std::size_t k = 0; k < ids.size(); ++k) {
-        if (rejected.count(names[k])) {
-          invalid.push_back(ids[k]);
-        } else {
-          accepted.emplace_back(ids[k], names[k]);
-        }
-      }
-    }
-    r.add("InvalidPortList", SimValue::u32s(invalid));
-    if (success && effective) m_sessions[rq.sessionId].ports = std::move(accepted);
-  } else if (name == "Dut_1.StartSession" || name == "Dut_1.StopSession") {
-    bool success = rq.ok();
-    plain(success);
-    if (success && effective) m_sessions[rq.sessionId].open = name == "Dut_1.StartSession";
-  } else if (name == "Dut_1.DeleteSession") {
-    bool success = rq.ok();
-    plain(success);
-    if (success && effective) m_sessions.erase(rq.sessionId);
-  } else if (name == "Dut_1.ConfigDeviceVantor" || name == "Dut_1.Reset") {
-    plain(rq.ok());
-  } else if (name == "Dut_1.LoadConfig" || name == "Dut_1.WriteConfig") {
-    configTransfer(rq, out);
-  } else if (name == "Dut_1.CustomizedCommand") {
-    bool success = rq.ok();
-    plain(success);
-    columns(success);
-  } else if (name == "Dut_1.RunRecordedFile") {
-    std::string status = rq.status();
-    r.add("Return", SimValue::text(status));
-    r.add("ErrorInfo", SimValue::text(rq.errorInfo(status == "NONE")));
-    columns(status == "NONE");
-  } else if (name == "Dut_1.GetAllPorts") {
-    bool success = rq.ok();
-    plain(success);
-    std::vector<std::string> ports, statuses;
-    if (success) {
-      if (rq.rule && rq.rule->portList) {
-        ports = *rq.rule->portList;
-      } else if (rq.session && !rq.session->ports.empty()) {
-        for (const auto& p : rq.session->ports) ports.push_back(p.second);
-      }
-      if (ports.empty() && !(rq.rule && rq.rule->portList)) {
-        for (std::size_t k = 0; k < 3; ++k) {
-          ports.push_back(kDefaultPorts[k]);
-          bool named = rq.rule && rq.rule->portStatus.count(ports.back());
-          statuses.push_back(named ? statusOf(ports.back()) : kDefaultPortStatus[k]);
-        }
-      } else {
-        for (const auto& p : ports) statuses.push_back(statusOf(p));
-      }
-      if (rq.rule && rq.rule->portStatusList) statuses = *rq.rule->portStatusList;
-    }
-    r.add("PortList", SimValue::texts(ports));
-    r.add("PortStatusList", SimValue::texts(statuses));
-  } else if (name == "Dut_1.GetPortStatus") {
-    bool open = rq.session && rq.session->open;
-    std::string status = rq.status(open ? "NONE" : "SESSION_NOT_OPEN");
-    std::string own = open ? std::string() : "session " + std::to_string(rq.sessionId) + " is not open";
-    bool success = status == "NONE" || status == "INVALID_PARAM";
-    std::vector<std::string> statuses;
-    if (rq.rule && rq.rule->portStatusList) {
-      statuses = *rq.rule->portStatusList;
-    } else if (status != "SESSION_NOT_OPEN" && status != "UNKNOWN_ERROR") {
-      for (uint32_t id : m.u32List("PortIdList")) statuses.push_back(statusOf(portName(rq.session, id)));
-    }
-    r.add("ErrNo", SimValue::text(status));
-    r.add("ErrorInfo", SimValue::text(rq.errorInfo(success, own)));
-    r.add("PortStatusList", SimValue::texts(statuses));
-  } else if (isSubscriptionRequest(name)) {
-    bool success = rq.ok();
-    plain(success);
-    SubKind kind = name.find("Polling") != std::string::npos ? SubKind::Polling : SubKind::PortStats;
-    SubKey key{rq.connection, kind, static_cast<uint32_t>(m.unsignedValue("asyncNotifierId"))};
-    if (!success || !effective) return;
-    if (name.rfind("Dut_1.Request", 0) == 0) {
-      Subscription sub;
-      sub.sessionId = rq.sessionId;
-      sub.testCase = m.text("TestCaseFile");
-      sub.portIds = m.u32List("PortIdList");
-      if (rq.rule) sub.notify = rq.rule->notify;
-      if (kind == SubKind::Polling && rq.rule) {
-        if (!sub.notify.columnCount) sub.notify.columnCount = rq.rule->columnCount;
-        if (!sub.notify.result) sub.notify.result = rq.rule->result;
-      }
-      uint32_t interval = static_cast<uint32_t>(m.unsignedValue("asyncNotifierIntervalMsec", 5000));
-      if (rq.scenario.notifyIntervalMs) interval = *rq.scenario.notifyIntervalMs;
-      if (sub.notify.intervalMs) interval = *sub.notify.intervalMs;
-      sub.intervalMs = std::max(interval, kMinIntervalMs);
-      m_subscriptions[key] = std::move(sub);
-      out.started = key;
-    } else if (m_subscriptions.erase(key)) {
-      out.stopped = key;
-    }
-  } else {
-    plain(false, "unknown request " + name);
   }
+  return rq.scenario.match(name, sessionName, testCase);
 }
 
-void DeviceVantor::configTransfer(Request& rq, Outcome& out) {
-  const SimMessage& m = rq.msg;
-  const bool load = m.request == "Dut_1.LoadConfig";
-  const bool success = rq.ok();
-  out.reply.add("Return", SimValue::boolean(success));
-  out.reply.add("ErrorInfo", SimValue::text(rq.errorInfo(success)));
+void DeviceVantor::answer(Request& rq, Outcome& out) {
+  for (const Route& route : kRoutes) {
+    if (rq.msg.request == route.name) return (this->*route.handler)(rq, out);
+  }
+  rq.plain(out.reply, false, "unknown request " + rq.msg.request);
+}
+
+void DeviceVantor::onAcknowledge(Request& rq, Outcome& out) { rq.plainOk(out.reply); }
+
+void DeviceVantor::onLoadConfig(Request& rq, Outcome& out) { transferFile(rq, out, false); }
+
+void DeviceVantor::onWriteConfig(Request& rq, Outcome& out) { transferFile(rq, out, true); }
+
+// The device fetches (load) or stores (write) the file; the server does it before the reply goes out.
+void DeviceVantor::transferFile(Request& rq, Outcome& out, bool upload) {
   const std::string protocol = rq.rule && rq.rule->transfer ? *rq.rule->transfer : "tftp";
   // A refused request moves nothing, and neither does one the peer never sees answered.
-  if (!success || !out.sendReply || protocol == "none") return;
+  if (!rq.plainOk(out.reply) || !rq.effective || protocol == "none") return;
+  const SimMessage& m = rq.msg;
   PendingTransfer t;
   t.sessionId = rq.sessionId;
   t.ruleDecides = rq.rule && (rq.rule->returnValue || rq.rule->returnStatus || rq.rule->errNo);
-  t.job.upload = !load;
+  t.job.upload = upload;
   t.job.protocol = protocol;
   t.job.host = m.text("IpAddr");
   t.job.port = protocol == "ftp" ? 21 : 69;
-  t.job.file = m.text(load ? "SourceFileName" : "FileNameToSave");
+  t.job.file = m.text(upload ? "FileNameToSave" : "SourceFileName");
   t.job.timeoutSec = static_cast<uint32_t>(std::min<uint64_t>(m.unsignedValue("WaitTime", 30), 60));
-  if (!load) t.job.content = configurationText(rq.session, rq.sessionId);
+  if (upload) t.job.content = configurationText(rq.session, rq.sessionId);
   out.transfer = std::move(t);
 }
 
@@ -282,6 +189,148 @@ std::string DeviceVantor::configurationText(const Session* s, uint32_t sessionId
     for (const auto& p : s->ports) text += "interface " + p.second + "\n no shutdown\n";
   }
   return text + "end\n";
+}
+
+void DeviceVantor::onConfigSession(Request& rq, Outcome& out) {
+  if (!rq.plainOk(out.reply) || !rq.effective) return;
+  const SimMessage& m = rq.msg;
+  Session& s = m_sessions[rq.sessionId];  // keeps ports and open state of a re-configured session
+  s.name = m.text("SessionName");
+  s.profile = m.text("SessionProfile");
+  s.startFile = m.text("StartSessionTestCaseFile");
+  s.stopFile = m.text("StopSessionTestCaseFile");
+  s.host = m.text("HostName");
+  const SimValue* config = m.find("SessionConfig");
+  const SimValue* type = config ? config->field("SessionType") : nullptr;
+  s.type = type && type->isUnsigned() ? static_cast<uint8_t>(type->u) : 0;
+}
+
+void DeviceVantor::onConfigPorts(Request& rq, Outcome& out) {
+  std::vector<uint32_t> ids = rq.msg.u32List("PortIdList");
+  std::vector<std::string> names = rq.msg.textList("PortList");
+  std::string own;
+  if (ids.size() != names.size()) {
+    own = "PortIdList has " + std::to_string(ids.size()) + " entries but PortList has " +
+          std::to_string(names.size());
+  }
+  const bool success = rq.ok(own.empty());
+  rq.plain(out.reply, success, own);
+  std::vector<uint32_t> invalid;
+  std::vector<std::pair<uint32_t, std::string>> accepted;
+  if (success && own.empty()) {
+    std::set<std::string> rejected;
+    if (rq.rule) rejected.insert(rq.rule->invalidPorts.begin(), rq.rule->invalidPorts.end());
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+      if (rejected.count(names[k])) {
+        invalid.push_back(ids[k]);
+      } else {
+        accepted.emplace_back(ids[k], names[k]);
+      }
+    }
+  }
+  out.reply.add("InvalidPortList", SimValue::u32s(invalid));
+  if (success && rq.effective) m_sessions[rq.sessionId].ports = std::move(accepted);
+}
+
+void DeviceVantor::onStartSession(Request& rq, Outcome& out) { setOpen(rq, out, true); }
+
+void DeviceVantor::onStopSession(Request& rq, Outcome& out) { setOpen(rq, out, false); }
+
+void DeviceVantor::setOpen(Request& rq, Outcome& out, bool open) {
+  if (rq.plainOk(out.reply) && rq.effective) m_sessions[rq.sessionId].open = open;
+}
+
+void DeviceVantor::onDeleteSession(Request& rq, Outcome& out) {
+  if (rq.plainOk(out.reply) && rq.effective) m_sessions.erase(rq.sessionId);
+}
+
+void DeviceVantor::onCustomizedCommand(Request& rq, Outcome& out) {
+  const bool success = rq.plainOk(out.reply);
+  rq.columns(out.reply, success);
+}
+
+void DeviceVantor::onRunRecordedFile(Request& rq, Outcome& out) {
+  const std::string status = rq.status();
+  out.reply.add("Return", SimValue::text(status));
+  out.reply.add("ErrorInfo", SimValue::text(rq.errorInfo(status == "NONE")));
+  rq.columns(out.reply, status == "NONE");
+}
+
+void DeviceVantor::onGetAllPorts(Request& rq, Outcome& out) {
+  std::vector<std::string> ports, statuses;
+  if (rq.plainOk(out.reply)) {
+    const bool ruleLists = rq.rule && rq.rule->portList;
+    if (ruleLists) {
+      ports = *rq.rule->portList;
+    } else if (rq.session) {
+      for (const auto& p : rq.session->ports) ports.push_back(p.second);
+    }
+    if (ports.empty() && !ruleLists) {
+      for (std::size_t k = 0; k < 3; ++k) {
+        ports.push_back(kDefaultPorts[k]);
+        bool named = rq.rule && rq.rule->portStatus.count(ports.back());
+        statuses.push_back(named ? rq.portStatus(ports.back()) : kDefaultPortStatus[k]);
+      }
+    } else {
+      for (const auto& p : ports) statuses.push_back(rq.portStatus(p));
+    }
+    if (rq.rule && rq.rule->portStatusList) statuses = *rq.rule->portStatusList;
+  }
+  out.reply.add("PortList", SimValue::texts(ports));
+  out.reply.add("PortStatusList", SimValue::texts(statuses));
+}
+
+void DeviceVantor::onGetPortStatus(Request& rq, Outcome& out) {
+  const bool open = rq.session && rq.session->open;
+  const std::string status = rq.status(open ? "NONE" : "SESSION_NOT_OPEN");
+  const std::string own = open ? std::string() : "session " + std::to_string(rq.sessionId) + " is not open";
+  const bool success = status == "NONE" || status == "INVALID_PARAM";
+  std::vector<std::string> statuses;
+  if (rq.rule && rq.rule->portStatusList) {
+    statuses = *rq.rule->portStatusList;
+  } else if (status != "SESSION_NOT_OPEN" && status != "UNKNOWN_ERROR") {
+    for (uint32_t id : rq.msg.u32List("PortIdList"))
+      statuses.push_back(rq.portStatus(portName(rq.session, id)));
+  }
+  out.reply.add("ErrNo", SimValue::text(status));
+  out.reply.add("ErrorInfo", SimValue::text(rq.errorInfo(success, own)));
+  out.reply.add("PortStatusList", SimValue::texts(statuses));
+}
+
+void DeviceVantor::onRequestPortStats(Request& rq, Outcome& out) { subscribe(rq, out, SubKind::PortStats); }
+
+void DeviceVantor::onDeletePortStats(Request& rq, Outcome& out) { unsubscribe(rq, out, SubKind::PortStats); }
+
+void DeviceVantor::onRequestPolling(Request& rq, Outcome& out) { subscribe(rq, out, SubKind::Polling); }
+
+void DeviceVantor::onDeletePolling(Request& rq, Outcome& out) { unsubscribe(rq, out, SubKind::Polling); }
+
+// Starts (or replaces) the subscription of the request's notifier id.
+void DeviceVantor::subscribe(Request& rq, Outcome& out, SubKind kind) {
+  if (!rq.plainOk(out.reply) || !rq.effective) return;
+  const SimMessage& m = rq.msg;
+  Subscription sub;
+  sub.sessionId = rq.sessionId;
+  sub.testCase = m.text("TestCaseFile");
+  sub.portIds = m.u32List("PortIdList");
+  if (rq.rule) sub.notify = rq.rule->notify;
+  if (kind == SubKind::Polling && rq.rule) {
+    if (!sub.notify.columnCount) sub.notify.columnCount = rq.rule->columnCount;
+    if (!sub.notify.result) sub.notify.result = rq.rule->result;
+  }
+  uint32_t interval = static_cast<uint32_t>(m.unsignedValue("asyncNotifierIntervalMsec", 5000));
+  if (rq.scenario.notifyIntervalMs) interval = *rq.scenario.notifyIntervalMs;
+  if (sub.notify.intervalMs) interval = *sub.notify.intervalMs;
+  sub.intervalMs = std::max(interval, kMinIntervalMs);
+  const SubKey key = rq.subKey(kind);
+  m_subscriptions[key] = std::move(sub);
+  out.started = key;
+}
+
+void DeviceVantor::unsubscribe(Request& rq, Outcome& out, SubKind kind) {
+  if (!rq.plainOk(out.reply) || !rq.effective) return;
+  const SubKey key = rq.subKey(kind);
+  if (m_subscriptions.erase(key)) out.stopped = key;
 }
 
 std::string DeviceVantor::portName(const Session* s, uint32_t id) const {

@@ -81,10 +81,39 @@ class DeviceVantor {
     std::vector<std::pair<uint32_t, std::string>> ports;  // id, name; as declared by ConfigPorts
   };
   struct Request;
+  // One request's answer: fills out.reply and, when the request takes effect, changes the state.
+  using Handler = void (DeviceVantor::*)(Request& rq, Outcome& out);
+  struct Route {
+    const char* name;
+    Handler handler;
+  };
+  // Request name to handler; a request is added with one entry here and one handler below.
+  static const Route kRoutes[];
 
+  const Rule* matchRule(const Request& rq) const;
   void answer(Request& rq, Outcome& out);
-  void configTransfer(Request& rq, Outcome& out);
+  void onAcknowledge(Request& rq, Outcome& out);
+  void onConfigSession(Request& rq, Outcome& out);
+  void onConfigPorts(Request& rq, Outcome& out);
+  void onStartSession(Request& rq, Outcome& out);
+  void onStopSession(Request& rq, Outcome& out);
+  void onDeleteSession(Request& rq, Outcome& out);
+  void onLoadConfig(Request& rq, Outcome& out);
+  void onWriteConfig(Request& rq, Outcome& out);
+  void onCustomizedCommand(Request& rq, Outcome& out);
+  void onRunRecordedFile(Request& rq, Outcome& out);
+  void onGetAllPorts(Request& rq, Outcome& out);
+  void onGetPortStatus(Request& rq, Outcome& out);
+  void onRequestPortStats(Request& rq, Outcome& out);
+  void onDeletePortStats(Request& rq, Outcome& out);
+  void onRequestPolling(Request& rq, Outcome& out);
+  void onDeletePolling(Request& rq, Outcome& out);
+  void setOpen(Request& rq, Outcome& out, bool open);
+  void transferFile(Request& rq, Outcome& out, bool upload);
   std::string configurationText(const Session* s, uint32_t sessionId) const;
+  void subscribe(Request& rq, Outcome& out, SubKind kind);
+  void unsubscribe(Request& rq, Outcome& out, SubKind kind);
+
   std::string portName(const Session* s, uint32_t id) const;
   SimMessage portStats(const Subscription& sub, const Session* s, uint32_t notifierId) const;
   SimMessage vmwareStats(const Subscription& sub, uint32_t notifierId) const;

@@ -88,6 +88,10 @@ SimValue fromArray(const lynrpc::Tm_array& a) {
   return SimValue::array(vtypeOf(a.get_value_type()), std::move(c.values));
 }
 
+[[noreturn]] void unknownType() {
+  throw lynrpc::Tm_exception("vantor-sim cannot send a value of an unknown type");
+}
+
 lynrpc::Tm_value_type codeOf(VType t) {
   switch (t) {
     case VType::Text:
@@ -97,10 +101,61 @@ lynrpc::Tm_value_type codeOf(VType t) {
     case VType::Array:
       return lynrpc::TMV_ARRAY;
     case VType::Other:
-      throw lynrpc::Tm_exception("vantor-sim cannot send a value of an unknown type");
+      unknownType();
     default:
       return static_cast<lynrpc::Tm_value_type>(t);
   }
+}
+
+lynrpc::Tm_value toValue(const SimValue& v);
+
+lynrpc::Tm_value toStruct(const SimValue& v) {
+  auto st = std::make_unique<lynrpc::Tm_struct>();
+  for (std::size_t k = 0; k < v.items.size() && k < v.names.size(); ++k) {
+    st->add_member(v.names[k], toValue(v.items[k]));
+  }
+  return lynrpc::Tm_value::own(st.release());
+}
+
+void addElement(lynrpc::Tm_array& a, const SimValue& e) {
+  lynrpc::Tm_value ev = toValue(e);
+  switch (e.type) {
+    case VType::Int8:
+      return a.add_member(ev.as_int8());
+    case VType::UInt8:
+      return a.add_member(ev.as_uint8());
+    case VType::Int16:
+      return a.add_member(ev.as_int16());
+    case VType::UInt16:
+      return a.add_member(ev.as_uint16());
+    case VType::Int32:
+      return a.add_member(ev.as_int32());
+    case VType::UInt32:
+      return a.add_member(ev.as_uint32());
+    case VType::Int64:
+      return a.add_member(ev.as_int64());
+    case VType::UInt64:
+      return a.add_member(ev.as_uint64());
+    case VType::Double:
+      return a.add_member(ev.as_double());
+    case VType::Bool:
+      return a.add_member(ev.as_bool());
+    case VType::Text:
+      return a.add_member(ev.as_string());
+    case VType::Struct:
+      return a.add_member(ev.as_struct());
+    case VType::Array:
+      return a.add_member(ev.as_array());
+    case VType::Other:
+      unknownType();
+  }
+}
+
+lynrpc::Tm_value toArray(const SimValue& v) {
+  auto a = std::make_unique<lynrpc::Tm_array>(codeOf(v.elementType));
+  a->reserve(static_cast<int>(v.items.size()));
+  for (const auto& e : v.items) addElement(*a, e);
+  return lynrpc::Tm_value::own(a.release());
 }
 
 lynrpc::Tm_value toValue(const SimValue& v) {
@@ -127,68 +182,14 @@ lynrpc::Tm_value toValue(const SimValue& v) {
       return lynrpc::Tm_value(v.b);
     case VType::Text:
       return lynrpc::Tm_value(v.s);
-    case VType::Struct: {
-      auto st = std::make_unique<lynrpc::Tm_struct>();
-      for (std::size_t k = 0; k < v.items.size() && k < v.names.size(); ++k) {
-        st->add_member(v.names[k], toValue(v.items[k]));
-      }
-      return lynrpc::Tm_value::own(st.release());
-    }
-    case VType::Array: {
-      auto a = std::make_unique<lynrpc::Tm_array>(codeOf(v.elementType));
-      a->reserve(static_cast<int>(v.items.size()));
-      for (const auto& e : v.items) {
-        lynrpc::Tm_value ev = toValue(e);
-        switch (e.type) {
-          case VType::Int8:
-            a->add_member(ev.as_int8());
-            break;
-          case VType::UInt8:
-            a->add_member(ev.as_uint8());
-            break;
-          case VType::Int16:
-            a->add_member(ev.as_int16());
-            break;
-          case VType::UInt16:
-            a->add_member(ev.as_uint16());
-            break;
-          case VType::Int32:
-            a->add_member(ev.as_int32());
-            break;
-          case VType::UInt32:
-            a->add_member(ev.as_uint32());
-            break;
-          case VType::Int64:
-            a->add_member(ev.as_int64());
-            break;
-          case VType::UInt64:
-            a->add_member(ev.as_uint64());
-            break;
-          case VType::Double:
-            a->add_member(ev.as_double());
-            break;
-          case VType::Bool:
-            a->add_member(ev.as_bool());
-            break;
-          case VType::Text:
-            a->add_member(ev.as_string());
-            break;
-          case VType::Struct:
-            a->add_member(ev.as_struct());
-            break;
-          case VType::Array:
-            a->add_member(ev.as_array());
-            break;
-          case VType::Other:
-            throw lynrpc::Tm_exception("vantor-sim cannot send a value of an unknown type");
-        }
-      }
-      return lynrpc::Tm_value::own(a.release());
-    }
+    case VType::Struct:
+      return toStruct(v);
+    case VType::Array:
+      return toArray(v);
     case VType::Other:
       break;
   }
-  throw lynrpc::Tm_exception("vantor-sim cannot send a value of an unknown type");
+  unknownType();
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kelhost/RpcManager.h"
 #include "rpc/RpcConnection.h"
@@ -20,10 +21,13 @@ namespace kel {
 namespace framework {
 
 class BLLLogger;
+class CConnectAttempt;
 
 // Created once and never destroyed (a static guard stops it at exit), so connections and messengers that
 // outlive the stop still find it. Lock order: task hold, then m_mutex; the core never takes the hold while
-// it holds m_mutex, and never calls a delegate while it holds m_mutex.
+// it holds m_mutex, and never calls a delegate while it holds m_mutex. One file per part: RpcCore.cpp (the
+// threads' start and stop, frame routing), RpcPending.cpp (sending, outstanding requests), RpcRoutes.cpp
+// (notification routes), RpcConnect.cpp (connections), RpcDispatcher.cpp (the dispatcher thread).
 class CRpcCore {
  public:
   static CRpcCore& Get();
@@ -31,11 +35,13 @@ class CRpcCore {
   static CRpcCore* Existing();
 
   // --- calls of CRpcManager, any thread but the I/O thread ---
+  // Sending and the table of outstanding requests (RpcPending.cpp).
   int SendAsync(Messenger* messenger, const lynrpc::Message& request, const ResponseDelegate& delegate,
                 void* context, uint32_t timeoutMs, bool final);
   int SendSync(Messenger* messenger, const lynrpc::Message& request, lynrpc::Message& reply,
                uint32_t timeoutSec);
   int DropPending(const ResponseDelegate& delegate);
+  // Notification routes (RpcRoutes.cpp).
   int Register(Messenger* messenger, const lynrpc::Message& request, const std::string& name,
                const NotifyDelegate& delegate, void* context, int& id, const NotificationRatePolicy& policy,
                bool awaitReply);
@@ -44,7 +50,7 @@ class CRpcCore {
   std::size_t PendingCount() const;
   uint64_t DroppedNotifications() const { return m_droppedNotifications.load(); }
 
-  // --- calls of Messenger ---
+  // --- calls of Messenger (RpcConnect.cpp) ---
   // Opens a connection to host:port within `timeoutSec` seconds (0 = default bound). Null and `error` set
   // on failure. Blocks the caller (which has released its hold); refused on the I/O thread.
   // `ownerName` names the owner in log lines and error replies.
@@ -58,6 +64,7 @@ class CRpcCore {
   void ForgetMessenger(Messenger* owner);
 
   // --- calls of CRpcConnection, on the I/O thread ---
+  // A reply goes to its waiter or the dispatcher, a notification to the dispatcher once per matching route.
   void OnFrame(CRpcConnection& connection, lynrpc::wire::Frame&& frame);
   void OnClosed(CRpcConnection& connection, const std::string& reason, bool isError);
   BLLLogger* Log() const { return m_log; }
@@ -117,23 +124,52 @@ class CRpcCore {
     std::string ownerText;
   };
 
+  using PendingMap = std::map<uint32_t, Pending>;
+
+  // Lifecycle and traffic log (RpcCore.cpp).
   void IoLoop();
-  void DispatchLoop();
-  void Deliver(Delivery& delivery);
-  // Under m_mutex: answers a pending request with an error reply (through the dispatcher or its waiter).
-  void AnswerWithErrorLocked(uint32_t correlationId, Pending& pending, uint16_t status,
-                             const std::string& info);
-  void CompleteSync(SyncSlot& slot, uint16_t status, lynrpc::Message&& reply);
-  void ExpireLocked(Clock::time_point now);
-  // Inserts a pending request and writes the frame; the common part of every send. Returns 0 or a status;
-  // on non-zero the pending entry is gone again.
-  int Transmit(Messenger* messenger, const lynrpc::Message& request, Pending&& pending, bool wantsReply,
-               bool flush, uint32_t& correlationId);
   uint32_t NextCorrelationId();
   void TrafficLog(const char* direction, lynrpc::wire::FrameKind kind, uint32_t correlationId,
                   const std::string& peer, const lynrpc::Message& message);
   bool OnIoThread() const { return std::this_thread::get_id() == m_ioThreadId.load(); }
   bool OnDispatcherThread() const { return std::this_thread::get_id() == m_dispatchThreadId.load(); }
+
+  // Outstanding requests (RpcPending.cpp). Inserts a pending request and writes the frame; the common part
+  // of every send. Returns 0 or a status; on non-zero the pending entry is gone again.
+  int Transmit(Messenger* messenger, const lynrpc::Message& request, Pending&& pending, bool wantsReply,
+               bool flush, uint32_t& correlationId);
+  // I/O thread: hands a reply to its sync waiter or queues it for the dispatcher.
+  void OnReply(CRpcConnection& connection, lynrpc::wire::Frame&& frame);
+  // Under m_mutex: answers a pending request with an error reply (through the dispatcher or its waiter).
+  void AnswerWithErrorLocked(uint32_t correlationId, Pending& pending, uint16_t status,
+                             const std::string& info);
+  // Under m_mutex: answers every request still waiting on that connection.
+  void AnswerConnectionLostLocked(uint64_t connectionId, const std::string& info);
+  void CompleteSync(SyncSlot& slot, uint16_t status, lynrpc::Message&& reply);
+  // Under m_mutex: answers the requests whose deadline has passed.
+  void ExpireLocked(Clock::time_point now);
+  // Under m_mutex: removes a request and its deadline; returns the next entry.
+  PendingMap::iterator ErasePendingLocked(PendingMap::iterator it);
+  void ForgetDeadlineLocked(uint32_t correlationId, const Pending& pending);
+
+  // Notification routes (RpcRoutes.cpp). Under m_mutex: installs a route under a free id and returns it.
+  int AddRouteLocked(Route&& route);
+  // Sends a subscription request; with `awaitReply`, a reply that says no makes it RPC_REFUSED.
+  int Subscribe(Messenger* messenger, const lynrpc::Message& request, bool awaitReply);
+  // I/O thread: queues a notification once per route it matches.
+  void OnNotification(CRpcConnection& connection, lynrpc::wire::Frame&& frame);
+  // Under m_mutex: the routes of that connection's owner that take a notification now (rate policy applied).
+  std::vector<int> TakeRoutesLocked(uint64_t connectionId, uint32_t notifierId, const std::string& name);
+
+  // Connections (RpcConnect.cpp). Registers the connected socket of an attempt; null when stopping.
+  std::shared_ptr<CRpcConnection> AddConnection(Messenger* owner, const std::string& ownerName,
+                                                CConnectAttempt& attempt, std::string& error);
+
+  // The dispatcher thread (RpcDispatcher.cpp): runs deliveries in queue order and expires deadlines.
+  void DispatchLoop();
+  void Deliver(Delivery& delivery);
+  // Under m_mutex, any thread: the one way into the dispatcher's queue.
+  void QueueDeliveryLocked(Delivery&& delivery);
 
   BLLLogger* m_log;
   boost::asio::io_context m_io;
@@ -146,7 +182,7 @@ class CRpcCore {
   mutable std::mutex m_mutex;  // everything below
   std::condition_variable m_dispatchWake;
   bool m_stopping = false;
-  std::map<uint32_t, Pending> m_pending;
+  PendingMap m_pending;
   std::set<std::pair<Clock::time_point, uint32_t>> m_deadlines;
   std::deque<Delivery> m_queue;
   std::map<int, Route> m_routes;

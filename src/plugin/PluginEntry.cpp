@@ -1,6 +1,6 @@
 // The plug-in's two entry points, exported under their plain names. By the time the host calls
 // PluginRegister every meta-class is registered already (static initialisers at load).
-#include "frame/PluginEntry.h"
+#include "plugin/PluginEntry.h"
 
 #include <cstdint>
 

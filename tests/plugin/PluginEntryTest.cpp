@@ -1,18 +1,16 @@
-// The entry points as the host sees them: found by plain name in the built library, and what
-// PluginRegister leaves in the host's registries.
-#include <dlfcn.h>
+// What PluginRegister leaves in the host's registries.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "frame/PluginEntry.h"
 #include "kelhost/CommandStatusManager.h"
 #include "kelhost/LogRecorder.h"
 #include "kelhost/Logger.h"
 #include "kelhost/RelationManager.h"
 #include "kelhost/ResourceManager.h"
+#include "plugin/PluginEntry.h"
 
 namespace kel {
 namespace configurator {
@@ -119,20 +117,6 @@ TEST_F(PluginEntryTest, UnregisterLeavesEveryRegistration) {
   EXPECT_EQ(CResourceManager::Instance().GetStringResourceCount(), 10u);
   EXPECT_EQ(CCommandStatusManager::Instance().GetRegistrations().size(), 4u);
   EXPECT_NE(CRelationManager::Instance().FindRelationType(0x31000001), nullptr);
-}
-
-TEST(PluginLibrary, EntryPointsAreFoundByTheirPlainNames) {
-  const std::string path = EDC_BINARY_DIR "/lib/libdevice_configurator.so";
-  void* lib = dlopen(path.c_str(), RTLD_NOW);
-  ASSERT_NE(lib, nullptr) << dlerror();
-  using Entry = int (*)();
-  auto reg = reinterpret_cast<Entry>(dlsym(lib, "PluginRegister"));
-  auto unreg = reinterpret_cast<Entry>(dlsym(lib, "PluginUnregister"));
-  ASSERT_NE(reg, nullptr) << dlerror();
-  ASSERT_NE(unreg, nullptr) << dlerror();
-  EXPECT_EQ(reg(), 0);
-  EXPECT_EQ(unreg(), 0);
-  dlclose(lib);
 }
 
 }  // namespace

@@ -1,0 +1,115 @@
+#include "rpc/ConnectAttempt.h"
+
+#include <chrono>
+#include <sstream>
+
+#include "kelhost/TaskManager.h"
+
+namespace kel {
+namespace framework {
+
+using boost::asio::ip::tcp;
+
+namespace {
+
+std::string TimedOutText(uint32_t seconds) { return "timed out after " + std::to_string(seconds) + " s"; }
+
+std::string EndpointText(const tcp::endpoint& endpoint) {
+  std::ostringstream peer;
+  if (endpoint.address().is_v6()) {
+    peer << '[' << endpoint.address().to_string() << "]:" << endpoint.port();
+  } else {
+    peer << endpoint.address().to_string() << ':' << endpoint.port();
+  }
+  return peer.str();
+}
+
+}  // namespace
+
+std::shared_ptr<CConnectAttempt> CConnectAttempt::Start(boost::asio::io_context& io, const std::string& host,
+                                                        uint16_t port, uint32_t seconds) {
+  auto attempt = std::make_shared<CConnectAttempt>(io, seconds);
+  boost::asio::post(io, [attempt, host, port] { attempt->Begin(host, port); });
+  return attempt;
+}
+
+CConnectAttempt::CConnectAttempt(boost::asio::io_context& io, uint32_t seconds)
+    : m_seconds(seconds), m_socket(io), m_resolver(io), m_timer(io) {}
+
+void CConnectAttempt::Begin(const std::string& host, uint16_t port) {
+  auto self = shared_from_this();
+  m_timer.expires_after(std::chrono::seconds(m_seconds));
+  m_timer.async_wait([self](const boost::system::error_code& ec) { self->OnDeadline(ec); });
+  m_resolver.async_resolve(
+      host, std::to_string(port),
+      [self](const boost::system::error_code& ec, const tcp::resolver::results_type& results) {
+        self->OnResolved(ec, results);
+      });
+}
+
+void CConnectAttempt::OnDeadline(const boost::system::error_code& ec) {
+  if (ec || m_finished) return;
+  m_resolver.cancel();
+  boost::system::error_code ignored;
+  m_socket.close(ignored);
+  Finish(TimedOutText(m_seconds), std::string());
+}
+
+void CConnectAttempt::OnResolved(const boost::system::error_code& ec,
+                                 const tcp::resolver::results_type& results) {
+  if (m_finished) return;
+  if (ec) {
+    Finish("cannot resolve: " + ec.message(), std::string());
+    return;
+  }
+  auto self = shared_from_this();
+  boost::asio::async_connect(m_socket, results,
+                             [self](const boost::system::error_code& cec, const tcp::endpoint& endpoint) {
+                               self->OnConnected(cec, endpoint);
+                             });
+}
+
+void CConnectAttempt::OnConnected(const boost::system::error_code& ec, const tcp::endpoint& endpoint) {
+  if (m_finished) return;
+  if (ec) {
+    Finish(ec.message(), std::string());
+    return;
+  }
+  boost::system::error_code ignored;
+  m_socket.set_option(tcp::no_delay(true), ignored);
+  Finish(std::string(), EndpointText(endpoint));
+}
+
+void CConnectAttempt::Finish(const std::string& error, const std::string& peer) {
+  if (m_finished) return;
+  m_finished = true;
+  m_timer.cancel();
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_ended = true;
+  m_error = error;
+  m_peer = peer;
+  m_done.notify_all();
+}
+
+bool CConnectAttempt::Wait(std::string& error) {
+  bool ended = false;
+  {
+    CCtmReverseLock unhold;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    // The I/O thread's timer ends the attempt; the margin only guards against a stopped I/O thread.
+    ended = m_done.wait_for(lock, std::chrono::seconds(m_seconds) + std::chrono::seconds(5),
+                            [&] { return m_ended; });
+  }
+  if (!ended) {
+    error = TimedOutText(m_seconds);
+    return false;
+  }
+  if (!m_error.empty()) {
+    error = m_error;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace framework
+}  // namespace kel

@@ -1,0 +1,55 @@
+#pragma once
+// One attempt to open a TCP connection: resolve, connect within a deadline, or give up.
+#include <boost/asio.hpp>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace kel {
+namespace framework {
+
+// Started and waited for by one caller thread (never the I/O thread); resolving, connecting and the deadline
+// run on the I/O thread, which owns the socket until the wait has ended. Handlers keep the attempt alive, so
+// a caller that gives up may drop it at once.
+class CConnectAttempt : public std::enable_shared_from_this<CConnectAttempt> {
+ public:
+  static std::shared_ptr<CConnectAttempt> Start(boost::asio::io_context& io, const std::string& host,
+                                                uint16_t port, uint32_t seconds);
+  explicit CConnectAttempt(boost::asio::io_context& io, uint32_t seconds);
+  CConnectAttempt(const CConnectAttempt&) = delete;
+  CConnectAttempt& operator=(const CConnectAttempt&) = delete;
+
+  // Waits with the caller's hold released. True once connected; false with `error` set otherwise.
+  bool Wait(std::string& error);
+
+  // After a successful Wait, on the caller's thread: the connected socket and its "address:port".
+  boost::asio::ip::tcp::socket& Socket() { return m_socket; }
+  const std::string& Peer() const { return m_peer; }
+
+ private:
+  void Begin(const std::string& host, uint16_t port);
+  void OnDeadline(const boost::system::error_code& ec);
+  void OnResolved(const boost::system::error_code& ec,
+                  const boost::asio::ip::tcp::resolver::results_type& results);
+  void OnConnected(const boost::system::error_code& ec, const boost::asio::ip::tcp::endpoint& endpoint);
+  // Ends the attempt once; a late handler (the timer after a connect, say) finds it finished.
+  void Finish(const std::string& error, const std::string& peer);
+
+  const uint32_t m_seconds;
+  // I/O thread until the wait has ended.
+  boost::asio::ip::tcp::socket m_socket;
+  boost::asio::ip::tcp::resolver m_resolver;
+  boost::asio::steady_timer m_timer;
+  bool m_finished = false;
+
+  std::mutex m_mutex;  // the outcome below
+  std::condition_variable m_done;
+  bool m_ended = false;
+  std::string m_error;
+  std::string m_peer;
+};
+
+}  // namespace framework
+}  // namespace kel
