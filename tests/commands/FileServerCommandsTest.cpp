@@ -5,13 +5,13 @@
 #include <string>
 #include <thread>
 
-#include "support/FileServerEnvironment.h"
-#include "support/SimulatorFixture.h"
 #include "commands/ExternalDeviceLoadConfigCommand.h"
 #include "commands/ExternalDeviceWriteConfigCommand.h"
 #include "frame/Logging.h"
 #include "kelhost/LogRecorder.h"
 #include "options/ExternalDeviceOption.h"
+#include "support/FileServerEnvironment.h"
+#include "support/SimulatorFixture.h"
 
 namespace edc_commands_test {
 namespace {

@@ -2,8 +2,8 @@
 // what moved, and no server outlives the run.
 #include <filesystem>
 
-#include "support/FileServerSupport.h"
 #include "HostRun.h"
+#include "support/FileServerSupport.h"
 #include "vantor_sim/FileTransfer.h"
 
 namespace edc_host_test {

@@ -8,12 +8,12 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "support/FileServerEnvironment.h"
 #include "OptionsFixture.h"
 #include "frame/Logging.h"
 #include "options/EDCFileServer.h"
 #include "options/EDCFtpServer.h"
 #include "options/EDCTftpServer.h"
+#include "support/FileServerEnvironment.h"
 
 namespace edc_test {
 namespace {

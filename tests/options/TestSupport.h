@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers shared by the options and library suites: a Tcl installation and the test packages, and Debug logging for a scope.
+// Small helpers shared by the options and library suites: a Tcl installation and the test packages, and Debug
+// logging for a scope.
 #include <filesystem>
 #include <fstream>
 #include <optional>

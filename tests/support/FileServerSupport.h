@@ -1,7 +1,8 @@
 #pragma once
 // What the tests that start the file servers share: free loopback ports, a fetch or store over loopback, a
-// look at which processes still run a workspace, and the stop blocks' values. Suites name these tests FileServer* so that CMake runs
-// them one at a time (the servers' stop blocks have fixed names on the machine).
+// look at which processes still run a workspace, and the stop blocks' values. Suites name these tests
+// FileServer* so that CMake runs them one at a time (the servers' stop blocks have fixed names on the
+// machine).
 #include <dirent.h>
 #include <sys/socket.h>
 #include <unistd.h>

@@ -11,6 +11,7 @@ namespace {
 
 using namespace test;
 
+// WaitTime 1: the device tries a refused connection again for at most that long.
 lynrpc::Message loadConfig(uint32_t sid, const std::string& ipAddr, const std::string& file) {
   auto m = request("Dut_1.LoadConfig");
   m.add_member(1, "SessionId", sid);
@@ -19,7 +20,7 @@ lynrpc::Message loadConfig(uint32_t sid, const std::string& ipAddr, const std::s
   m.add_member(1, "IpAddr", ipAddr);
   m.add_member(1, "SourceFileName", file);
   m.add_member(1, "ActiveImmediately", false);
-  m.add_member(1, "WaitTime", uint16_t{10});
+  m.add_member(1, "WaitTime", uint16_t{1});
   return m;
 }
 

@@ -15,8 +15,23 @@ import time
 
 POLL_SECONDS = 0.2
 
-# The starting process's sockets and files are not the server's to keep open.
-os.closerange(3, os.sysconf("SC_OPEN_MAX"))
+
+def _close_inherited():
+    """The starting process's sockets and files are not the server's to keep open. Only the open ones are
+    visited: the descriptor limit may be in the millions."""
+    try:
+        fds = [int(name) for name in os.listdir("/proc/self/fd")]
+    except OSError:
+        fds = range(3, 1024)
+    for fd in fds:
+        if fd > 2:
+            try:
+                os.close(fd)
+            except OSError:
+                pass
+
+
+_close_inherited()
 
 
 class StartError(Exception):
@@ -82,12 +97,15 @@ def open_block(program, name):
         fail(program, str(e))
 
 
-def serve_until_stopped(block, still_serving=lambda: True):
+def serve_until_stopped(block, serve_a_while=None):
     """Returns once the block holds 0, the starting process is gone, SIGTERM or SIGINT came, or
-    still_serving() turns false."""
+    serve_a_while() returns False. serve_a_while serves for about POLL_SECONDS; without it the loop sleeps."""
     signalled = []
     for sig in (signal.SIGTERM, signal.SIGINT):
         signal.signal(sig, lambda number, frame: signalled.append(number))
     parent = os.getppid()
-    while block.value() == -1 and os.getppid() == parent and not signalled and still_serving():
-        time.sleep(POLL_SECONDS)
+    while block.value() == -1 and os.getppid() == parent and not signalled:
+        if serve_a_while is None:
+            time.sleep(POLL_SECONDS)
+        elif not serve_a_while():
+            return

@@ -7,12 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 namespace vantor_sim {
 namespace {
+
+// How long a refused connection is tried again.
+constexpr uint32_t kConnectRetrySec = 5;
 
 void globalInit() {
   static std::once_flag once;
@@ -147,7 +152,17 @@ TransferRecord runTransfer(const TransferJob& job, const std::atomic<bool>& abor
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, writeDownload);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &received);
   }
-  const CURLcode code = curl_easy_perform(c);
+  // A server that is still starting refuses connections for a moment; a device tries again for a while.
+  const auto retryUntil = std::chrono::steady_clock::now() +
+                          std::chrono::seconds(std::min<uint32_t>(kConnectRetrySec, job.timeoutSec));
+  CURLcode code = curl_easy_perform(c);
+  while (code == CURLE_COULDNT_CONNECT && !abort && std::chrono::steady_clock::now() < retryUntil) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    received.clear();
+    up.offset = 0;
+    errorBuffer[0] = 0;
+    code = curl_easy_perform(c);
+  }
   if (code != CURLE_OK) {
     rec.error = std::string(rec.direction == "upload" ? "upload of " : "download of ") + rec.url +
                 " failed: " + (errorBuffer[0] != 0 ? errorBuffer : curl_easy_strerror(code));
