@@ -1,10 +1,7 @@
 #include "commands/ExternalDeviceCustomBaseCommand.h"
 
-#include <boost/lexical_cast.hpp>
 #include <exception>
-#include <locale>
 #include <memory>
-#include <sstream>
 #include <vector>
 
 #include "commands/CommandPropertyTags.h"
@@ -58,28 +55,6 @@ namespace {
 
 using ::kel::framework::ClassId;
 using ::kel::framework::CScriptable;
-
-// A reply carries at most this many result columns that are kept.
-constexpr std::size_t kMaxResultColumns = 10;
-// Columns below this index are numeric; there a "%" entry is stored as a fraction.
-constexpr std::size_t kNumericColumns = 5;
-
-// The value stored for entry `index`: "<number>%" in a numeric column becomes number / 100, written as a
-// default-formatted stream writes a double. False when such an entry is not a number before its "%".
-bool ColumnValue(std::size_t index, const std::string& entry, std::string& value) {
-  const std::size_t percent = entry.find('%');
-  if (index >= kNumericColumns || percent == std::string::npos) {
-    value = entry;
-    return true;
-  }
-  double number = 0;
-  if (!boost::conversion::try_lexical_convert(entry.substr(0, percent), number)) return false;
-  std::ostringstream out;
-  out.imbue(std::locale::classic());
-  out << number / 100;
-  value = out.str();
-  return true;
-}
 
 CExternalDeviceCustomCommandBaseResults* FindOrMakeResults(CExternalDeviceSession& session,
                                                            ClassId resultClass) {
@@ -174,11 +149,7 @@ void CExternalDeviceCustomBaseCommand::OnMsgResponse(CExternalDeviceSession* ses
     return;
   }
 
-  for (std::size_t i = 0; i < columnCount && i < kMaxResultColumns && i < entries.size(); ++i) {
-    std::string value;
-    if (!ColumnValue(i, entries[i], value)) continue;
-    results->SetCustomizedResult(static_cast<uint16_t>(i), value);
-  }
+  results->SetCommandColumns(columnCount, entries);
   session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
   m_commandErrorText.clear();
 }

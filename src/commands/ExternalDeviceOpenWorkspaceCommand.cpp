@@ -1,5 +1,8 @@
 #include "commands/ExternalDeviceOpenWorkspaceCommand.h"
 
+#include "options/ExternalDeviceOption.h"
+#include "options/TclInterp.h"
+
 namespace kel {
 namespace configurator {
 namespace {
@@ -14,6 +17,19 @@ const ClassTable kClassTable = {kClassTags.data(), {}, {}, {}, {}};
 }  // namespace
 
 EDC_DEFINE_META_CLASS(CExternalDeviceOpenWorkspaceCommand, ::kel::framework::CCommand, kClassTable)
+
+void CExternalDeviceOpenWorkspaceCommand::DoRun() {
+  CExternalDeviceOption* options = CExternalDeviceOption::GetCurrentOptionObject();
+  if (options == nullptr) return;
+  std::string message;
+  Tcl_Interp* interp = options->GetTclInterp(message);
+  if (interp == nullptr) return;
+  const std::string workspace = CExternalDeviceOption::GetWorkspace_TclStyle();
+  if (workspace.empty()) return;
+  // One literal word: a folder name must never be taken for Tcl.
+  std::string result;
+  TCL_EVAL(interp, "vexor::open -w " + TclQuoteWord(workspace), result);
+}
 
 }  // namespace configurator
 }  // namespace kel

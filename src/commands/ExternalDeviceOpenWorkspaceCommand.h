@@ -16,6 +16,10 @@ class EDC_API CExternalDeviceOpenWorkspaceCommand : public ::kel::framework::CCo
 
   CExternalDeviceOpenWorkspaceCommand() = default;
   ~CExternalDeviceOpenWorkspaceCommand() override = default;
+
+  // Has the Vantor application open the template workspace through the project's Tcl interpreter. Ends
+  // normally whatever the outcome; without an interpreter or a workspace nothing is evaluated.
+  void DoRun() override;
 };
 
 }  // namespace configurator

@@ -15,8 +15,10 @@
 #include "kelhost/RelationManager.h"
 #include "kelhost/ResourceFormatter.h"
 #include "kelhost/ResourceManager.h"
+#include "kelhost/ResultModule.h"
 #include "kelhost/TagInfo.h"
 #include "results/ClearResultHandlers.h"
+#include "results/ConfiguratorResultsHandler.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
@@ -55,7 +57,9 @@ int RegisterPlugin() {
   ::kel::framework::CRelationManager::Instance().RegisterRelationType(::kel::framework::TagInfo(
       COMMAND_CONFIG_MAP_RELATION_TYPE_ID, "CommandConfigMap", kCommandConfigMapTags));
 
-  // 5. The results handler goes here.
+  // 5. The results handler; the module does not own the singleton.
+  ::kel::framework::CResultModule::Instance().RegisterResultHandler(&CConfiguratorResultsHandler::Instance(),
+                                                                    false);
   // 6. The clear-results callbacks, ports first.
   ::kel::framework::CClearResultHandlerRegistry::RegisterClearResultHandler(
       ::kel::framework::ClearResultHandler(&CEdcPortClearResultsHandler::ClearResults));
@@ -66,6 +70,13 @@ int RegisterPlugin() {
   return 0;
 }
 
+int UnregisterPlugin() {
+  // The handler's code goes with the library, so the module must not keep calling it.
+  ::kel::framework::CResultModule::Instance().UnregisterResultHandler(
+      &CConfiguratorResultsHandler::Instance());
+  return 0;
+}
+
 }  // namespace configurator
 }  // namespace kel
 
@@ -73,7 +84,7 @@ extern "C" {
 
 EDC_PLUGIN_EXPORT int PluginRegister() { return ::kel::configurator::RegisterPlugin(); }
 
-// Every registration stays until the process ends.
-EDC_PLUGIN_EXPORT int PluginUnregister() { return 0; }
+// Every other registration stays until the process ends.
+EDC_PLUGIN_EXPORT int PluginUnregister() { return ::kel::configurator::UnregisterPlugin(); }
 
 }  // extern "C"

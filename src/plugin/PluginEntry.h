@@ -11,8 +11,11 @@ EDC_PLUGIN_EXPORT int PluginUnregister();
 namespace kel {
 namespace configurator {
 
-// PluginRegister's work: resources, the Info line, start/stop pairs, the CommandConfigMap relation type.
+// PluginRegister's work: resources, the Info line, start/stop pairs, the CommandConfigMap relation type,
+// the results handler and the clear-results callbacks.
 int RegisterPlugin();
+// PluginUnregister's work: withdraws the results handler from the result module.
+int UnregisterPlugin();
 
 }  // namespace configurator
 }  // namespace kel

@@ -1,6 +1,8 @@
 #include "results/ExternalDeviceCustomCommandBaseResults.h"
 
 #include <boost/lexical_cast.hpp>
+#include <locale>
+#include <sstream>
 
 #include "frame/Logging.h"
 #include "kelhost/MetaProperty.h"
@@ -76,6 +78,41 @@ void CExternalDeviceCustomCommandBaseResults::SetCustomizedResult(uint16_t colum
     return;
   }
   Set(id, value);
+}
+
+namespace {
+
+// A reply carries at most this many result columns that are kept.
+constexpr std::size_t kMaxResultColumns = 10;
+// Columns below this index are numeric; there a "%" entry is stored as a fraction.
+constexpr std::size_t kNumericColumns = 5;
+
+// The value stored for entry `index`: "<number>%" in a numeric column becomes number / 100, written as a
+// default-formatted stream writes a double. False when such an entry is not a number before its "%".
+bool ColumnValue(std::size_t index, const std::string& entry, std::string& value) {
+  const std::size_t percent = entry.find('%');
+  if (index >= kNumericColumns || percent == std::string::npos) {
+    value = entry;
+    return true;
+  }
+  double number = 0;
+  if (!boost::conversion::try_lexical_convert(entry.substr(0, percent), number)) return false;
+  std::ostringstream out;
+  out.imbue(std::locale::classic());
+  out << number / 100;
+  value = out.str();
+  return true;
+}
+
+}  // namespace
+
+void CExternalDeviceCustomCommandBaseResults::SetCommandColumns(uint16_t columnCount,
+                                                                const std::vector<std::string>& entries) {
+  for (std::size_t i = 0; i < columnCount && i < kMaxResultColumns && i < entries.size(); ++i) {
+    std::string value;
+    if (!ColumnValue(i, entries[i], value)) continue;
+    SetCustomizedResult(static_cast<uint16_t>(i), value);
+  }
 }
 
 }  // namespace configurator

@@ -4,6 +4,7 @@
 // or dummy device; used under the task hold.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
@@ -38,6 +39,10 @@ class EDC_API CExternalDeviceCustomCommandBaseResults : public ::kel::framework:
   // value only when the whole text is a number, and otherwise keep what they held; the text columns store
   // it unchanged. Callers pass 0-9 and do any unit scaling first.
   virtual void SetCustomizedResult(uint16_t columnIndex, const std::string& value);
+  // The columns of a command reply: entry i for i below `columnCount`, 10 and the number of entries. In
+  // columns 1-5 an entry "<number>%" is stored as number / 100 (six significant digits); one whose text
+  // before the "%" is not a number leaves its column as it was.
+  void SetCommandColumns(uint16_t columnCount, const std::vector<std::string>& entries);
 
   EDC_PROPERTY_ACCESSORS(Timestamp, std::string, PROP_TIMESTAMP)
 

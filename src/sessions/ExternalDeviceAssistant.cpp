@@ -1,17 +1,13 @@
 #include "sessions/ExternalDeviceAssistant.h"
 
 #include "frame/Logging.h"
-#include "frame/PluginResources.h"
 #include "kelhost/ApplyToILCommand.h"
 #include "kelhost/ApplyToILHandlerRegistry.h"
 #include "kelhost/ExternalDevice.h"
-#include "kelhost/HandleRegistry.h"
-#include "kelhost/ResourceFormatter.h"
-#include "kelhost/RpcManager.h"
 #include "kelhost/ScriptableCreator.h"
-#include "messaging/DeviceVantorMessages.h"
 #include "options/ExternalDeviceOption.h"
 #include "sessions/ExternalDeviceSession.h"
+#include "sessions/VantorEnvironment.h"
 
 namespace kel {
 namespace configurator {
@@ -39,9 +35,6 @@ using ::kel::core::CExternalDevice;
 using ::kel::framework::CScriptable;
 using ::kel::framework::PropId;
 
-constexpr PropId kWatchedOptionProperties[] = {CExternalDeviceOption::PROP_APPLICATION_FILE_NAME,
-                                               CExternalDeviceOption::PROP_TCL_LIB_PATH};
-
 // The apply handler of external devices, registered at load.
 struct ApplyHandlerRegistration {
   ApplyHandlerRegistration() {
@@ -59,24 +52,14 @@ CExternalDeviceAssistant::CExternalDeviceAssistant()
           ::kel::framework::MakeDelegate(this, &CExternalDeviceAssistant::OnOptionPropertyChangeDelegate)) {}
 
 bool CExternalDeviceAssistant::OnInit() {
-  CExternalDeviceOption* options = CExternalDeviceOption::GetCurrentOptionObject();
-  if (options == nullptr) return true;
-  m_delegateOptions = options->GetObjectHandle();
-  for (PropId id : kWatchedOptionProperties)
-    options->RegisterPropertyChangeDelegate(id, m_optionPropertyDelegate);
+  m_environmentWatch.Start(m_optionPropertyDelegate);
   // The host reports the current values at registration; only later changes make a new environment.
   m_envChanged = false;
   return true;
 }
 
 bool CExternalDeviceAssistant::OnMarkDelete() {
-  if (m_delegateOptions != ::kel::framework::NULL_STCHANDLE) {
-    CScriptable* options = ::kel::framework::CHandleRegistry::FindObject(m_delegateOptions);
-    m_delegateOptions = ::kel::framework::NULL_STCHANDLE;
-    if (options != nullptr)
-      for (PropId id : kWatchedOptionProperties)
-        options->UnregisterPropertyChangeDelegate(id, m_optionPropertyDelegate);
-  }
+  m_environmentWatch.Stop(m_optionPropertyDelegate);
   return true;
 }
 
@@ -156,25 +139,9 @@ bool CExternalDeviceAssistant::RefreshDutAdaptorEnvParam() {
   if (options == nullptr) return true;
   if (!options->IsEnvChanged() && !m_envChanged) return true;
 
-  lynrpc::Message request;
-  BuildConfigDeviceVantorMessage(request, CExternalDeviceOption::GetWorkspace_TclStyle(),
-                                 options->GetTclLibPath(), CExternalDeviceOption::GetDeviceVantorPath(),
-                                 CExternalDeviceOption::GetEdcScriptPath());
-  lynrpc::Message reply;
-  if (::kel::framework::CRpcManager::Instance().SendSyncMessage(device, request, reply, 0) != 0) {
-    EDC_LOG_INFO(
-        ::kel::framework::ResourceFormatter::Format(RES_SEND_MESSAGE_FAILED, request.get_request_name()));
-    return false;
-  }
   bool ret = false;
   std::string errorInfo;
-  try {
-    ReadReturnReply(reply, ret, errorInfo);
-  } catch (const std::exception& e) {
-    // A reply that cannot be read is a refusal.
-    ret = false;
-    errorInfo = e.what();
-  }
+  if (!SendVantorEnvironment(*device, ret, errorInfo)) return false;
   if (ret) {
     m_envChanged = false;
     EDC_LOG_DEBUG("CExternalDeviceAssistant::RefreshDutAdaptorEnvParam: End.");

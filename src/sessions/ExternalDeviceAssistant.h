@@ -9,6 +9,7 @@
 #include "frame/MetaRegistrar.h"
 #include "kelhost/ApplyContext.h"
 #include "kelhost/Scriptable.h"
+#include "sessions/VantorEnvironment.h"
 
 namespace kel {
 namespace configurator {
@@ -47,8 +48,7 @@ class EDC_API CExternalDeviceAssistant : public ::kel::framework::CScriptable {
 
   bool m_envChanged = false;
   ::kel::framework::PropertyChangeDelegate m_optionPropertyDelegate;
-  // The options object the delegate is registered with (0: none).
-  ::kel::framework::StcHandle m_delegateOptions = ::kel::framework::NULL_STCHANDLE;
+  CVantorEnvironmentWatch m_environmentWatch;
 };
 
 }  // namespace configurator

@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "frame/ClassIds.h"
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
@@ -35,7 +36,7 @@ class EDC_API CExternalDeviceSession : public ::kel::framework::CScriptable {
   EDC_DECLARE_META_CLASS()
 
  public:
-  static constexpr ::kel::framework::ClassId CLASS_ID = 0x31012000;
+  static constexpr ::kel::framework::ClassId CLASS_ID = ids::EXTERNAL_DEVICE_SESSION;
   static constexpr ::kel::framework::PropId PROP_SESSION_TYPE = 0x31012002;
   static constexpr ::kel::framework::PropId PROP_SESSION_STATUS = 0x31012003;
   static constexpr ::kel::framework::PropId PROP_PORT = 0x31012004;

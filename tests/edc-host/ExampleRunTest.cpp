@@ -42,14 +42,14 @@ TEST_F(ExampleRunTest, EveryStepEndsAsExpectedAndResultsLandUnderTheSessions) {
   // The custom command took its alias from the library's CommandAliasConfig.xml.
   EXPECT_EQ(r.Object("show version everywhere")["properties"]["Alias"], "Show version");
 
-  // Both sessions ran show-version; the router's result child holds the scenario's columns.
+  // All three sessions ran show-version; the router's result child holds the scenario's columns.
   const nlohmann::json session = r.Object("edge1-telnet");
   ASSERT_TRUE(session.is_object());
   EXPECT_EQ(session["class"], "ExternalDeviceSession");
   EXPECT_EQ(session["properties"]["SessionType"], "TELNET");
   EXPECT_EQ(session["parent"], r.Object("edge1")["handle"]);
   const auto results = r.Objects("ExternalDeviceCustom1CommandResults");
-  ASSERT_EQ(results.size(), 2u);
+  ASSERT_EQ(results.size(), 3u);
   bool found = false;
   for (const auto& res : results) {
     if (res["parent"] != session["handle"]) continue;
@@ -66,12 +66,13 @@ TEST_F(ExampleRunTest, EveryStepEndsAsExpectedAndResultsLandUnderTheSessions) {
 
   // The recording: one start per session, carrying the session handles of the report.
   const auto starts = r.Requests("Dut_1.StartSession");
-  ASSERT_EQ(starts.size(), 2u);
-  std::vector<nlohmann::json> ids = {Member(starts[0], "SessionId"), Member(starts[1], "SessionId")};
+  ASSERT_EQ(starts.size(), 3u);
+  std::vector<nlohmann::json> ids;
+  for (const auto& start : starts) ids.push_back(Member(start, "SessionId"));
   EXPECT_NE(std::find(ids.begin(), ids.end(), session["handle"]), ids.end());
-  EXPECT_EQ(r.Requests("Dut_1.StopSession").size(), 2u);
+  EXPECT_EQ(r.Requests("Dut_1.StopSession").size(), 3u);
   // The apply before the connect declared each session and its active ports first.
-  ASSERT_GE(r.recording.size(), 5u);
+  ASSERT_GE(r.recording.size(), 7u);
   EXPECT_EQ(r.recording[0]["request"], "Dut_1.ConfigSession");
   bool routerPorts = false;
   for (const auto& ports : r.Requests("Dut_1.ConfigPorts")) {
@@ -80,9 +81,9 @@ TEST_F(ExampleRunTest, EveryStepEndsAsExpectedAndResultsLandUnderTheSessions) {
     EXPECT_EQ(Member(ports, "PortList"), nlohmann::json::array({"Gi0/1", "Gi0/2"}));
   }
   EXPECT_TRUE(routerPorts);
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_NE(r.recording[i]["request"], "Dut_1.StartSession") << i;
-  // The failing CUSTOM3 on the router sent nothing: only show-version twice, counters and routes once.
-  EXPECT_EQ(r.Requests("Dut_1.CustomizedCommand").size(), 4u);
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_NE(r.recording[i]["request"], "Dut_1.StartSession") << i;
+  // The failing CUSTOM3 on the router sent nothing: only show-version three times, counters and routes once.
+  EXPECT_EQ(r.Requests("Dut_1.CustomizedCommand").size(), 5u);
 }
 
 TEST_F(ExampleRunTest, PasswordsAreMaskedInOutputReportLogAndRecording) {
@@ -91,7 +92,7 @@ TEST_F(ExampleRunTest, PasswordsAreMaskedInOutputReportLogAndRecording) {
   ASSERT_FALSE(r.report["log"].empty());
   const auto& line = r.report["log"][0];
   EXPECT_TRUE(line.contains("logger") && line.contains("level") && line.contains("text")) << line.dump();
-  for (const std::string secret : {"telnet-edge-7", "ssh-core-7", "enable-edge-7"}) {
+  for (const std::string secret : {"telnet-edge-7", "ssh-core-7", "enable-edge-7", "vmware-host-7"}) {
     EXPECT_EQ(r.out.find(secret), std::string::npos) << secret;
     EXPECT_EQ(r.err.find(secret), std::string::npos) << secret;
     EXPECT_EQ(r.reportText.find(secret), std::string::npos) << secret;

@@ -10,7 +10,9 @@
 #include "kelhost/Logger.h"
 #include "kelhost/RelationManager.h"
 #include "kelhost/ResourceManager.h"
+#include "kelhost/ResultModule.h"
 #include "plugin/PluginEntry.h"
+#include "results/ConfiguratorResultsHandler.h"
 
 namespace kel {
 namespace configurator {
@@ -21,7 +23,16 @@ using ::kel::framework::CCommandStatusManager;
 using ::kel::framework::CLogRecorder;
 using ::kel::framework::CRelationManager;
 using ::kel::framework::CResourceManager;
+using ::kel::framework::CResultModule;
 using ::kel::framework::LogLevel;
+
+// How many times the plug-in's results handler is registered with the result module.
+std::size_t ResultsHandlerRegistrations() {
+  std::size_t n = 0;
+  for (const auto* h : CResultModule::Instance().GetResultHandlers())
+    n += h == &CConfiguratorResultsHandler::Instance() ? 1 : 0;
+  return n;
+}
 
 const struct {
   uint64_t id;
@@ -93,6 +104,11 @@ TEST_F(PluginEntryTest, RegisterAddsResourcesPairsAndRelationTypeInOrder) {
   EXPECT_EQ(type->dstName, "ConfigHandle");
   EXPECT_EQ(CRelationManager::Instance().FindRelationType("CommandConfigMap"), type);
 
+  // Exactly one results handler, whose types the module routes to it.
+  EXPECT_EQ(ResultsHandlerRegistrations(), 1u);
+  EXPECT_EQ(CResultModule::Instance().FindResultHandler({0x1005000, 0x3101B000}),
+            &CConfiguratorResultsHandler::Instance());
+
   const auto records = log.Records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].logger, "content.Device.configurator");
@@ -111,9 +127,13 @@ TEST_F(PluginEntryTest, RegisterWithInfoDisabledSkipsOnlyTheLogLine) {
   EXPECT_NE(CRelationManager::Instance().FindRelationType(0x31000001), nullptr);
 }
 
-TEST_F(PluginEntryTest, UnregisterLeavesEveryRegistration) {
+TEST_F(PluginEntryTest, UnregisterWithdrawsOnlyTheResultsHandler) {
   EXPECT_EQ(PluginRegister(), 0);
+  EXPECT_EQ(PluginRegister(), 0);
+  EXPECT_EQ(ResultsHandlerRegistrations(), 1u);
   EXPECT_EQ(PluginUnregister(), 0);
+  EXPECT_EQ(ResultsHandlerRegistrations(), 0u);
+  EXPECT_EQ(CResultModule::Instance().FindResultHandler({0x1005000, 0x3101B000}), nullptr);
   EXPECT_EQ(CResourceManager::Instance().GetStringResourceCount(), 10u);
   EXPECT_EQ(CCommandStatusManager::Instance().GetRegistrations().size(), 4u);
   EXPECT_NE(CRelationManager::Instance().FindRelationType(0x31000001), nullptr);

@@ -191,6 +191,30 @@ TEST_F(CatalogueTest, KeepsSessionsPortsAndOpenState) {
   EXPECT_TRUE(sim.sessions().empty());
 }
 
+TEST_F(CatalogueTest, ReplaysOnlyOnADeclaredSessionUnderItsRules) {
+  TestClient client(sim.port());
+  auto run = [&](uint32_t sid) {
+    auto m = request("Dut_1.RunRecordedFile");
+    m.add_member(1, "SessionId", sid);
+    m.add_member(1, "Workspace", std::string("/ws/"));
+    m.add_member(1, "TestCaseFile", std::string("tests/a.vxtc"));
+    m.add_member(1, "WaitTime", uint16_t{30});
+    auto r = client.request(m).message;
+    return r.get_member_string(1, "Return") + " [" + r.get_member_string(1, "ErrorInfo") + "] " +
+           std::to_string(r.get_member_uint16(1, "ColumnCount")) + " " +
+           std::to_string(textList(r, "Result").size());
+  };
+  EXPECT_EQ(run(8), "INVALID_PARAM [session 8 is not declared] 0 0");
+  client.request(configSession(8, "ExternalDummyDevice 1", 3));
+  EXPECT_EQ(run(8), "NONE [] 3 3");
+
+  // Rules match the declared session's name and the relative test-case file.
+  sim.loadScenarioText(
+      "rules:\n  - request: Dut_1.RunRecordedFile\n    session: \"ExternalDummyDevice *\"\n"
+      "    testCase: \"tests/*\"\n    Return: UNKNOWN_ERROR\n    ErrorInfo: \"replay aborted\"\n");
+  EXPECT_EQ(run(8), "UNKNOWN_ERROR [replay aborted] 0 0");
+}
+
 TEST_F(CatalogueTest, ConfigPortsRejectsMismatchedListsAndNamedInvalidPorts) {
   TestClient client(sim.port());
   auto bad = client.request(configPorts(4, {1, 2, 3}, {"a", "b"})).message;

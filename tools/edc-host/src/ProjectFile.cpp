@@ -89,7 +89,7 @@ DeviceInput ReadDevice(const YamlFile& file, const YAML::Node& node, const std::
 ProjectInput ReadProjectFile(const std::string& path) {
   YamlFile file = YamlFile::Load(path);
   const YAML::Node& root = file.Root();
-  file.CheckKeys(root, {"settings", "options", "devices"}, "the project");
+  file.CheckKeys(root, {"settings", "options", "devices", "views"}, "the project");
   ProjectInput input;
   input.path = path;
   if (const YAML::Node settings = root["settings"]; settings && !settings.IsNull()) {
@@ -102,6 +102,7 @@ ProjectInput ReadProjectFile(const std::string& path) {
     }
   }
   input.options = ReadProperties(file, root["options"], "options");
+  input.views = ReadResultViews(file, root["views"]);
   if (const YAML::Node devices = root["devices"]; devices && !devices.IsNull()) {
     file.RequireSequence(devices, "devices");
     std::set<std::string> names;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "ResultViews.h"
 #include "YamlSupport.h"
 
 namespace edc_host {
@@ -44,6 +45,7 @@ struct ProjectInput {
   std::vector<std::pair<std::string, std::string>> settings;
   std::vector<PropertySetting> options;
   std::vector<DeviceInput> devices;
+  std::vector<ResultViewInput> views;
 };
 
 // Throws InputError.

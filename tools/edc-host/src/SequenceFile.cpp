@@ -5,12 +5,13 @@ namespace edc_host {
 SequenceInput ReadSequenceFile(const std::string& path) {
   YamlFile file = YamlFile::Load(path);
   const YAML::Node& root = file.Root();
-  file.CheckKeys(root, {"steps"}, "the sequence");
+  file.CheckKeys(root, {"steps", "views"}, "the sequence");
   const YAML::Node steps = root["steps"];
   if (!steps || steps.IsNull()) file.Fail(root, "the sequence has no \"steps\"");
   file.RequireSequence(steps, "steps");
   SequenceInput input;
   input.path = path;
+  input.views = ReadResultViews(file, root["views"]);
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const YAML::Node node = steps[i];
     const std::string where = "steps[" + std::to_string(i) + "]";

@@ -19,6 +19,7 @@ struct StepInput {
 struct SequenceInput {
   std::string path;
   std::vector<StepInput> steps;
+  std::vector<ResultViewInput> views;
 };
 
 // Throws InputError.

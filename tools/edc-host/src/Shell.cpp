@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "Console.h"
+#include "DataDirText.h"
 #include "FileServers.h"
 #include "InputError.h"
 #include "LogCollector.h"
@@ -15,6 +16,7 @@
 #include "PluginLoader.h"
 #include "ProjectFile.h"
 #include "Report.h"
+#include "ResultViews.h"
 #include "SecretMask.h"
 #include "SequenceFile.h"
 #include "SequenceRunner.h"
@@ -155,13 +157,15 @@ struct RunContext {
   const std::string& endpoint;
 };
 
-// Prints the result tables and the count of steps; returns the exit status.
+// Prints the result tables, the result views and the count of steps; returns the exit status.
 int PrintOutcome(const RunContext& run, const std::vector<StepOutcome>& outcomes,
-                 const std::vector<CScriptable*>& objects,
+                 const std::vector<CScriptable*>& objects, const ResultViews& views,
                  const std::vector<vantor_sim::TransferRecord>& transfers) {
   for (const std::string& table : ResultTables(objects, run.mask)) run.console.Out("\n" + table);
   if (!transfers.empty()) run.console.Out("\nFiles moved:");
   for (const std::string& line : TransferLines(transfers)) run.console.Out("  " + line);
+  const std::vector<std::string> summary = views.Summary();
+  for (std::size_t i = 0; i < summary.size(); ++i) run.console.Out((i == 0 ? "\n" : "") + summary[i]);
   int unexpected = 0;
   for (const StepOutcome& o : outcomes) unexpected += o.AsExpected() ? 0 : 1;
   run.console.Out("\n" + std::to_string(outcomes.size()) + " steps, " +
@@ -171,7 +175,7 @@ int PrintOutcome(const RunContext& run, const std::vector<StepOutcome>& outcomes
 }
 
 void WriteRunReport(const RunContext& run, const std::vector<StepOutcome>& outcomes,
-                    const std::vector<CScriptable*>& objects,
+                    const std::vector<CScriptable*>& objects, const ResultViews& views,
                     const std::vector<vantor_sim::TransferRecord>& transfers, int status) {
   if (run.options.report.empty()) return;
   nlohmann::ordered_json report = BuildReport(outcomes, objects, run.log.Lines(), run.mask);
@@ -180,6 +184,7 @@ void WriteRunReport(const RunContext& run, const std::vector<StepOutcome>& outco
   report["sequence"] = Absolute(run.plan.sequence);
   report["dataDir"] = run.dataDir;
   report["vantor"] = run.options.embedded ? "embedded " + run.endpoint : run.endpoint;
+  report["series"] = SeriesToJson(views.Series());
   report["transfers"] = TransfersToJson(transfers);
   WriteReport(run.options.report, report);
 }
@@ -207,13 +212,19 @@ SequenceEnd RunSequence(const RunContext& run, const RunInputs& inputs, vantor_s
   KelSystemConfiguration::AddKey(kEndpointKey, run.endpoint);
   SequenceRunner runner(inputs.sequence, model, run.mask, run.console);
   runner.Prepare();
+  std::vector<ResultViewInput> viewInputs = inputs.project.views;
+  viewInputs.insert(viewInputs.end(), inputs.sequence.views.begin(), inputs.sequence.views.end());
+  ResultViews views(std::move(viewInputs), model, run.mask);
+  views.Prepare();
+  views.Start();
   const std::vector<StepOutcome> outcomes = runner.Run();
+  views.Stop();
 
   const std::vector<CScriptable*> objects = ReportObjects(model.ProjectObjects(), runner.Commands());
-  const std::vector<vantor_sim::TransferRecord> transfers = sim.transfers();
   SequenceEnd end;
-  end.status = PrintOutcome(run, outcomes, objects, transfers);
-  WriteRunReport(run, outcomes, objects, transfers, end.status);
+  const std::vector<vantor_sim::TransferRecord> transfers = sim.transfers();
+  end.status = PrintOutcome(run, outcomes, objects, views, transfers);
+  WriteRunReport(run, outcomes, objects, views, transfers, end.status);
 
   // The run ends as a host closing the project ends it: the project is deleted while the messengers are
   // still connected, so every session of a connected device sends "Dut_1.DeleteSession". The report above
@@ -241,11 +252,12 @@ std::string ExamplesDir() {
 
 int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) {
   try {
-    const RunInputs inputs = ReadInputs(plan);
+    RunInputs inputs = ReadInputs(plan);
     CheckReportWritable(options.report);
 
     std::unique_ptr<TempDir> temp;
     const std::string dataDir = PrepareDataDir(plan, temp, console);
+    ExpandDataDir(inputs.project, inputs.sequence, dataDir);
     CKelSystem::SetApplicationCommonDataPath(dataDir);
     CKelSystem::SetTemplateRootPath(dataDir + "/Templates");
 

@@ -249,10 +249,14 @@ void DeviceVantor::onCustomizedCommand(Request& rq, Outcome& out) {
   rq.columns(out.reply, success);
 }
 
+// A replay runs on a session declared before, the dummy session of the plug-in's dummy device.
 void DeviceVantor::onRunRecordedFile(Request& rq, Outcome& out) {
-  const std::string status = rq.status();
+  const bool declared = rq.session != nullptr;
+  const std::string status = rq.status(declared ? "NONE" : "INVALID_PARAM");
+  const std::string own =
+      declared ? std::string() : "session " + std::to_string(rq.sessionId) + " is not declared";
   out.reply.add("Return", SimValue::text(status));
-  out.reply.add("ErrorInfo", SimValue::text(rq.errorInfo(status == "NONE")));
+  out.reply.add("ErrorInfo", SimValue::text(rq.errorInfo(status == "NONE", own)));
   rq.columns(out.reply, status == "NONE");
 }
 

@@ -26,6 +26,9 @@ namespace framework {
 
 // Called with (the changed object, the property id).
 using PropertyChangeDelegate = Delegate<void(CScriptable*, PropId)>;
+// Called with (the object, the relation as it sees it, the other end, added or removed), after the
+// object's own OnRelationModified.
+using RelationChangeDelegate = Delegate<void(CScriptable*, RelationType, CScriptable*, bool)>;
 
 class CScriptable {
  public:
@@ -140,6 +143,11 @@ class CScriptable {
   ScriptableVec GetObjects(ClassId classId = NULL_CLASS_ID, RelationType rel = ParentChild) const;
   bool HasObject(const CScriptable* other, RelationType rel = ParentChild) const;
 
+  // Told of every relation of this object added or removed, until unregistered or the object is gone.
+  // Registering a delegate already registered does nothing.
+  void RegisterRelationChangeDelegate(const RelationChangeDelegate& d);
+  void UnregisterRelationChangeDelegate(const RelationChangeDelegate& d);
+
   // A new object of the same class under `parent`, with this object's property values (the name
   // excepted); then DoClone(copy) lets the class copy more or refuse by throwing. Children are not cloned.
   CScriptable* Clone(CScriptable* parent);
@@ -178,6 +186,8 @@ class CScriptable {
   CollectionPropertyBase& WritableCollection(PropId id);
   std::string DescribeProperty(PropId id) const;
   void NotifyChanged(Property& prop);
+  // OnRelationModified, then the relation-change delegates.
+  void NotifyRelation(RelationType rel, CScriptable* other, bool added);
   void BindStore(const CMetaClass& mc);
   // Removes every edge; the other ends hear OnRelationModified when `notify`.
   void DetachAll(bool notify);
@@ -194,6 +204,7 @@ class CScriptable {
   CowDataStore m_store;
   std::vector<Edge> m_edges;
   std::vector<DelegateEntry> m_delegates;
+  std::vector<RelationChangeDelegate> m_relationDelegates;
 };
 
 // The object as T, or null when it is not one.

@@ -220,8 +220,8 @@ bool CScriptable::AddObject(CScriptable* other, RelationType rel) {
   src->m_edges.push_back({fwd, dst});
   dst->m_edges.push_back({fwd.Reverse(), src});
   const StcHandle dstHandle = dst->m_handle;
-  src->OnRelationModified(fwd, dst, true);
-  if (Alive(dstHandle)) dst->OnRelationModified(fwd.Reverse(), src, true);
+  src->NotifyRelation(fwd, dst, true);
+  if (Alive(dstHandle)) dst->NotifyRelation(fwd.Reverse(), src, true);
   return true;
 }
 
@@ -242,9 +242,32 @@ bool CScriptable::RemoveObject(CScriptable* other, RelationType rel) {
   drop(src->m_edges, fwd, dst);
   drop(dst->m_edges, fwd.Reverse(), src);
   const StcHandle dstHandle = dst->m_handle;
-  src->OnRelationModified(fwd, dst, false);
-  if (Alive(dstHandle)) dst->OnRelationModified(fwd.Reverse(), src, false);
+  src->NotifyRelation(fwd, dst, false);
+  if (Alive(dstHandle)) dst->NotifyRelation(fwd.Reverse(), src, false);
   return true;
+}
+
+void CScriptable::RegisterRelationChangeDelegate(const RelationChangeDelegate& d) {
+  if (d.IsEmpty()) throw CKelLogicError("Registering an empty relation delegate on " + GetDebugName());
+  if (std::find(m_relationDelegates.begin(), m_relationDelegates.end(), d) == m_relationDelegates.end())
+    m_relationDelegates.push_back(d);
+}
+
+void CScriptable::UnregisterRelationChangeDelegate(const RelationChangeDelegate& d) {
+  m_relationDelegates.erase(std::remove(m_relationDelegates.begin(), m_relationDelegates.end(), d),
+                            m_relationDelegates.end());
+}
+
+void CScriptable::NotifyRelation(RelationType rel, CScriptable* other, bool added) {
+  const StcHandle self = m_handle;
+  OnRelationModified(rel, other, added);
+  const std::vector<RelationChangeDelegate> targets = m_relationDelegates;
+  for (const auto& d : targets) {
+    if (!Alive(self)) return;
+    // A delegate unregistered by an earlier one is not called.
+    if (std::find(m_relationDelegates.begin(), m_relationDelegates.end(), d) != m_relationDelegates.end())
+      d(this, rel, other, added);
+  }
 }
 
 void CScriptable::DetachAll(bool notify) {
@@ -263,7 +286,7 @@ void CScriptable::DetachAll(bool notify) {
   if (!notify) return;
   for (const Edge& e : edges) {
     if (Alive(e.other->m_handle) && !e.other->IsDeleted())
-      e.other->OnRelationModified(e.rel.Reverse(), this, false);
+      e.other->NotifyRelation(e.rel.Reverse(), this, false);
   }
 }
 
