@@ -27,6 +27,19 @@ class EDC_API CExternalDeviceAddNewTypeCommand : public ::kel::framework::CComma
   EDC_PROPERTY_ACCESSORS(ExternalDeviceType, std::string, PROP_EXTERNAL_DEVICE_TYPE)
   EDC_PROPERTY_ACCESSORS(InheritFrom, std::string, PROP_INHERIT_FROM)
   EDC_COLLECTION_ACCESSORS(SessionProfileRef, std::string, PROP_SESSION_PROFILE_REF)
+
+  // Refuses an empty or existing type, a type or inherited type that is no folder name inside the library,
+  // a missing inherited type and a missing session profile.
+  bool Validate(::kel::framework::CBaseValidationContext& ctx) override;
+
+ protected:
+  // The type config, the folder, the profiles, the inherited files and mappings, the sync of the new
+  // type, then the mapping files. Nothing is undone when a step fails.
+  void DoRun() override;
+
+ private:
+  bool Refuse(::kel::framework::CBaseValidationContext& ctx, int line, const std::string& text);
+  void Inherit(const std::string& type, const std::string& from);
 };
 
 }  // namespace configurator

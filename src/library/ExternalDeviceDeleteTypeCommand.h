@@ -22,6 +22,15 @@ class EDC_API CExternalDeviceDeleteTypeCommand : public ::kel::framework::CComma
   ~CExternalDeviceDeleteTypeCommand() override = default;
 
   EDC_PROPERTY_ACCESSORS(ExternalDeviceType, std::string, PROP_EXTERNAL_DEVICE_TYPE)
+
+  // An empty type, one that is no folder name inside the library, or one without a folder is reported
+  // and thrown as a command error.
+  bool Validate(::kel::framework::CBaseValidationContext& ctx) override;
+
+ protected:
+  // Every external device of the project, the type config, the folder (a failure to remove it is
+  // ignored) and the type's two session profiles.
+  void DoRun() override;
 };
 
 }  // namespace configurator

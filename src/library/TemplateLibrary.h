@@ -20,6 +20,20 @@ class TemplateLibrary {
       "/Templates/ExternalDevice/EDCScript/Vexor/stopconnection.vxtc";
   static constexpr const char kAliasFile[] = "CommandAliasConfig.xml";
   static constexpr const char kCommandMapFile[] = "CommandMap.xml";
+  // A type's own session profiles are these prefixes + type name + ".vxsp"; the generic ones the prefixes
+  // alone. Test cases name their profile by project path, below kProfileProjectFolder.
+  static constexpr const char kTelnetProfilePrefix[] = "common_telnet_";
+  static constexpr const char kSshProfilePrefix[] = "common_ssh_";
+  static constexpr const char kProfileProjectFolder[] = "/Quorvel/session_profiles";
+  // The prefixes of the profiles every type has, telnet first.
+  static constexpr const char* kProfilePrefixes[] = {kTelnetProfilePrefix, kSshProfilePrefix};
+
+  // The profile prefix of a session type (EnumSessionType): telnet 0, SSH 1; null for the others.
+  static const char* ProfilePrefix(int sessionType) {
+    if (sessionType == 0) return kTelnetProfilePrefix;
+    if (sessionType == 1) return kSshProfilePrefix;
+    return nullptr;
+  }
 
   static std::string CommonData() { return framework::CKelSystem::GetApplicationCommonDataPath(); }
   // Holds CommandAliasConfig.xml and one folder per device type.

@@ -22,6 +22,7 @@
 #include "library/ExternalDeviceCommandConfig.h"
 #include "library/ExternalDeviceSaveCommandMappingCommand.h"
 #include "library/ExternalDeviceTypeConfig.h"
+#include "library/TemplateLibrary.h"
 #include "options/ProcessRunner.h"
 #include "options/SettingsFileWriter.h"
 #include "options/TclInterp.h"
@@ -330,7 +331,10 @@ std::string CExternalDeviceOption::GetCurrentVantorType() const {
   const ::kel::framework::MetaEnumerationInfo* e =
       GetMetaClassStatic().FindEnumeration("DeviceVantorTypeEnum");
   if (e == nullptr) return std::string();
-  return e->GetDisplayText(GetCurrentDeviceVantorType());
+  // The member name, as the command-type lookups give theirs.
+  const auto& names = e->GetValueToStringMap();
+  const auto it = names.find(GetCurrentDeviceVantorType());
+  return it == names.end() ? std::string() : it->second;
 }
 
 // --- Static lookups ---
@@ -375,14 +379,8 @@ std::string CExternalDeviceOption::GetAbsoluteSessionProfile(const std::string& 
 
 std::string CExternalDeviceOption::GetSessionProfile(const std::string& deviceType, uint8_t sessionType) {
   if (GetCurrentOptionObject() == nullptr) return std::string();
-  std::string prefix;
-  if (sessionType == CExternalDeviceSession::TELNET) {
-    prefix = "common_telnet_";
-  } else if (sessionType == CExternalDeviceSession::SSH) {
-    prefix = "common_ssh_";
-  } else {
-    return std::string();
-  }
+  const char* prefix = TemplateLibrary::ProfilePrefix(sessionType);
+  if (prefix == nullptr) return std::string();
   const std::string own = GetAbsoluteSessionProfile(deviceType, prefix);
   if (Path::FileExists(own)) return own;
   const std::string shared = GetAbsoluteSessionProfile("", prefix);

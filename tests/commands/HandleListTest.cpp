@@ -132,6 +132,27 @@ TEST_F(HandleList, ProjectWithoutSessions) {
             N() + " :" + N() + ": No session was found under project (" + std::to_string(H(m_project)) + ")");
 }
 
+// A device or session being deleted still has its handle, but it is no target any more.
+TEST_F(HandleList, ObjectsBeingDeletedAreRefused) {
+  for (CScriptable* doomed : std::vector<CScriptable*>{m_deviceB, m_sessionB}) {
+    SCOPED_TRACE(doomed->GetName());
+    const auto state = doomed->GetObjectState();
+    doomed->SetObjectState(::kel::framework::STATE_DELETED);
+    m_command->GetHandleList().Set({H(m_sessionA), H(doomed)});
+    ExternalDeviceSessionSet sessions;
+    CBaseValidationContext ctx;
+    try {
+      GetSessionsFromHandleList(sessions, m_command->GetConstHandleList(), ctx, N());
+      ADD_FAILURE() << "resolved";
+    } catch (const ::kel::framework::CCommandErrorException& e) {
+      EXPECT_EQ(std::string(e.what()),
+                N() + ": Invalid command input property - handle (" + std::to_string(H(doomed)) +
+                    "). Acceptable object types are Project, ExternalDevice and ExternalDeviceSession.");
+    }
+    doomed->SetObjectState(state);
+  }
+}
+
 TEST_F(HandleList, UnresolvedListFailsTheCommandWithoutSendingAnything) {
   m_command->GetHandleList().Set({12345, H(m_sessionA)});
   EXPECT_FALSE(m_command->Execute(false));

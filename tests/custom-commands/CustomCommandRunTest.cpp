@@ -10,9 +10,24 @@
 #include "commands/ExternalDeviceCustom10Command.h"
 #include "commands/ExternalDeviceCustom1Command.h"
 #include "commands/ExternalDeviceCustom2Command.h"
+#include "commands/ExternalDeviceCustom3Command.h"
+#include "commands/ExternalDeviceCustom4Command.h"
+#include "commands/ExternalDeviceCustom5Command.h"
+#include "commands/ExternalDeviceCustom6Command.h"
+#include "commands/ExternalDeviceCustom7Command.h"
+#include "commands/ExternalDeviceCustom8Command.h"
+#include "commands/ExternalDeviceCustom9Command.h"
+#include "options/ExternalDeviceOption.h"
 #include "results/ExternalDeviceCustom10CommandResults.h"
 #include "results/ExternalDeviceCustom1CommandResults.h"
 #include "results/ExternalDeviceCustom2CommandResults.h"
+#include "results/ExternalDeviceCustom3CommandResults.h"
+#include "results/ExternalDeviceCustom4CommandResults.h"
+#include "results/ExternalDeviceCustom5CommandResults.h"
+#include "results/ExternalDeviceCustom6CommandResults.h"
+#include "results/ExternalDeviceCustom7CommandResults.h"
+#include "results/ExternalDeviceCustom8CommandResults.h"
+#include "results/ExternalDeviceCustom9CommandResults.h"
 
 namespace kel {
 namespace configurator {
@@ -141,14 +156,69 @@ TEST_F(CustomCommandRun, SendsTheMappedTestCaseAndReusesTheResultObjectOnTheNext
   EXPECT_EQ(r->GetColumn1(), 7);
   EXPECT_EQ(r->GetColumn2(), 2);
   EXPECT_EQ(r->GetColumn3(), 3);
+}
 
-  // Another custom command keeps its own result class and test case.
-  auto* other = Run<CExternalDeviceCustom2Command>({session});
-  ASSERT_TRUE(other->IsPassed()) << other->GetErrorText();
-  EXPECT_EQ(sim.received("Dut_1.CustomizedCommand").back().message.get_member_string(1, "TestCaseFile"),
-            TypeFolder("TypeA") + "/a2.vxtc");
-  EXPECT_EQ(session->GetObjects(CExternalDeviceCustom2CommandResults::CLASS_ID, ResultChild).size(), 1u);
-  EXPECT_EQ(session->GetObjects(CExternalDeviceCustom1CommandResults::CLASS_ID, ResultChild), made);
+// Every custom command: its alias at creation, the test case of its own command type, and a result
+// object of its own class next to the others'.
+TEST_F(CustomCommandRun, EachOfTheTenRunsItsCommandTypeIntoItsResultClass) {
+  struct Row {
+    ::kel::framework::ClassId command;
+    ::kel::framework::ClassId result;
+    uint8_t commandType;
+    const char* alias;
+  };
+  using Option = CExternalDeviceOption;
+  const Row rows[] = {
+      {CExternalDeviceCustom1Command::CLASS_ID, CExternalDeviceCustom1CommandResults::CLASS_ID,
+       Option::CUSTOM1, "Show version"},
+      {CExternalDeviceCustom2Command::CLASS_ID, CExternalDeviceCustom2CommandResults::CLASS_ID,
+       Option::CUSTOM2, "Alias 2"},
+      {CExternalDeviceCustom3Command::CLASS_ID, CExternalDeviceCustom3CommandResults::CLASS_ID,
+       Option::CUSTOM3, "Alias 3"},
+      {CExternalDeviceCustom4Command::CLASS_ID, CExternalDeviceCustom4CommandResults::CLASS_ID,
+       Option::CUSTOM4, "Alias 4"},
+      {CExternalDeviceCustom5Command::CLASS_ID, CExternalDeviceCustom5CommandResults::CLASS_ID,
+       Option::CUSTOM5, "Alias 5"},
+      {CExternalDeviceCustom6Command::CLASS_ID, CExternalDeviceCustom6CommandResults::CLASS_ID,
+       Option::CUSTOM6, "Alias 6"},
+      {CExternalDeviceCustom7Command::CLASS_ID, CExternalDeviceCustom7CommandResults::CLASS_ID,
+       Option::CUSTOM7, "Alias 7"},
+      {CExternalDeviceCustom8Command::CLASS_ID, CExternalDeviceCustom8CommandResults::CLASS_ID,
+       Option::CUSTOM8, "Alias 8"},
+      {CExternalDeviceCustom9Command::CLASS_ID, CExternalDeviceCustom9CommandResults::CLASS_ID,
+       Option::CUSTOM9, "Alias 9"},
+      {CExternalDeviceCustom10Command::CLASS_ID, CExternalDeviceCustom10CommandResults::CLASS_ID,
+       Option::CUSTOM10, "Alias 10"},
+  };
+  CExternalDeviceSession* session = AddSession("TypeAll");
+  ASSERT_NE(session, nullptr);
+  std::size_t made = 0;
+  for (const Row& row : rows) {
+    const std::string type = CExternalDeviceOption::GetCmdTypeName(row.commandType);
+    SCOPED_TRACE(type);
+    // The run's column is the row's number, so each result shows whose it is.
+    const std::string number = type.substr(6);
+    Scenario("rules:\n  - request: Dut_1.CustomizedCommand\n    ColumnCount: 1\n    Result: [\"" + number +
+             "\"]\n");
+    auto* command = dynamic_cast<CExternalDeviceCustomBaseCommand*>(CScriptableCreator::Create(row.command));
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->GetAlias(), row.alias);
+    EXPECT_EQ(command->GetConstHandleList().GetItems(), std::vector<uint32_t>{project->GetObjectHandle()});
+    EXPECT_EQ(command->GetWaitTime(), 120u);
+    command->GetHandleList().Set(std::vector<uint32_t>{session->GetObjectHandle()});
+    command->SetWaitTime(20);
+    command->Execute();
+    EXPECT_EQ(command->GetPassFailState(), kPassed) << command->GetErrorText();
+    command->MarkDelete();
+
+    EXPECT_EQ(sim.received("Dut_1.CustomizedCommand").back().message.get_member_string(1, "TestCaseFile"),
+              TypeFolder("TypeAll") + "/all" + number + ".vxtc");
+    auto* result = dynamic_cast<Base*>(session->GetObject(row.result, ResultChild));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->GetMetaClass().GetClassId(), row.result);
+    EXPECT_DOUBLE_EQ(result->GetColumn1(), std::stod(number));
+    EXPECT_EQ(session->GetObjects(Base::CLASS_ID, ResultChild).size(), ++made);
+  }
 }
 
 TEST_F(CustomCommandRun, UnmappedTypeStopsTheRunAndTheEarlierRequestsLateReplyReachesNothing) {
@@ -235,12 +305,10 @@ TEST_F(CustomCommandRun, TheLastReplyHandledDecidesTheErrorTextWhileAnyFailureFa
 
 TEST_F(CustomCommandRun, InitTargetsTheProjectWithTheUsersAlias) {
   auto* one = MakeCommand<CExternalDeviceCustom1Command>();
-  auto* ten = MakeCommand<CExternalDeviceCustom10Command>();
-  ASSERT_TRUE(one != nullptr && ten != nullptr);
+  ASSERT_NE(one, nullptr);
   EXPECT_EQ(one->GetConstHandleList().GetItems(), std::vector<uint32_t>{project->GetObjectHandle()});
   EXPECT_EQ(one->GetWaitTime(), 120u);
   EXPECT_EQ(one->GetAlias(), "Show version");
-  EXPECT_EQ(ten->GetConstHandleList().GetItems(), std::vector<uint32_t>{project->GetObjectHandle()});
 
   // With the project handle only, every session of the project is a target.
   CExternalDeviceSession* a = AddSession("TypeA");

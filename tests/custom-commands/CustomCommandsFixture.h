@@ -4,6 +4,7 @@
 // holds the task hold throughout, as every caller of the model does; command runs release it while they
 // wait, so replies are delivered meanwhile.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/SimulatorFixture.h"
@@ -14,9 +15,19 @@ class CustomCommandsFixture : public edc_test_support::SimulatorFixture {
  protected:
   void SetUp() override {
     MakeRoot();
-    WriteAliases("  <CustomizedCommand type=\"CUSTOM1\" alias=\"Show version\"/>\n");
+    std::string aliases = "  <CustomizedCommand type=\"CUSTOM1\" alias=\"Show version\"/>\n";
+    // TypeAll maps every custom command, CUSTOMn to alln.vxtc, with the alias "Alias n" from 2 on.
+    std::vector<std::pair<std::string, std::string>> all;
+    for (int n = 1; n <= 10; ++n) {
+      const std::string type = "CUSTOM" + std::to_string(n);
+      all.emplace_back(type, "all" + std::to_string(n) + ".vxtc");
+      if (n > 1)
+        aliases += "  <CustomizedCommand type=\"" + type + "\" alias=\"Alias " + std::to_string(n) + "\"/>\n";
+    }
+    WriteAliases(aliases);
     WriteType("TypeA", {{"CUSTOM1", "a1.vxtc"}, {"CUSTOM2", "a2.vxtc"}});
     WriteType("TypeB", {{"CUSTOM1", "b1.vxtc"}});
+    WriteType("TypeAll", all);
     StartProject();
   }
 

@@ -7,10 +7,10 @@
 namespace edc_host_test {
 namespace {
 
+// No device type: the data folder of these runs holds no template library.
 const char kProject[] =
     "devices:\n"
     "  - name: r1\n"
-    "    deviceType: EdgeRouter\n"
     "    session: {Name: r1-s, SessionType: TELNET}\n";
 const char kSequence[] =
     "steps:\n"
@@ -100,7 +100,39 @@ INSTANTIATE_TEST_SUITE_P(
                     "sequence.yaml:4:17: WaitTime: "},
         BadFileCase{"BadExpect", kProject,
                     "steps:\n  - command: ExternalDeviceSessionConnectCommand\n    expect: maybe\n",
-                    "sequence.yaml:3:13: steps[0].expect: expected \"passed\" or \"failed\", got \"maybe\""}),
+                    "sequence.yaml:3:13: steps[0].expect: expected \"passed\" or \"failed\", got \"maybe\""},
+        BadFileCase{"UnknownDeviceType", "devices:\n  - name: r1\n    deviceType: EdgeRouter\n", kSequence,
+                    "project.yaml:3:17: deviceType: the template library holds no device type \"EdgeRouter\" "
+                    "(known: VMachine)"},
+        BadFileCase{
+            "CommandAndWait", kProject,
+            "steps:\n  - command: ExternalDeviceSessionConnectCommand\n"
+            "    wait: 1\n",
+            "sequence.yaml:2:5: steps[0]: give exactly one of \"command\", \"wait\" or \"clearResults\""},
+        BadFileCase{"WaitNotSeconds", kProject, "steps:\n  - wait: soon\n",
+                    "sequence.yaml:2:11: steps[0].wait: expected seconds from 0 to 86400, got \"soon\""},
+        BadFileCase{"NegativeWait", kProject, "steps:\n  - wait: -1\n",
+                    "sequence.yaml:2:11: steps[0].wait: expected seconds from 0 to 86400, got \"-1\""},
+        BadFileCase{"UntilWithoutWait", kProject,
+                    "steps:\n  - clearResults: all\n    until: {object: r1, property: Name, is: x}\n",
+                    "sequence.yaml:3:12: steps[0].until belongs to a wait step"},
+        BadFileCase{"UntilBothTests", kProject,
+                    "steps:\n  - wait: 1\n    until: {object: r1, property: Name, is: x, atLeast: 1}\n",
+                    "sequence.yaml:3:12: steps[0].until: give exactly one of \"is\" or \"atLeast\""},
+        BadFileCase{"UntilUnknownObject", kProject,
+                    "steps:\n  - wait: 1\n    until: {object: r9, property: Name, is: x}\n",
+                    "sequence.yaml:3:21: until.object: no object named \"r9\""},
+        BadFileCase{"UntilUnknownProperty", kProject,
+                    "steps:\n  - wait: 1\n    until: {object: r1-s, property: State, is: x}\n",
+                    "sequence.yaml:3:12: until.property: ExternalDeviceSession has no property \"State\""},
+        BadFileCase{"UntilNoResultClass", kProject,
+                    "steps:\n  - wait: 1\n"
+                    "    until: {object: r1-s, result: ExternalDeviceSession, property: Name, is: x}\n",
+                    "sequence.yaml:3:12: until.result: \"ExternalDeviceSession\" is no result class"},
+        BadFileCase{"PropertiesOfAWait", kProject, "steps:\n  - wait: 1\n    properties: {WaitTime: 1}\n",
+                    "sequence.yaml:3:17: steps[0].properties belong to a command step"},
+        BadFileCase{"ClearUnknownObject", kProject, "steps:\n  - clearResults: [r1, r9]\n",
+                    "sequence.yaml:2:19: clearResults: no object named \"r9\""}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.label); });
 
 TEST_F(HostTest, MissingFilesAndBadScenarioExitWithTwo) {

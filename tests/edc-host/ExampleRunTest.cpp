@@ -86,6 +86,29 @@ TEST_F(ExampleRunTest, EveryStepEndsAsExpectedAndResultsLandUnderTheSessions) {
   EXPECT_EQ(r.Requests("Dut_1.CustomizedCommand").size(), 5u);
 }
 
+// The full tour waits while polling and port statistics run, so their tables hold the scenario's values.
+TEST_F(ExampleRunTest, TheFullSequenceShowsPollingAndPortStatisticsResults) {
+  const HostResult r =
+      Run({"run", Examples() + "/project.yaml", "--sequence", Examples() + "/sequence-full.yaml",
+           "--scenario", Examples() + "/scenario.yaml", "--data-dir", ExampleData()});
+  ASSERT_TRUE(r.report.is_object()) << r.out << r.err;
+  for (const auto& s : r.report["steps"]) {
+    // The library sync has no run yet; everything else ends as expected.
+    if (s["command"] == "ExternalDeviceSyncMapCommand") continue;
+    EXPECT_TRUE(s["asExpected"].get<bool>()) << s.dump();
+  }
+  EXPECT_NE(r.out.find("ExternalDeviceCustomPollingCommandResults\n"), std::string::npos) << r.out;
+  const auto polling = r.Objects("ExternalDeviceCustomPollingCommandResults");
+  ASSERT_EQ(polling.size(), 1u);
+  EXPECT_EQ(polling[0]["parent"], r.Object("edge1-telnet")["handle"]);
+  EXPECT_EQ(polling[0]["properties"]["Column1"], 37.5);
+  EXPECT_EQ(polling[0]["properties"]["Column2"], 212.0);
+  EXPECT_NE(r.out.find("| 37.5    | 212     |"), std::string::npos) << r.out;
+  const auto ports = r.Objects("ExternalDevicePortResults");
+  ASSERT_FALSE(ports.empty()) << r.out;
+  for (const auto& p : ports) EXPECT_GT(p["properties"]["TotalTxCount"].get<int64_t>(), 0) << p.dump();
+}
+
 TEST_F(ExampleRunTest, PasswordsAreMaskedInOutputReportLogAndRecording) {
   const HostResult r = RunExample("debug");
   ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;

@@ -19,7 +19,7 @@ const char kProject[] =
     "    ports: [Gi0/1, {name: Gi0/2, active: false}]\n"
     "    session: {Name: r1-s, SessionType: TELNET, UserName: admin, Password: pw-r1-secret}\n"
     "  - name: odd\n"
-    "    deviceType: NoSuchType\n"
+    "    deviceType: EdgeRouter\n"
     "    session: {Name: odd-s}\n";
 
 TEST_F(HostTest, ExitStatusSaysWhetherEveryStepEndedAsExpected) {
@@ -31,7 +31,7 @@ TEST_F(HostTest, ExitStatusSaysWhetherEveryStepEndedAsExpected) {
   for (const Case& c : cases) {
     const std::string sequence =
         Write("sequence.yaml", std::string("steps:\n"
-                                           "  - command: ExternalDeviceCustom1Command\n"
+                                           "  - command: ExternalDeviceCustom3Command\n"
                                            "    properties: {HandleList: [odd-s], WaitTime: 5}\n"
                                            "    expect: ") +
                                    c.expect + "\n");
@@ -43,7 +43,7 @@ TEST_F(HostTest, ExitStatusSaysWhetherEveryStepEndedAsExpected) {
     EXPECT_EQ(step["outcome"], "failed");
     EXPECT_EQ(
         step["errorText"],
-        "There's no corresponding test case file for CUSTOM1 command on external device type NoSuchType");
+        "There's no corresponding test case file for CUSTOM3 command on external device type EdgeRouter");
     EXPECT_EQ(step["asExpected"], c.exitStatus == 0);
     std::filesystem::remove_all(Dir() + "/data");
   }

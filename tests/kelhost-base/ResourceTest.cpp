@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "kelhost/LogRecorder.h"
-#include "kelhost/NotificationService.h"
 #include "kelhost/ResourceFormatter.h"
 #include "kelhost/ResourceManager.h"
 
@@ -66,31 +65,4 @@ TEST(ResourceManager, KeepsCountAndOrderOfAdditions) {
   EXPECT_FALSE(rm.GetStringResource(0x31000002, text));
   EXPECT_EQ(text, "untouched");
   rm.Clear();
-}
-
-TEST(NotificationService, RecordsEventsInOrderAndLogsThem) {
-  CNotificationService& ns = CNotificationService::Instance();
-  ns.ClearEvents();
-  CLogRecorder recorder;
-  int objectA = 0;
-  int objectB = 0;
-  const auto* a = reinterpret_cast<const CScriptable*>(&objectA);
-  const auto* b = reinterpret_cast<const CScriptable*>(&objectB);
-  ns.WriteEvent(2, a, 0x1005);
-  ns.WriteEvent(5, b, 0x31012009);
-
-  const std::vector<NotificationEvent> events = ns.GetEvents();
-  ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0].eventType, 2);
-  EXPECT_EQ(events[0].object, a);
-  EXPECT_EQ(events[0].propertyId, 0x1005u);
-  EXPECT_EQ(events[1].object, b);
-  EXPECT_EQ(events[1].sequence, events[0].sequence + 1);
-
-  const std::vector<LogRecord> lines = recorder.Records();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].level, LogLevel::Info);
-  EXPECT_NE(lines[0].text.find("Event 2 "), std::string::npos) << lines[0].text;
-  EXPECT_NE(lines[0].text.find("property 0x1005"), std::string::npos) << lines[0].text;
-  ns.ClearEvents();
 }

@@ -2,6 +2,8 @@
 
 #include "TestClasses.h"
 #include "kelhost/HandleRegistry.h"
+#include "kelhost/LogRecorder.h"
+#include "kelhost/NotificationService.h"
 #include "kelhost/RelationManager.h"
 #include "kelhost/ScriptableCreator.h"
 #include "kelhost/ScriptableLocator.h"
@@ -33,6 +35,40 @@ class ModelTest : public ::testing::Test {
   }
   std::vector<StcHandle> m_made;
 };
+
+// The log lines are read by users: objects by name and handle, never by address.
+TEST_F(ModelTest, NotificationEventsAreKeptInOrderAndLoggedByNameAndHandle) {
+  CNotificationService& ns = CNotificationService::Instance();
+  ns.ClearEvents();
+  auto* a = Make<CTestNode>(CTestNode::CLASS_ID);
+  auto* b = Make<CTestNode>(CTestNode::CLASS_ID);
+  ASSERT_TRUE(a != nullptr && b != nullptr);
+  a->SetName("edge1");
+  CLogRecorder recorder;
+  ns.WriteEvent(2, a, 0x1005);
+  ns.WriteEvent(5, b, 0x31012009);
+  ns.WriteEvent(7, nullptr, 0);
+
+  const std::vector<NotificationEvent> events = ns.GetEvents();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].eventType, 2);
+  EXPECT_EQ(events[0].object, a);
+  EXPECT_EQ(events[0].propertyId, 0x1005u);
+  EXPECT_EQ(events[1].object, b);
+  EXPECT_EQ(events[1].sequence, events[0].sequence + 1);
+
+  const std::vector<LogRecord> lines = recorder.Records();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].level, LogLevel::Info);
+  const std::string seq = std::to_string(events[0].sequence);
+  EXPECT_EQ(lines[0].text, "Event 2 #" + seq + " on object \"edge1\" (handle " +
+                               std::to_string(a->GetObjectHandle()) + ") property 0x1005");
+  EXPECT_EQ(lines[1].text, "Event 5 #" + std::to_string(events[1].sequence) + " on object \"" + b->GetName() +
+                               "\" (handle " + std::to_string(b->GetObjectHandle()) +
+                               ") property 0x31012009");
+  EXPECT_EQ(lines[2].text, "Event 7 #" + std::to_string(events[2].sequence) + " on no object property 0x0");
+  ns.ClearEvents();
+}
 
 TEST_F(ModelTest, CreationRunsInOrderWithMandatoryChildrenAlongTheBaseChain) {
   auto* parent = Make<CTestNode>(CTestNode::CLASS_ID);
@@ -240,7 +276,8 @@ TEST_F(ModelTest, MarkDeleteRefusedThenChildrenFirstAndHandlesGone) {
   EXPECT_EQ(CHandleRegistry::Instance().Find(ph), parent);
   EXPECT_EQ(CHandleRegistry::Instance().Find(ch), child);
   EXPECT_FALSE(parent->IsDeleted());
-  // Nothing is deleted when any object of the tree refuses: the mandatory leaf asked before the refusal stays.
+  // Nothing is deleted when any object of the tree refuses: the mandatory leaf asked before the refusal
+  // stays.
   EXPECT_EQ(parent->GetObjects(), childrenBefore);
   for (CScriptable* c : childrenBefore) EXPECT_FALSE(c->IsDeleted());
 

@@ -1,6 +1,8 @@
 // The request engine against the simulator over loopback: sends, waits, time-outs and deliveries.
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "EngineTestSupport.h"
 
@@ -171,15 +173,28 @@ TEST_F(EngineTest, SequenceNumbersRiseByOneAcrossEngines) {
   EXPECT_EQ(first->GetPendingSequenceNumbers(), (std::vector<uint32_t>{before + 1, before + 3}));
   EXPECT_EQ(second->GetPendingSequenceNumbers(), (std::vector<uint32_t>{before + 2}));
   EXPECT_EQ(CExternalDeviceCommandHelper::GetLastSequenceNumber(), before + 3);
-  if (before == 0) {
-    EXPECT_EQ(first->GetPendingSequenceNumbers().front(), 1u);  // the first of the process
-  }
 
   // Deleted without Execute: their requests are forgotten by the RPC manager.
   EXPECT_EQ(::kel::framework::CRpcManager::Instance().PendingCount(), m_pendingBefore + 3);
   first.reset();
   second.reset();
   EXPECT_EQ(::kel::framework::CRpcManager::Instance().PendingCount(), m_pendingBefore);
+}
+
+// In a child process of its own, so no test that ran before in this one has taken a number. The child's exit
+// code says what it saw: 2 a number already taken, 3 the first request did not get 1.
+TEST_F(EngineTest, FirstRequestOfTheProcessGetsOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Session* silent = AddSession("silent");
+        CReplyLog replies;
+        if (CExternalDeviceCommandHelper::GetLastSequenceNumber() != 0) std::_Exit(2);
+        CExternalDeviceCommandHelper engine;
+        engine.SendAsyncMessage(silent, Custom(silent, kSilentCase), &replies.handler, nullptr);
+        std::_Exit(engine.GetPendingSequenceNumbers() == std::vector<uint32_t>{1} ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(EngineTest, AnUnreadableReplyFailsItsSessionAndTheWaitCompletes) {

@@ -136,6 +136,15 @@ TEST_F(PollingObject, ColumnsFollowCountEntriesAndColumnTypes) {
   observer->OnNotifyMsg(0, &short_, nullptr);
   EXPECT_DOUBLE_EQ(result->GetColumn1(), 7);
   EXPECT_DOUBLE_EQ(result->GetColumn2(), 2);
+
+  // Fewer columns than entries: the entries beyond the count leave their columns alone.
+  lynrpc::Message few = PollingNotify(id, 2, {"20", "30", "40", "50", "60", "x"});
+  observer->OnNotifyMsg(0, &few, nullptr);
+  EXPECT_DOUBLE_EQ(result->GetColumn1(), 20);
+  EXPECT_DOUBLE_EQ(result->GetColumn2(), 30);
+  EXPECT_DOUBLE_EQ(result->GetColumn3(), 3);
+  EXPECT_DOUBLE_EQ(result->GetColumn5(), 5);
+  EXPECT_EQ(result->GetColumn6(), "6");
   EXPECT_EQ(session->GetObjects(Results::CLASS_ID).size(), 1u);
 }
 
@@ -224,6 +233,24 @@ TEST_F(PollingObject, StopWithoutTheDeviceVantorDropsTheLocalRoute) {
             0u)
       << start->GetErrorText();
   EXPECT_EQ(observer->GetStatus(), CEDCObjectObserver::STOPPED);
+}
+
+// Stopping only ends the subscription: a configuration changed meanwhile waits for the next apply.
+TEST_F(PollingObject, StopDoesNotApplyTheDevice) {
+  CExternalDeviceSession* session = AddOpenSession("TypeA", {"p1"});
+  ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(Start(session)->IsPassed());
+  const std::size_t configs = sim.received(kDutConfigSession).size();
+  session->SetUserName("someone-else");
+
+  auto* stop = Run<CExternalDeviceCustomPollingStopCommand>({session});
+  EXPECT_TRUE(stop->IsPassed()) << stop->GetErrorText();
+  ASSERT_TRUE(WaitForRequest(kDutDeletePollingNotification));
+  EXPECT_EQ(sim.received(kDutConfigSession).size(), configs);
+
+  // The start applies it.
+  ASSERT_TRUE(Start(session)->IsPassed());
+  EXPECT_EQ(sim.received(kDutConfigSession).size(), configs + 1);
 }
 
 TEST_F(PollingObject, BadStartsFailWithTheirTexts) {

@@ -96,7 +96,7 @@ TEST_F(OptionLookupTest, CommandTypeTexts) {
   EXPECT_EQ(CExternalDeviceOption::GetCmdTypeName(3), "GET_ALLPORTS");
   EXPECT_EQ(CExternalDeviceOption::GetCmdTypeName(20), "LAST_COMMAND");
   EXPECT_EQ(CExternalDeviceOption::GetCmdTypeName(21), "");
-  EXPECT_EQ(options->GetCurrentVantorType(), "Vexor");
+  EXPECT_EQ(options->GetCurrentVantorType(), "EXDEVICE_VEXOR");
 }
 
 TEST_F(OptionLookupTest, PathsOfTheTemplateLibrary) {

@@ -39,6 +39,9 @@ TEST(SettingsFileWriterTest, KeyWrittenByTheFileRules) {
        "[DeviceConfigurator]\ndcApplication=/opt/v/Vexor.exe\n"},
       {"a header name with a tab", "[\tDeviceConfigurator]\ndcApplication=/old\n",
        "[\tDeviceConfigurator]\ndcApplication=/opt/v/Vexor.exe\n"},
+      // One key, one line: a section given twice gets the key after its first header only.
+      {"a section given twice gets one key line", "[DeviceConfigurator]\na=1\n[DeviceConfigurator]\nb=2\n",
+       "[DeviceConfigurator]\ndcApplication=/opt/v/Vexor.exe\na=1\n[DeviceConfigurator]\nb=2\n"},
       {"a value with ] before [ is a key line, not a header",
        "[DeviceConfigurator]\nnote=a]b[c\ndcApplication=/old\n",
        "[DeviceConfigurator]\nnote=a]b[c\ndcApplication=/opt/v/Vexor.exe\n"},

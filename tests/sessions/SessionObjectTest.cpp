@@ -38,13 +38,16 @@ TEST_F(SessionObject, NamingCases) {
     bool conflict;         // one conflict Error line
   };
   const std::vector<Step> steps = {
-      {CREATE, 0, "", "#0", false},         {CREATE, 1, "", "#1", false},   {DELETE, 0, "", "", false},
+      {CREATE, 0, "", "#0", false},
+      {CREATE, 1, "", "#1", false},
+      {DELETE, 0, "", "", false},
       {CREATE, 2, "", "#2", false},    // the freed #0 is not reused: the index only grows
       {RENAME, 2, "#3", "#3", false},  // a free name is taken
       {CREATE, 3, "", "#4", false},    // #3 is held, so automatic naming skips it
       {RENAME, 1, "#3", "#1", true},   // held by another session: reverted
-      {RENAME, 1, "lab-a", "lab-a", false}, {RENAME, 2, "#1", "#1", false},  // #1 left the registry with the
-                                                                             // rename above
+      {RENAME, 1, "lab-a", "lab-a", false},
+      {RENAME, 2, "#1", "#1", false},    // #1 left the registry with the
+                                         // rename above
       {RENAME, 3, "lab-a", "#4", true},  // and lab-a can no longer be taken
       {RENAME, 3, "#3", "#3", false},    // #3 left with slot 2's rename
       {CREATE, 4, "", "#5", false},
@@ -156,6 +159,26 @@ TEST_F(SessionObject, DeviceChangesAfterTheRegistrationReportsMarkWhatChanged) {
     EXPECT_EQ(session->IsConfigChanged(), c.config);
     EXPECT_EQ(session->IsPortsChanged(), c.ports);
   }
+}
+
+// A session moved under another device still hears the device it was made under: only changes of its
+// parent of the moment count.
+TEST_F(SessionObject, OnlyItsOwnParentDeviceMarksTheSession) {
+  CExternalDevice* first = AddDevice();
+  CExternalDeviceSession* session = AddSession(first);
+  ASSERT_NE(session, nullptr);
+  CExternalDevice* second = AddDevice();
+  ASSERT_TRUE(first->RemoveObject(session));
+  ASSERT_TRUE(second->AddObject(session));
+  ASSERT_EQ(session->GetParent(), second);
+  AssistantOf(second)->OnApply();
+  ASSERT_FALSE(session->IsConfigChanged());
+  ASSERT_FALSE(session->IsPortsChanged());
+
+  first->SetHostName("10.0.0.9");
+  first->SetPortsInfo({"ge-0/0/9"}, {});
+  EXPECT_FALSE(session->IsConfigChanged());
+  EXPECT_FALSE(session->IsPortsChanged());
 }
 
 struct DelegateTarget {

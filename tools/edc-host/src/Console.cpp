@@ -40,9 +40,12 @@ void Console::Err(const std::string& line) {
   std::cerr << line << "\n" << std::flush;
 }
 
-void Console::BeginProgress(const std::string& label) {
+void Console::BeginProgress(const std::string& label, std::optional<double> boundSeconds,
+                            std::function<std::string()> detail) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_label = label;
+  m_bound = boundSeconds;
+  m_detail = std::move(detail);
   m_started = std::chrono::steady_clock::now();
   m_active = true;
   m_wake.notify_all();
@@ -51,6 +54,7 @@ void Console::BeginProgress(const std::string& label) {
 void Console::EndProgress() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_active = false;
+  m_detail = nullptr;
   ClearProgressLocked();
 }
 
@@ -69,11 +73,25 @@ void Console::Tick() {
     if (m_quit || !m_active) continue;
     const auto waited = std::chrono::steady_clock::now() - m_started;
     if (waited < kProgressDelay) continue;
-    const long seconds = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(waited).count());
-    std::cerr << "\r\033[K" << kSpinner[turn++ % 4] << " " << m_label << " waiting " << seconds << "s"
-              << std::flush;
+    const std::string detail = m_detail ? m_detail() : std::string();
+    std::cerr << "\r\033[K" << kSpinner[turn++ % 4] << " " << m_label << ": "
+              << ProgressText(detail, std::chrono::duration<double>(waited).count(), m_bound) << std::flush;
     m_shown = true;
   }
+}
+
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%g", seconds);
+  return text;
+}
+
+std::string ProgressText(const std::string& detail, double waitedSeconds,
+                         std::optional<double> boundSeconds) {
+  std::string text = detail.empty() ? std::string() : detail + ", ";
+  text += std::to_string(static_cast<long long>(waitedSeconds)) + " s";
+  if (boundSeconds) text += " of " + SecondsText(*boundSeconds) + " s";
+  return text;
 }
 
 }  // namespace edc_host

@@ -35,6 +35,8 @@ namespace {
 
 const char kSessionClass[] = "ExternalDeviceSession";
 const char kOptionClass[] = "ExternalDeviceOption";
+const char kTypeClass[] = "ExternalDeviceTypeConfig";
+const char kTypeProperty[] = "ExternalDeviceType";
 
 // YAML spells booleans in more ways than the host reads.
 std::string NormalizeBool(const std::string& text) {
@@ -75,6 +77,28 @@ void SetOrFail(const std::string& file, int line, int column, const std::functio
   }
 }
 
+// The device types of the template library, as the options object read them when it joined.
+std::vector<std::string> KnownDeviceTypes(const CScriptable* options) {
+  std::vector<std::string> types;
+  const CMetaClass* tc = CMetaClassManager::Instance().GetClass(kTypeClass);
+  const CMetaProperty* tp = tc ? tc->FindProperty(kTypeProperty) : nullptr;
+  if (!options || !tp) return types;
+  for (CScriptable* type : options->GetObjects(tc->GetClassId()))
+    if (!type->IsDeleted()) types.push_back(type->GetAsString(tp->GetId()));
+  std::sort(types.begin(), types.end());
+  return types;
+}
+
+// A device of a type the library does not hold would connect with an unconfigured session.
+void CheckDeviceType(const std::string& file, const DeviceInput& d, const std::vector<std::string>& known) {
+  if (d.deviceType.empty() || std::find(known.begin(), known.end(), d.deviceType) != known.end()) return;
+  std::string list;
+  for (const std::string& t : known) list += (list.empty() ? "" : ", ") + t;
+  throw InputError(file, d.deviceTypeLine, d.deviceTypeColumn,
+                   "deviceType: the template library holds no device type \"" + d.deviceType +
+                       "\" (known: " + (list.empty() ? "none" : list) + ")");
+}
+
 }  // namespace
 
 bool ParseHandle(const std::string& text, uint32_t& handle) {
@@ -113,9 +137,7 @@ void ApplySetting(const std::string& file, CScriptable& obj, const PropertySetti
       } else if (ParseHandle(name, handle)) {
         handles.push_back(handle);
       } else {
-        throw InputError(file, line, column,
-                         setting.name + ": no object named \"" + name +
-                             "\" (use project, a device, a session, device/port or a handle number)");
+        throw InputError(file, line, column, UnknownObjectText(setting.name, name));
       }
     }
     SetOrFail(file, line, column, [&] { SetHandleProperty(obj, *prop, handles); });
@@ -146,7 +168,9 @@ void ModelBuilder::Build(const ProjectInput& input, SecretMask& mask) {
     options = project->GetObject(oc->GetClassId());
     if (!options) options = CScriptableCreator::Create(*oc, project);
   }
+  const std::vector<std::string> knownTypes = KnownDeviceTypes(options);
   for (const DeviceInput& d : input.devices) {
+    CheckDeviceType(file, d, knownTypes);
     const CMetaClass& dc = ClassByName(file, d.line, d.column, d.className, "core.ExternalDevice");
     CScriptable* obj = nullptr;
     SetOrFail(file, d.line, d.column, [&] { obj = CScriptableCreator::Create(dc, project); });
@@ -219,6 +243,11 @@ CScriptable* ModelBuilder::Device(const std::string& name) const {
   return nullptr;
 }
 
+std::string UnknownObjectText(const std::string& what, const std::string& name) {
+  return what + ": no object named \"" + name +
+         "\" (use project, a device, a session, device/port or a handle number)";
+}
+
 CScriptable* ModelBuilder::Resolve(const std::string& name) const {
   CScriptable* project = Project();
   if (!project) return nullptr;
@@ -253,6 +282,12 @@ bool ModelBuilder::MayResolve(const std::string& name) const {
   if (Resolve(name)) return true;
   const std::size_t slash = name.find('/');
   return slash != std::string::npos && Device(name.substr(0, slash)) != nullptr;
+}
+
+CScriptable* ModelBuilder::ResolveNameOrHandle(const std::string& name) const {
+  if (CScriptable* obj = Resolve(name)) return obj;
+  uint32_t handle = 0;
+  return ParseHandle(name, handle) ? Find(handle) : nullptr;
 }
 
 std::vector<CScriptable*> ModelBuilder::ProjectObjects() const {

@@ -29,6 +29,8 @@ class ModelBuilder {
   // True when the name could stand for an object later in the run: it resolves now, or it is
   // "device/port" of a known device (ports come and go with the port commands).
   bool MayResolve(const std::string& name) const;
+  // Resolve, else the live object of a handle number.
+  kel::framework::CScriptable* ResolveNameOrHandle(const std::string& name) const;
 
   // Every object of the project tree, depth first, parents before children.
   std::vector<kel::framework::CScriptable*> ProjectObjects() const;
@@ -40,6 +42,9 @@ class ModelBuilder {
   uint32_t m_project = 0;
   std::vector<std::pair<std::string, uint32_t>> m_devices;  // in file order
 };
+
+// The error for a name that stands for no object, `what` saying where it was given.
+std::string UnknownObjectText(const std::string& what, const std::string& name);
 
 // A handle number given as text ("12345"); false for anything else or a value beyond 32 bits.
 bool ParseHandle(const std::string& text, uint32_t& handle);

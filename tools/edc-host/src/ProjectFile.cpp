@@ -54,7 +54,11 @@ DeviceInput ReadDevice(const YamlFile& file, const YAML::Node& node, const std::
     file.Fail(node["name"], what + ".name \"" + d.name + "\" must not contain \"/\"");
   if (d.name == "project") file.Fail(node["name"], what + ".name \"project\" is reserved for the project");
   if (node["class"]) d.className = file.Scalar(node["class"], what + ".class");
-  if (node["deviceType"]) d.deviceType = file.Scalar(node["deviceType"], what + ".deviceType");
+  if (node["deviceType"]) {
+    d.deviceType = file.Scalar(node["deviceType"], what + ".deviceType");
+    d.deviceTypeLine = YamlFile::Line(node["deviceType"]);
+    d.deviceTypeColumn = YamlFile::Column(node["deviceType"]);
+  }
   if (node["host"]) d.host = file.Scalar(node["host"], what + ".host");
   if (node["enablePrivilege"])
     d.enablePrivilege = file.Bool(node["enablePrivilege"], what + ".enablePrivilege");

@@ -28,7 +28,9 @@ struct PortInput {
 struct DeviceInput {
   std::string name;
   std::string className = "core.ExternalDevice";
-  std::string deviceType;
+  std::string deviceType;  // empty: none given
+  int deviceTypeLine = 0;
+  int deviceTypeColumn = 0;
   std::string host;
   bool enablePrivilege = false;
   std::string privilegedPassword;

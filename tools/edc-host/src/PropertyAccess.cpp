@@ -1,5 +1,6 @@
 #include "PropertyAccess.h"
 
+#include <cmath>
 #include <cstdint>
 #include <stdexcept>
 #include <type_traits>
@@ -101,10 +102,15 @@ nlohmann::ordered_json PropertyToJson(const CScriptable& obj, const CMetaPropert
     using T = decltype(sample);
     // Texts can carry a password from the input files (an error text, a result column), numbers cannot.
     auto value = [&](const T& v) -> nlohmann::ordered_json {
-      if constexpr (std::is_same_v<T, std::string>)
+      if constexpr (std::is_same_v<T, std::string>) {
         return mask.Apply(v);
-      else
+      } else if constexpr (std::is_floating_point_v<T>) {
+        // JSON has no inf or nan: the report says what the table says instead of null.
+        if (!std::isfinite(v)) return kel::framework::property_detail::ToText<T>(v);
         return v;
+      } else {
+        return v;
+      }
     };
     if (prop.IsCollection()) {
       out = nlohmann::ordered_json::array();

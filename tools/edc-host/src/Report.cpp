@@ -96,6 +96,8 @@ nlohmann::ordered_json BuildReport(const std::vector<StepOutcome>& steps,
                                    const std::vector<CollectedLine>& log, const SecretMask& mask) {
   nlohmann::ordered_json jsteps = nlohmann::ordered_json::array();
   for (const StepOutcome& s : steps) {
+    nlohmann::ordered_json files = nlohmann::ordered_json::array();
+    for (const FileChange& f : s.files) files.push_back({{"path", mask.Apply(f.path)}, {"change", f.change}});
     jsteps.push_back({{"index", s.index},
                       {"command", s.command},
                       {"name", s.name},
@@ -107,7 +109,8 @@ nlohmann::ordered_json BuildReport(const std::vector<StepOutcome>& steps,
                       {"status", s.status},
                       {"errorText", s.errorText},
                       {"durationMs", s.durationMs},
-                      {"handle", s.handle}});
+                      {"handle", s.handle},
+                      {"files", files}});
   }
   nlohmann::ordered_json jobjects = nlohmann::ordered_json::array();
   nlohmann::ordered_json jresults = nlohmann::ordered_json::array();

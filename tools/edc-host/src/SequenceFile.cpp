@@ -1,5 +1,8 @@
 #include "SequenceFile.h"
 
+#include "ClearResultsStep.h"
+#include "WaitStep.h"
+
 namespace edc_host {
 
 SequenceInput ReadSequenceFile(const std::string& path) {
@@ -16,15 +19,14 @@ SequenceInput ReadSequenceFile(const std::string& path) {
     const YAML::Node node = steps[i];
     const std::string where = "steps[" + std::to_string(i) + "]";
     file.RequireMap(node, where);
-    file.CheckKeys(node, {"command", "name", "properties", "expect"}, where);
+    file.CheckKeys(node, {"command", "wait", "clearResults", "until", "name", "properties", "expect"}, where);
     StepInput step;
     step.line = YamlFile::Line(node);
     step.column = YamlFile::Column(node);
-    if (!node["command"]) file.Fail(node, where + ": \"command\" is required");
-    step.command = file.Scalar(node["command"], where + ".command");
-    if (step.command.empty()) file.Fail(node["command"], where + ".command is empty");
+    const int kinds = (node["command"] ? 1 : 0) + (node["wait"] ? 1 : 0) + (node["clearResults"] ? 1 : 0);
+    if (kinds != 1)
+      file.Fail(node, where + ": give exactly one of \"command\", \"wait\" or \"clearResults\"");
     if (node["name"]) step.name = file.Scalar(node["name"], where + ".name");
-    step.properties = ReadProperties(file, node["properties"], where + ".properties");
     if (node["expect"]) {
       const std::string expect = file.Scalar(node["expect"], where + ".expect");
       if (expect == "passed") {
@@ -36,6 +38,20 @@ SequenceInput ReadSequenceFile(const std::string& path) {
                   where + ".expect: expected \"passed\" or \"failed\", got \"" + expect + "\"");
       }
     }
+    if (node["wait"]) {
+      ReadWaitStep(file, node, where, step);
+    } else if (node["until"]) {
+      file.Fail(node["until"], where + ".until belongs to a wait step");
+    }
+    if (node["clearResults"]) ReadClearResultsStep(file, node, where, step);
+    if (!node["command"]) {
+      if (node["properties"]) file.Fail(node["properties"], where + ".properties belong to a command step");
+      input.steps.push_back(std::move(step));
+      continue;
+    }
+    step.command = file.Scalar(node["command"], where + ".command");
+    if (step.command.empty()) file.Fail(node["command"], where + ".command is empty");
+    step.properties = ReadProperties(file, node["properties"], where + ".properties");
     input.steps.push_back(std::move(step));
   }
   return input;

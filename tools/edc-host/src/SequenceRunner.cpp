@@ -1,18 +1,27 @@
 #include "SequenceRunner.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 
+#include "ClearResultsStep.h"
 #include "Console.h"
 #include "InputError.h"
 #include "ModelBuilder.h"
 #include "PropertyAccess.h"
 #include "SecretMask.h"
+#include "WaitStep.h"
 #include "kelhost/ApplyToILCommand.h"
 #include "kelhost/Attribute.h"
 #include "kelhost/Command.h"
 #include "kelhost/HandleRegistry.h"
+#include "kelhost/KelSystem.h"
 #include "kelhost/MetaClassManager.h"
 #include "kelhost/PassFailCommand.h"
+#include "kelhost/RpcManager.h"
 #include "kelhost/ScriptableCreator.h"
 
 namespace edc_host {
@@ -23,6 +32,7 @@ using kel::framework::CMetaClass;
 using kel::framework::CMetaClassManager;
 using kel::framework::CMetaProperty;
 using kel::framework::CPassFailCommand;
+using kel::framework::CRpcManager;
 using kel::framework::CScriptable;
 using kel::framework::CScriptableCreator;
 using kel::framework::PropertyType;
@@ -33,7 +43,11 @@ SequenceRunner::SequenceRunner(const SequenceInput& input, ModelBuilder& model, 
 
 void SequenceRunner::Prepare() {
   const std::string& file = m_input.path;
+  const StepContext context = Context();
   for (const StepInput& step : m_input.steps) {
+    if (step.kind == StepKind::Wait) PrepareWaitStep(context, step);
+    if (step.kind == StepKind::ClearResults) PrepareClearResultsStep(context, step);
+    if (step.kind != StepKind::Command) continue;
     const CMetaClass* mc = CMetaClassManager::Instance().GetClass(step.command);
     if (!mc) throw InputError(file, step.line, step.column, "unknown command class \"" + step.command + "\"");
     if (!mc->IsTypeOf(CCommand::CLASS_ID))
@@ -56,13 +70,15 @@ void SequenceRunner::Prepare() {
         if (name.empty() && s.value.items.size() == 1 && prop->IsCollection()) break;
         uint32_t handle = 0;
         if (!ParseHandle(name, handle) && !m_model.MayResolve(name))
-          throw InputError(file, s.value.line, s.value.column,
-                           s.name + ": no object named \"" + name +
-                               "\" (use project, a device, a session, device/port or a handle number)");
+          throw InputError(file, s.value.line, s.value.column, UnknownObjectText(s.name, name));
       }
     }
   }
   for (const StepInput& step : m_input.steps) {
+    if (step.kind != StepKind::Command) {
+      m_commands.push_back(0);
+      continue;
+    }
     const CMetaClass* mc = CMetaClassManager::Instance().GetClass(step.command);
     CScriptable* obj = nullptr;
     try {
@@ -86,6 +102,7 @@ std::vector<StepOutcome> SequenceRunner::Run() {
   for (std::size_t i = 0; i < m_input.steps.size(); ++i) {
     StepOutcome o = RunStep(i);
     m_console.Out(FormatStepLine(o));
+    for (const std::string& line : FormatFileChanges(o.files)) m_console.Out(line);
     out.push_back(std::move(o));
   }
   return out;
@@ -117,7 +134,38 @@ std::string ApplyProject() {
   return error;
 }
 
+int64_t MillisecondsSince(std::chrono::steady_clock::time_point started) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
+      .count();
+}
+
+// The replies a command's requests have had so far: each request goes to one session. Read by the
+// progress thread, so only the RPC manager's counters and atomics.
+class AnswerCount {
+ public:
+  AnswerCount() { Restart(); }
+  void Restart() {
+    m_awaited = CRpcManager::Instance().AwaitedReplyCount();
+    m_answered = CRpcManager::Instance().AnsweredReplyCount();
+  }
+  // "312 of 1000 sessions answered", or empty before the first request.
+  std::string Text() const {
+    // Answers first: a request sent in between then never shows as answered before it was sent.
+    const uint64_t answered = CRpcManager::Instance().AnsweredReplyCount() - m_answered;
+    const uint64_t awaited = CRpcManager::Instance().AwaitedReplyCount() - m_awaited;
+    if (awaited == 0) return std::string();
+    return std::to_string(std::min(answered, awaited)) + " of " + std::to_string(awaited) +
+           " sessions answered";
+  }
+
+ private:
+  std::atomic<uint64_t> m_awaited{0};
+  std::atomic<uint64_t> m_answered{0};
+};
+
 }  // namespace
+
+StepContext SequenceRunner::Context() const { return {m_input.path, m_model, m_mask, m_console}; }
 
 StepOutcome SequenceRunner::RunStep(std::size_t i) {
   const StepInput& step = m_input.steps[i];
@@ -127,6 +175,13 @@ StepOutcome SequenceRunner::RunStep(std::size_t i) {
   o.name = m_mask.Apply(step.name);
   o.expectPassed = step.expectPassed;
   o.handle = m_commands[i];
+  if (step.kind != StepKind::Command) {
+    const auto started = std::chrono::steady_clock::now();
+    if (step.kind == StepKind::Wait) RunWaitStep(Context(), step, o);
+    if (step.kind == StepKind::ClearResults) RunClearResultsStep(Context(), step, o);
+    o.durationMs = MillisecondsSince(started);
+    return o;
+  }
   auto* cmd = dynamic_cast<CCommand*>(CHandleRegistry::Instance().Find(m_commands[i]));
   if (!cmd || cmd->IsDeleted()) {
     o.errorText = "the command object is gone";
@@ -146,25 +201,30 @@ StepOutcome SequenceRunner::RunStep(std::size_t i) {
     }
   }
   if (setupError.empty()) {
-    std::string label = "step " + std::to_string(o.index) + " " + step.command;
+    std::optional<double> bound;
     if (const CMetaProperty* wait = cmd->GetMetaClass().FindProperty("WaitTime"))
-      label += " (wait time " + cmd->GetAsString(wait->GetId()) + "s)";
-    m_console.BeginProgress(label);
+      bound = std::strtod(cmd->GetAsString(wait->GetId()).c_str(), nullptr);
+    auto answers = std::make_shared<AnswerCount>();
+    m_console.BeginProgress("step " + std::to_string(o.index) + " " + step.command, bound,
+                            [answers] { return answers->Text(); });
+    const std::string dataDir = kel::framework::CKelSystem::GetApplicationCommonDataPath();
+    const FileSnapshot before = FileSnapshot::Take(dataDir);
     try {
       if (RequiresApply(cmd->GetMetaClass())) {
         const std::string applyError = ApplyProject();
         if (!applyError.empty()) setupError = "the configuration could not be applied: " + applyError;
       }
+      // The apply's own requests are answered by now; count the command's from here.
+      answers->Restart();
       if (setupError.empty()) cmd->Execute(false);
     } catch (const std::exception& e) {
       // Execute turns a failed run into the command's state; anything escaping it is the host's own fault.
       setupError = std::string("the command could not run: ") + e.what();
     }
     m_console.EndProgress();
+    o.files = FileSnapshot::Take(dataDir).ChangesSince(before);
   }
-  o.durationMs =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started)
-          .count();
+  o.durationMs = MillisecondsSince(started);
   if (CHandleRegistry::Instance().Find(m_commands[i]) != cmd) {
     o.errorText = "the command deleted itself";
     m_commands[i] = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "FileChanges.h"
 #include "SequenceFile.h"
 
 namespace edc_host {
@@ -26,8 +27,17 @@ struct StepOutcome {
   std::string status;      // masked
   std::string errorText;   // masked
   int64_t durationMs = 0;
-  uint32_t handle = 0;  // the command object
+  uint32_t handle = 0;            // the command object
+  std::vector<FileChange> files;  // what the step did in the data folder
   bool AsExpected() const { return passed == expectPassed; }
+};
+
+// What the steps that are no commands run with.
+struct StepContext {
+  const std::string& file;  // the sequence file, for input errors
+  const ModelBuilder& model;
+  const SecretMask& mask;
+  Console& console;
 };
 
 class SequenceRunner {
@@ -43,6 +53,7 @@ class SequenceRunner {
 
  private:
   StepOutcome RunStep(std::size_t i);
+  StepContext Context() const;
 
   const SequenceInput& m_input;
   ModelBuilder& m_model;

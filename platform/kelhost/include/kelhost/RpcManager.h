@@ -100,6 +100,10 @@ class CRpcManager {
   // Counters for tests and the shell's report.
   std::size_t PendingCount() const;
   uint64_t DroppedNotificationCount() const;
+  // Since the start: asynchronous requests sent with a delegate, and how many of them were answered (a
+  // reply, or the manager's error reply). Both only grow; a caller takes differences. For progress lines.
+  uint64_t AwaitedReplyCount() const;
+  uint64_t AnsweredReplyCount() const;
 
  private:
   CRpcManager();

@@ -1,8 +1,10 @@
 #include "kelhost/NotificationService.h"
 
 #include <cstdio>
+#include <string>
 
 #include "kelhost/Logger.h"
+#include "kelhost/Scriptable.h"
 
 namespace kel {
 namespace framework {
@@ -21,10 +23,14 @@ void CNotificationService::WriteEvent(int eventType, const CScriptable* object, 
   }
   BLLLogger* logger = BLLLoggerFactory::GetInstance()->GetLogger("framework.NotificationService");
   if (logger->IsEnabledFor(LogLevel::Info)) {
-    char text[128];
-    std::snprintf(text, sizeof(text), "Event %d #%llu on object %p property 0x%x", eventType,
-                  static_cast<unsigned long long>(sequence), static_cast<const void*>(object),
-                  static_cast<unsigned>(propertyId));
+    // A user reads these: the object by name and handle, never by address.
+    char property[16];
+    std::snprintf(property, sizeof(property), "0x%x", static_cast<unsigned>(propertyId));
+    std::string text = "Event " + std::to_string(eventType) + " #" + std::to_string(sequence) + " on ";
+    text += object ? "object \"" + object->GetName() + "\" (handle " +
+                         std::to_string(object->GetObjectHandle()) + ")"
+                   : std::string("no object");
+    text += std::string(" property ") + property;
     logger->Info(text, __FILE__, __LINE__);
   }
 }

@@ -49,6 +49,8 @@ class CRpcCore {
   uint32_t DefaultTimeoutSec() const;
   std::size_t PendingCount() const;
   uint64_t DroppedNotifications() const { return m_droppedNotifications.load(); }
+  uint64_t AwaitedReplies() const { return m_awaitedReplies.load(); }
+  uint64_t AnsweredReplies() const { return m_answeredReplies.load(); }
 
   // --- calls of Messenger (RpcConnect.cpp) ---
   // Opens a connection to host:port within `timeoutSec` seconds (0 = default bound). Null and `error` set
@@ -192,6 +194,9 @@ class CRpcCore {
 
   std::atomic<uint32_t> m_nextCorrelationId{0};
   std::atomic<uint64_t> m_droppedNotifications{0};
+  // Asynchronous requests that wait for a delegate call, and those whose reply or error reply was queued.
+  std::atomic<uint64_t> m_awaitedReplies{0};
+  std::atomic<uint64_t> m_answeredReplies{0};
   std::once_flag m_shutdownOnce;
 };
 

@@ -51,6 +51,10 @@ std::size_t CRpcManager::PendingCount() const { return CRpcCore::Get().PendingCo
 
 uint64_t CRpcManager::DroppedNotificationCount() const { return CRpcCore::Get().DroppedNotifications(); }
 
+uint64_t CRpcManager::AwaitedReplyCount() const { return CRpcCore::Get().AwaitedReplies(); }
+
+uint64_t CRpcManager::AnsweredReplyCount() const { return CRpcCore::Get().AnsweredReplies(); }
+
 const NotificationRatePolicy& NotificationRatePolicy::GetDefaultPolicy() {
   static const NotificationRatePolicy policy;
   return policy;

@@ -20,6 +20,7 @@ int CRpcCore::Transmit(Messenger* messenger, const lynrpc::Message& request, Pen
   std::shared_ptr<CRpcConnection> connection = messenger->GetConnection();
   if (!connection || !connection->IsOpen()) return RPC_NOT_CONNECTED;
 
+  const bool awaited = wantsReply && !pending.sync;
   correlationId = NextCorrelationId();
   std::vector<uint8_t> frame;
   try {
@@ -45,6 +46,7 @@ int CRpcCore::Transmit(Messenger* messenger, const lynrpc::Message& request, Pen
       auto old = m_pending.find(correlationId);
       if (old != m_pending.end()) ErasePendingLocked(old);
       m_pending.emplace(correlationId, std::move(pending));
+      if (awaited) m_awaitedReplies.fetch_add(1);
     }
   }
 
@@ -60,6 +62,7 @@ int CRpcCore::Transmit(Messenger* messenger, const lynrpc::Message& request, Pen
     return 0;
   }
   ErasePendingLocked(it);
+  if (awaited) m_awaitedReplies.fetch_sub(1);
   return RPC_NOT_CONNECTED;
 }
 
@@ -154,6 +157,7 @@ void CRpcCore::OnReply(CRpcConnection& connection, wire::Frame&& frame) {
   delivery.correlationId = frame.correlationId;
   delivery.message = std::move(frame.message);
   QueueDeliveryLocked(std::move(delivery));
+  m_answeredReplies.fetch_add(1);
 }
 
 void CRpcCore::AnswerWithErrorLocked(uint32_t correlationId, Pending& pending, uint16_t status,
@@ -170,6 +174,7 @@ void CRpcCore::AnswerWithErrorLocked(uint32_t correlationId, Pending& pending, u
   delivery.status = status;
   delivery.message = std::move(reply);
   QueueDeliveryLocked(std::move(delivery));
+  m_answeredReplies.fetch_add(1);
 }
 
 void CRpcCore::AnswerConnectionLostLocked(uint64_t connectionId, const std::string& info) {

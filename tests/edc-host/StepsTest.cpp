@@ -1,0 +1,188 @@
+// The steps that are no commands (wait, clearResults), the check of device types against the template
+// library, numbers JSON cannot carry, and the progress line on a terminal.
+#include <gtest/gtest.h>
+
+#include "HostRun.h"
+
+namespace edc_host_test {
+namespace {
+
+const char kTwoRouters[] =
+    "devices:\n"
+    "  - name: r1\n"
+    "    deviceType: EdgeRouter\n"
+    "    session: {Name: r1-s}\n"
+    "  - name: r2\n"
+    "    deviceType: EdgeRouter\n"
+    "    session: {Name: r2-s}\n";
+
+const char kPollingScenario[] =
+    "rules:\n"
+    "  - request: Dut_1.CustomizedCommand\n"
+    "    ColumnCount: 2\n"
+    "    Result: [\"3\", \"41\"]\n"
+    "  - request: Dut_1.RequestPollingNotification\n"
+    "    notify: {intervalMs: 50, ColumnCount: 2, Result: [\"37.5\", \"212\"]}\n";
+
+nlohmann::json ResultUnder(const HostResult& r, const std::string& resultClass, const std::string& owner) {
+  for (const auto& res : r.Objects(resultClass))
+    if (res["parent"] == r.Object(owner)["handle"]) return res;
+  return nullptr;
+}
+
+TEST_F(HostTest, WaitUntilSeesNotificationsAndClearResultsClearsOnlyWhatItNames) {
+  const std::string project = Write("project.yaml", kTwoRouters);
+  const std::string scenario = Write("scenario.yaml", kPollingScenario);
+  const std::string sequence = Write(
+      "sequence.yaml",
+      "steps:\n"
+      "  - command: ExternalDeviceSessionConnectCommand\n"
+      "    properties: {WaitTime: 10}\n"
+      "  - command: ExternalDeviceCustom1Command\n"
+      "    properties: {WaitTime: 10}\n"
+      "  - command: ExternalDeviceCustomPollingStartCommand\n"
+      "    properties: {HandleList: [r1-s], Interval: 1}\n"
+      "  - wait: 10\n"
+      "    name: first poll\n"
+      "    until: {object: r1-s, result: ExternalDeviceCustomPollingCommandResults, property: Column1,\n"
+      "            atLeast: 37}\n"
+      "  - command: ExternalDeviceCustomPollingStopCommand\n"
+      "    properties: {HandleList: [r1-s]}\n"
+      "  - clearResults: [r1]\n"
+      // r2 keeps its results until everything is cleared.
+      "  - wait: 0\n"
+      "    until: {object: r2-s, result: ExternalDeviceCustom1CommandResults, property: Column1, is: \"3\"}\n"
+      "  - clearResults: all\n"
+      "  - wait: 0\n"
+      "    until: {object: r2-s, result: ExternalDeviceCustom1CommandResults, property: Column1, is: \"0\"}\n"
+      "  - wait: 0.3\n"
+      "    name: never\n"
+      "    until: {object: r1-s, property: SessionStatus, is: CLOSED}\n"
+      "    expect: failed\n"
+      "  - wait: 0.2\n");
+  const HostResult r =
+      Run({"run", project, "--sequence", sequence, "--scenario", scenario, "--data-dir", ExampleData()});
+  ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+  const auto& steps = r.report["steps"];
+  ASSERT_EQ(steps.size(), 11u);
+  EXPECT_EQ(steps[3]["command"], "wait");
+  EXPECT_EQ(steps[3]["name"], "first poll");
+  const std::string polled = steps[3]["status"];
+  EXPECT_EQ(polled.rfind("r1-s ExternalDeviceCustomPollingCommandResults.Column1 is 37.5 after ", 0), 0u)
+      << polled;
+  EXPECT_EQ(steps[3]["passFailState"], nullptr);
+  EXPECT_EQ(steps[5]["command"], "clearResults");
+  EXPECT_EQ(steps[5]["status"], "cleared the results of r1");
+  EXPECT_EQ(steps[7]["status"], "cleared the results of the project");
+  EXPECT_EQ(steps[9]["outcome"], "failed");
+  EXPECT_EQ(steps[9]["status"], "r1-s SessionStatus is OPENED");
+  EXPECT_EQ(steps[9]["errorText"],
+            "r1-s SessionStatus did not reach \"CLOSED\" within 0.3 s; last value OPENED");
+  EXPECT_GE(steps[9]["durationMs"].get<int>(), 300);
+  EXPECT_EQ(steps[10]["status"], "waited 0.2 s");
+  EXPECT_GE(steps[10]["durationMs"].get<int>(), 200);
+  EXPECT_NE(
+      r.out.find(
+          "step 4: wait \"first poll\" passed; status \"r1-s ExternalDeviceCustomPollingCommandResults"),
+      std::string::npos)
+      << r.out;
+
+  for (const char* owner : {"r1-s", "r2-s"}) {
+    const nlohmann::json custom = ResultUnder(r, "ExternalDeviceCustom1CommandResults", owner);
+    ASSERT_TRUE(custom.is_object()) << owner;
+    EXPECT_EQ(custom["properties"]["Column1"], 0.0) << owner;
+  }
+  const nlohmann::json polling = ResultUnder(r, "ExternalDeviceCustomPollingCommandResults", "r1-s");
+  ASSERT_TRUE(polling.is_object());
+  EXPECT_EQ(polling["properties"]["Column1"], 0.0);
+}
+
+TEST_F(HostTest, UntilOnAnObjectThatNeverComesFailsWithTheBound) {
+  const std::string project = Write("project.yaml", kTwoRouters);
+  const std::string sequence = Write("sequence.yaml",
+                                     "steps:\n"
+                                     "  - wait: 0.2\n"
+                                     "    until: {object: r1/Gi0/7, result: ExternalDevicePortResults, "
+                                     "property: TotalTxCount, atLeast: 1}\n");
+  const HostResult r = Run({"run", project, "--sequence", sequence, "--data-dir", ExampleData()});
+  EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+  EXPECT_EQ(
+      r.report["steps"][0]["errorText"],
+      "r1/Gi0/7 ExternalDevicePortResults.TotalTxCount did not reach at least 1 within 0.2 s; the object "
+      "or its result does not exist");
+}
+
+TEST_F(HostTest, ADeviceTypeTheLibraryDoesNotHoldIsABadFile) {
+  const std::string project = Write("project.yaml",
+                                    "devices:\n"
+                                    "  - name: r1\n"
+                                    "    deviceType: EdgeRuter\n"
+                                    "    session: {}\n");
+  const std::string sequence =
+      Write("sequence.yaml", "steps:\n  - command: ExternalDeviceSessionConnectCommand\n");
+  const HostResult r = Run({"run", project, "--sequence", sequence, "--data-dir", ExampleData()});
+  EXPECT_EQ(r.exitStatus, 2) << r.out << r.err;
+  EXPECT_NE(
+      r.err.find("project.yaml:3:17: deviceType: the template library holds no device type \"EdgeRuter\" "
+                 "(known: CoreSwitch, EdgeRouter, VMachine)"),
+      std::string::npos)
+      << r.err;
+  EXPECT_TRUE(r.report.is_null());
+  EXPECT_TRUE(r.recording.empty());
+}
+
+TEST_F(HostTest, InfAndNanReachTheReportAsTheTableShowsThem) {
+  const std::string project = Write("project.yaml", kTwoRouters);
+  const std::string scenario = Write("scenario.yaml",
+                                     "rules:\n"
+                                     "  - request: Dut_1.CustomizedCommand\n"
+                                     "    ColumnCount: 3\n"
+                                     "    Result: [\"inf\", \"nan\", \"-inf\"]\n");
+  const std::string sequence = Write("sequence.yaml",
+                                     "steps:\n"
+                                     "  - command: ExternalDeviceSessionConnectCommand\n"
+                                     "    properties: {HandleList: [r1-s], WaitTime: 10}\n"
+                                     "  - command: ExternalDeviceCustom1Command\n"
+                                     "    properties: {HandleList: [r1-s], WaitTime: 10}\n");
+  const HostResult r =
+      Run({"run", project, "--sequence", sequence, "--scenario", scenario, "--data-dir", ExampleData()});
+  ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+  const nlohmann::json result = ResultUnder(r, "ExternalDeviceCustom1CommandResults", "r1-s");
+  ASSERT_TRUE(result.is_object()) << r.reportText;
+  EXPECT_EQ(result["properties"]["Column1"], "inf");
+  EXPECT_EQ(result["properties"]["Column2"], "nan");
+  EXPECT_EQ(result["properties"]["Column3"], "-inf");
+  EXPECT_EQ(result["properties"]["Column4"], 0.0);
+  EXPECT_NE(r.out.find("| inf     | nan     | -inf    | 0 "), std::string::npos) << r.out;
+}
+
+// On a terminal a waiting step shows how long it waited of its bound and how many sessions answered.
+TEST_F(HostTest, ProgressOnATerminalCountsTheAnsweredSessions) {
+  const std::string project = Write("project.yaml", kTwoRouters);
+  const std::string scenario = Write("scenario.yaml",
+                                     "rules:\n"
+                                     "  - request: Dut_1.CustomizedCommand\n"
+                                     "    session: r2-s\n"
+                                     "    noReply: true\n");
+  const std::string sequence = Write("sequence.yaml",
+                                     "steps:\n"
+                                     "  - wait: 1.5\n"
+                                     "  - command: ExternalDeviceCustom1Command\n"
+                                     "    properties: {WaitTime: 2}\n"
+                                     "    expect: failed\n");
+  const std::string run = "'" + std::string(EDC_BINARY_DIR) + "/bin/edc-host' run '" + project +
+                          "' --sequence '" + sequence + "' --scenario '" + scenario + "' --data-dir '" +
+                          ExampleData() + "'";
+  // script(1) gives the run a terminal; its typescript is the terminal's output.
+  const std::string cmd = "cd '" + Dir() + "' && script -qec \"" + run + "\" '" + Dir() +
+                          "/typescript' >/dev/null 2>&1 </dev/null";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::string screen = ReadFile(Dir() + "/typescript");
+  EXPECT_NE(screen.find("step 1 wait: 1 s of 1.5 s"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("step 2 ExternalDeviceCustom1Command: 1 of 2 sessions answered, 1 s of 2 s"),
+            std::string::npos)
+      << screen;
+}
+
+}  // namespace
+}  // namespace edc_host_test
