@@ -33,7 +33,7 @@ fuzz: deps
 demo: deps
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS) --target edc-host
-	build/default/bin/edc-host demo
+	build/default/bin/edc-host demo --outputs build/demo
 
 clean:
 	rm -rf build

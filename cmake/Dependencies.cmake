@@ -40,6 +40,13 @@ edc_require(yaml-cpp_FOUND libyaml-cpp-dev)
 find_package(nlohmann_json CONFIG QUIET)
 edc_require(nlohmann_json_FOUND nlohmann-json3-dev)
 
+find_package(SQLite3 QUIET)
+edc_require(SQLite3_FOUND libsqlite3-dev)
+
+# The HTML page of a run inlines Chart.js; edc-host reads it at run time (EDC_CHARTJS overrides).
+find_file(EDC_CHARTJS_FILE NAMES chart.min.js chart.umd.js PATHS /usr/share/javascript/chart.js NO_DEFAULT_PATH)
+edc_require(EDC_CHARTJS_FILE libjs-chart.js)
+
 find_package(GTest CONFIG QUIET)
 edc_require(GTest_FOUND "googletest libgtest-dev libgmock-dev")
 

@@ -8,8 +8,10 @@ const char kUsage[] =
     "usage: edc-host run PROJECT.yaml --sequence SEQUENCE.yaml [--data-dir DIR] [--vantor "
     "embedded|HOST:PORT]\n"
     "                [--scenario FILE] [--record FILE] [--report FILE] [--log-level debug|info|warn|error]\n"
-    "                [--plugin FILE]\n"
-    "       edc-host demo [--keep] [--record FILE] [--report FILE] [--log-level LEVEL] [--plugin FILE]\n"
+    "                [--results-db FILE] [--csv DIR] [--junit FILE] [--html FILE] [--plugin FILE]\n"
+    "       edc-host demo [--keep] [--outputs DIR] [--record FILE] [--report FILE] [--results-db FILE] "
+    "[--csv DIR]\n"
+    "                [--junit FILE] [--html FILE] [--log-level LEVEL] [--plugin FILE]\n"
     "       edc-host classes [CLASS...] [--plugin FILE]";
 
 bool SplitEndpoint(const std::string& text, std::string& host, uint16_t& port) {
@@ -68,6 +70,14 @@ HostOptions ParseCommandLine(int argc, char** argv) {
       value(o.record);
     } else if (arg == "--report") {
       value(o.report);
+    } else if (arg == "--results-db") {
+      value(o.resultsDb);
+    } else if (arg == "--csv") {
+      value(o.csv);
+    } else if (arg == "--junit") {
+      value(o.junit);
+    } else if (arg == "--html") {
+      value(o.html);
     } else if (arg == "--plugin") {
       value(o.plugin);
     } else if (arg == "--log-level") {
@@ -77,6 +87,8 @@ HostOptions ParseCommandLine(int argc, char** argv) {
       if (!kel::framework::ParseLogLevel(v, level))
         fail("--log-level takes debug, info, warn or error, not \"" + v + "\"");
       o.logLevel = level;
+    } else if (arg == "--outputs" && o.mode == HostOptions::Mode::Demo) {
+      value(o.outputs);
     } else if (arg == "--keep" && o.mode == HostOptions::Mode::Demo) {
       o.keep = true;
     } else if (arg == "--help" || arg == "-h") {

@@ -4,7 +4,8 @@
 //   edc-host demo [options]
 //   edc-host classes [CLASS...]
 // Options: --data-dir DIR, --vantor embedded|HOST:PORT, --scenario FILE, --record FILE, --report FILE,
-// --log-level LEVEL, --plugin FILE, --keep (demo: keep its temporary folder).
+// --results-db FILE, --csv DIR, --junit FILE, --html FILE, --log-level LEVEL, --plugin FILE, --keep (demo:
+// keep its temporary folder), --outputs DIR (demo: where every output goes).
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,9 +26,14 @@ struct HostOptions {
   std::string scenario;
   std::string record;
   std::string report;
+  std::string resultsDb;
+  std::string csv;
+  std::string junit;
+  std::string html;
   std::optional<kel::framework::LogLevel> logLevel;  // else EDC_LOG_LEVEL, else info
   std::string plugin;
   bool keep = false;
+  std::string outputs;               // demo: the folder of its outputs
   std::vector<std::string> classes;  // classes mode
 };
 

@@ -30,14 +30,6 @@ uint32_t ParentHandle(const CScriptable& obj) {
   return parent ? parent->GetObjectHandle() : 0;
 }
 
-// Properties that a result class adds over the scriptable base (name and active are shown apart).
-std::vector<const CMetaProperty*> ResultProperties(const CMetaClass& mc) {
-  std::vector<const CMetaProperty*> out;
-  for (const CMetaProperty* p : mc.GetAllProperties())
-    if (p->GetId() != CScriptable::PROP_NAME && p->GetId() != CScriptable::PROP_ACTIVE) out.push_back(p);
-  return out;
-}
-
 std::string Table(const std::vector<std::string>& header, const std::vector<std::vector<std::string>>& rows) {
   std::vector<std::size_t> width(header.size());
   for (std::size_t c = 0; c < header.size(); ++c) width[c] = header[c].size();
@@ -60,6 +52,13 @@ std::string Table(const std::vector<std::string>& header, const std::vector<std:
 }
 
 }  // namespace
+
+std::vector<const CMetaProperty*> ResultProperties(const CMetaClass& mc) {
+  std::vector<const CMetaProperty*> out;
+  for (const CMetaProperty* p : mc.GetAllProperties())
+    if (p->GetId() != CScriptable::PROP_NAME && p->GetId() != CScriptable::PROP_ACTIVE) out.push_back(p);
+  return out;
+}
 
 std::vector<CScriptable*> ReportObjects(const std::vector<CScriptable*>& projectTree,
                                         const std::vector<uint32_t>& commands) {

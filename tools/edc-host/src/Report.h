@@ -9,6 +9,7 @@
 
 #include "LogCollector.h"
 #include "SequenceRunner.h"
+#include "kelhost/MetaClass.h"
 #include "kelhost/Scriptable.h"
 
 namespace edc_host {
@@ -18,6 +19,9 @@ class SecretMask;
 // The objects of the report: the project tree, then each step's command with its children.
 std::vector<kel::framework::CScriptable*> ReportObjects(
     const std::vector<kel::framework::CScriptable*>& projectTree, const std::vector<uint32_t>& commands);
+
+// Properties that a result class adds over the scriptable base (name and active are shown apart).
+std::vector<const kel::framework::CMetaProperty*> ResultProperties(const kel::framework::CMetaClass& mc);
 
 nlohmann::ordered_json ObjectToJson(const kel::framework::CScriptable& obj, const SecretMask& mask);
 

@@ -7,8 +7,8 @@
 
 #include "InputError.h"
 #include "ModelBuilder.h"
+#include "ResultValues.h"
 #include "SecretMask.h"
-#include "kelhost/ExternalDevicePort.h"
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/MetaClassManager.h"
 #include "kelhost/Result.h"
@@ -50,22 +50,6 @@ std::vector<std::string> ReadNames(const YamlFile& file, const YAML::Node& node,
     out.push_back(std::move(item));
   }
   return out;
-}
-
-// The owner of a result as the files name it: "device/port" for a port, else the owner's name.
-std::string OwnerLabel(const CScriptable* owner) {
-  if (owner == nullptr) return std::string();
-  if (owner->IsTypeOf(kel::core::CExternalDevicePort::CLASS_ID) && owner->GetParent() != nullptr)
-    return owner->GetParent()->GetName() + "/" + owner->GetName();
-  return owner->GetName();
-}
-
-std::optional<double> AsNumber(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(text.c_str(), &end);
-  if (*end != '\0') return std::nullopt;
-  return v;
 }
 
 // The paging text the results handler reads: one record, the given page.

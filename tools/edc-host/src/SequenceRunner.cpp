@@ -97,12 +97,13 @@ void SequenceRunner::Prepare() {
   }
 }
 
-std::vector<StepOutcome> SequenceRunner::Run() {
+std::vector<StepOutcome> SequenceRunner::Run(const std::function<void(const StepOutcome&)>& stepEnded) {
   std::vector<StepOutcome> out;
   for (std::size_t i = 0; i < m_input.steps.size(); ++i) {
     StepOutcome o = RunStep(i);
     m_console.Out(FormatStepLine(o));
     for (const std::string& line : FormatFileChanges(o.files)) m_console.Out(line);
+    if (stepEnded) stepEnded(o);
     out.push_back(std::move(o));
   }
   return out;

@@ -5,6 +5,7 @@
 // steps. Run executes the steps in order, each to its end. Under the task hold (commands release it while
 // they wait).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,8 @@ class SequenceRunner {
 
   // Throws InputError naming the sequence file's line.
   void Prepare();
-  std::vector<StepOutcome> Run();
+  // `stepEnded` hears of each step once it is printed.
+  std::vector<StepOutcome> Run(const std::function<void(const StepOutcome&)>& stepEnded = {});
 
   // The command objects, in step order (0 for a command gone meanwhile).
   const std::vector<uint32_t>& Commands() const { return m_commands; }

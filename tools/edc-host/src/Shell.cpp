@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -13,6 +12,7 @@
 #include "InputError.h"
 #include "LogCollector.h"
 #include "ModelBuilder.h"
+#include "Outputs.h"
 #include "PluginLoader.h"
 #include "ProjectFile.h"
 #include "Report.h"
@@ -114,15 +114,6 @@ RunInputs ReadInputs(const RunPlan& plan) {
   return in;
 }
 
-// Checked before the run so that a long run does not end without its report; a probe file is not left behind.
-void CheckReportWritable(const std::string& report) {
-  if (report.empty()) return;
-  std::error_code ec;
-  const bool existed = fs::exists(report, ec);
-  if (!std::ofstream(report, std::ios::app)) throw InputError(report, 0, 0, "cannot write the report file");
-  if (!existed) fs::remove(report, ec);
-}
-
 // Starts the embedded Device Vantor on a free local port; returns its endpoint.
 std::string StartEmbedded(vantor_sim::Simulator& sim, const HostOptions& options,
                           const std::optional<vantor_sim::Scenario>& scenario) {
@@ -152,7 +143,7 @@ struct RunContext {
   const RunPlan& plan;
   Console& console;
   SecretMask& mask;
-  const LogCollector& log;
+  RunFeed& feed;
   const std::string& dataDir;
   const std::string& endpoint;
 };
@@ -172,21 +163,6 @@ int PrintOutcome(const RunContext& run, const std::vector<StepOutcome>& outcomes
                   std::to_string(outcomes.size() - unexpected) + " as expected, " +
                   std::to_string(unexpected) + " not");
   return unexpected ? 1 : 0;
-}
-
-void WriteRunReport(const RunContext& run, const std::vector<StepOutcome>& outcomes,
-                    const std::vector<CScriptable*>& objects, const ResultViews& views,
-                    const std::vector<vantor_sim::TransferRecord>& transfers, int status) {
-  if (run.options.report.empty()) return;
-  nlohmann::ordered_json report = BuildReport(outcomes, objects, run.log.Lines(), run.mask);
-  report["exitStatus"] = status;
-  report["project"] = Absolute(run.plan.project);
-  report["sequence"] = Absolute(run.plan.sequence);
-  report["dataDir"] = run.dataDir;
-  report["vantor"] = run.options.embedded ? "embedded " + run.endpoint : run.endpoint;
-  report["series"] = SeriesToJson(views.Series());
-  report["transfers"] = TransfersToJson(transfers);
-  WriteReport(run.options.report, report);
 }
 
 void CloseProject(CScriptable* project, Console& console) {
@@ -216,15 +192,21 @@ SequenceEnd RunSequence(const RunContext& run, const RunInputs& inputs, vantor_s
   viewInputs.insert(viewInputs.end(), inputs.sequence.views.begin(), inputs.sequence.views.end());
   ResultViews views(std::move(viewInputs), model, run.mask);
   views.Prepare();
+  run.feed.Started({Absolute(run.plan.project), Absolute(run.plan.sequence), run.dataDir,
+                    run.options.embedded ? "embedded " + run.endpoint : run.endpoint, 0});
   views.Start();
-  const std::vector<StepOutcome> outcomes = runner.Run();
+  const std::vector<StepOutcome> outcomes = runner.Run([&](const StepOutcome& o) {
+    run.feed.StepEnded(o, ReportObjects(model.ProjectObjects(), runner.Commands()));
+  });
   views.Stop();
 
   const std::vector<CScriptable*> objects = ReportObjects(model.ProjectObjects(), runner.Commands());
   SequenceEnd end;
   const std::vector<vantor_sim::TransferRecord> transfers = sim.transfers();
   end.status = PrintOutcome(run, outcomes, objects, views, transfers);
-  WriteRunReport(run, outcomes, objects, views, transfers, end.status);
+  run.feed.Ended(end.status, outcomes, objects, views.Series(), transfers);
+  // An output that could not be written fails the run, even when every step ended as expected.
+  if (run.feed.Failed() && end.status == 0) end.status = 1;
 
   // The run ends as a host closing the project ends it: the project is deleted while the messengers are
   // still connected, so every session of a connected device sends "Dut_1.DeleteSession". The report above
@@ -253,7 +235,8 @@ std::string ExamplesDir() {
 int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) {
   try {
     RunInputs inputs = ReadInputs(plan);
-    CheckReportWritable(options.report);
+    SecretMask mask;
+    std::vector<NamedListener> outputs = MakeOutputs(options, mask);
 
     std::unique_ptr<TempDir> temp;
     const std::string dataDir = PrepareDataDir(plan, temp, console);
@@ -262,7 +245,6 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
     CKelSystem::SetTemplateRootPath(dataDir + "/Templates");
 
     // Log lines reach the terminal only through the collector, which masks them.
-    SecretMask mask;
     BLLLoggerFactory::GetInstance()->SetConsoleEnabled(false);
     if (options.logLevel) BLLLoggerFactory::GetInstance()->SetGlobalLevel(*options.logLevel);
     LogCollector log(console, mask, kel::framework::LogLevel::Warn);
@@ -274,7 +256,8 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
     vantor_sim::Simulator sim;
     const std::string endpoint =
         options.embedded ? StartEmbedded(sim, options, inputs.scenario) : RemoteEndpoint(options);
-    const SequenceEnd end = RunSequence({options, plan, console, mask, log, dataDir, endpoint}, inputs, sim);
+    RunFeed feed(std::move(outputs), log, mask, console);
+    const SequenceEnd end = RunSequence({options, plan, console, mask, feed, dataDir, endpoint}, inputs, sim);
     if (options.embedded) StopEmbedded(sim, end.deletes, console);
     return end.status;
   } catch (const InputError& e) {

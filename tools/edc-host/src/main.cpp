@@ -17,6 +17,25 @@
 
 namespace {
 
+// Each output not given on the command line goes into `dir` (--outputs wins over `fallback`).
+void DemoOutputs(edc_host::HostOptions& options, const std::string& fallback, edc_host::Console& console) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::absolute(options.outputs.empty() ? fallback : options.outputs).lexically_normal();
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  auto pick = [&](std::string& option, const char* name) {
+    if (option.empty()) option = (dir / name).string();
+  };
+  pick(options.report, "report.json");
+  pick(options.resultsDb, "results.db");
+  pick(options.csv, "csv");
+  pick(options.junit, "junit.xml");
+  pick(options.html, "report.html");
+  console.Out("demo: outputs in " + dir.string() +
+              ": report.json, results.db (SQLite, each run appends), csv/, " +
+              "junit.xml, report.html (open it in a browser)");
+}
+
 int Main(int argc, char** argv) {
   using namespace edc_host;
   HostOptions options;
@@ -56,9 +75,11 @@ int Main(int argc, char** argv) {
   }
   TempDir temp("edc-demo");
   if (options.keep) temp.Keep();
+  // Every output of the run, in a folder that outlives the demo's temporary one unless that is kept.
   const std::string data = temp.Path() + "/data";
   CopyTree(examples + "/data", data);
   console.Out("demo: the bundled example in " + data + (options.keep ? " (kept)" : " (removed afterwards)"));
+  DemoOutputs(options, options.keep ? temp.Path() : std::string("edc-demo-results"), console);
   return RunShell(
       options,
       RunPlan{examples + "/project.yaml", examples + "/sequence.yaml", data, examples + "/scenario.yaml"},

@@ -1,0 +1,83 @@
+// --junit FILE: one testsuite for the sequence, one testcase per step (the step's name, the command
+// class as class name, its time in seconds). A step that did not end as expected is a failure with its
+// error text; the step's log lines are its system-out.
+#include <filesystem>
+
+#include "OutputText.h"
+#include "Outputs.h"
+
+namespace edc_host {
+
+namespace {
+
+std::string Seconds(int64_t ms) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", static_cast<double>(ms) / 1000.0);
+  return buf;
+}
+
+std::string Attr(const std::string& name, const std::string& value) {
+  return " " + name + "=\"" + EscapeMarkup(value) + "\"";
+}
+
+// What a step that did not end as expected failed with.
+std::string FailureText(const StepOutcome& o) {
+  if (!o.passed) return o.errorText.empty() ? (o.status.empty() ? "failed" : o.status) : o.errorText;
+  return "passed, but it was expected to fail";
+}
+
+class JUnitOutput : public RunListener {
+ public:
+  explicit JUnitOutput(std::string path) : m_path(std::move(path)) {}
+
+  void RunStarted(const RunStart& s) override { m_start = s; }
+
+  void StepEnded(const StepEnd& e) override {
+    const StepOutcome& o = e.outcome;
+    const std::string name = "step " + std::to_string(o.index) + ": " + (o.name.empty() ? o.command : o.name);
+    m_cases += "    <testcase" + Attr("name", name) + Attr("classname", o.command) +
+               Attr("time", Seconds(o.durationMs)) + ">\n";
+    if (!o.AsExpected()) {
+      const std::string text = FailureText(o);
+      m_cases += "      <failure" + Attr("message", text) + Attr("type", o.passed ? "passed" : "failed") +
+                 ">" + EscapeMarkup(text) + "</failure>\n";
+      ++m_failures;
+    }
+    if (!e.log.empty()) {
+      std::string out;
+      for (const CollectedLine& l : e.log)
+        out += std::string(kel::framework::ToString(l.level)) + " " + l.logger + ": " + l.text + "\n";
+      m_cases += "      <system-out>" + EscapeMarkup(out) + "</system-out>\n";
+    }
+    m_cases += "    </testcase>\n";
+    ++m_tests;
+    m_totalMs += o.durationMs;
+  }
+
+  void RunEnded(const RunEnd&) override {
+    const std::string suite = std::filesystem::path(m_start.sequence).filename().string();
+    const std::string counts = Attr("tests", std::to_string(m_tests)) +
+                               Attr("failures", std::to_string(m_failures)) + Attr("errors", "0") +
+                               Attr("time", Seconds(m_totalMs));
+    WriteTextFile(m_path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" +
+                              Attr("name", "edc-host") + counts + ">\n  <testsuite" + Attr("name", suite) +
+                              counts + Attr("skipped", "0") + Attr("timestamp", IsoTime(m_start.timeMs)) +
+                              ">\n" + m_cases + "  </testsuite>\n</testsuites>\n");
+  }
+
+ private:
+  std::string m_path;
+  RunStart m_start;
+  std::string m_cases;
+  int m_tests = 0;
+  int m_failures = 0;
+  int64_t m_totalMs = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<RunListener> MakeJUnitOutput(const std::string& path) {
+  return std::make_unique<JUnitOutput>(path);
+}
+
+}  // namespace edc_host

@@ -1,0 +1,41 @@
+// The JSON report as one output among the others: written once, at the run's end.
+#include "FileServers.h"
+#include "Outputs.h"
+#include "Report.h"
+#include "ResultViews.h"
+
+namespace edc_host {
+
+namespace {
+
+class JsonReport : public RunListener {
+ public:
+  JsonReport(std::string path, const SecretMask& mask) : m_path(std::move(path)), m_mask(mask) {}
+
+  void RunStarted(const RunStart& start) override { m_start = start; }
+
+  void RunEnded(const RunEnd& end) override {
+    nlohmann::ordered_json report = BuildReport(end.steps, end.objects, end.log, m_mask);
+    report["exitStatus"] = end.exitStatus;
+    report["project"] = m_start.project;
+    report["sequence"] = m_start.sequence;
+    report["dataDir"] = m_start.dataDir;
+    report["vantor"] = m_start.vantor;
+    report["series"] = SeriesToJson(end.series);
+    report["transfers"] = TransfersToJson(end.transfers);
+    WriteReport(m_path, report);
+  }
+
+ private:
+  std::string m_path;
+  const SecretMask& m_mask;
+  RunStart m_start;
+};
+
+}  // namespace
+
+std::unique_ptr<RunListener> MakeJsonReport(const std::string& path, const SecretMask& mask) {
+  return std::make_unique<JsonReport>(path, mask);
+}
+
+}  // namespace edc_host

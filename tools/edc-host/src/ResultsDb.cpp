@@ -1,0 +1,304 @@
+// --results-db: one SQLite file that many runs append to. Each step is written in a transaction of its
+// own, so a run that is killed keeps every step it finished. Every value is a bound parameter.
+#include <sqlite3.h>
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <tuple>
+
+#include "InputError.h"
+#include "Outputs.h"
+#include "ResultValues.h"
+
+namespace edc_host {
+
+namespace {
+
+// The schema version this program writes (PRAGMA user_version); each entry of kMigrations brings a file
+// from the version before it to the next.
+const char* const kMigrations[] = {
+    R"sql(
+CREATE TABLE runs (
+  id INTEGER PRIMARY KEY,
+  started_ms INTEGER NOT NULL,
+  ended_ms INTEGER,
+  project TEXT NOT NULL,
+  sequence TEXT NOT NULL,
+  data_dir TEXT NOT NULL,
+  vantor TEXT NOT NULL,
+  exit_status INTEGER
+);
+CREATE TABLE steps (
+  id INTEGER PRIMARY KEY,
+  run_id INTEGER NOT NULL REFERENCES runs(id),
+  step_index INTEGER NOT NULL,
+  command TEXT NOT NULL,
+  name TEXT NOT NULL,
+  outcome TEXT NOT NULL,
+  expected TEXT NOT NULL,
+  as_expected INTEGER NOT NULL,
+  pass_fail_state INTEGER,
+  status TEXT NOT NULL,
+  error_text TEXT NOT NULL,
+  started_ms INTEGER NOT NULL,
+  ended_ms INTEGER NOT NULL,
+  duration_ms INTEGER NOT NULL,
+  handle INTEGER NOT NULL,
+  UNIQUE (run_id, step_index)
+);
+CREATE INDEX steps_by_outcome ON steps (run_id, outcome);
+CREATE TABLE result_objects (
+  id INTEGER PRIMARY KEY,
+  run_id INTEGER NOT NULL REFERENCES runs(id),
+  class TEXT NOT NULL,
+  owner TEXT NOT NULL,
+  name TEXT NOT NULL,
+  handle INTEGER,
+  UNIQUE (run_id, class, owner, name)
+);
+CREATE INDEX result_objects_by_name ON result_objects (owner, name);
+CREATE TABLE result_rows (
+  id INTEGER PRIMARY KEY,
+  object_id INTEGER NOT NULL REFERENCES result_objects(id),
+  step_id INTEGER REFERENCES steps(id),
+  view TEXT,
+  series TEXT,
+  property TEXT NOT NULL,
+  time_ms INTEGER NOT NULL,
+  value TEXT NOT NULL,
+  number REAL
+);
+CREATE INDEX result_rows_series ON result_rows (object_id, property, time_ms);
+)sql",
+};
+constexpr int kSchemaVersion = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
+
+class Db {
+ public:
+  explicit Db(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
+      const std::string why = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+      sqlite3_close(m_db);
+      m_db = nullptr;
+      throw std::runtime_error(why);
+    }
+    sqlite3_busy_timeout(m_db, 5000);  // another run appending to the same file
+  }
+  ~Db() { sqlite3_close_v2(m_db); }
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+
+  sqlite3* Handle() const { return m_db; }
+  void Exec(const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+      const std::string why = error ? error : sqlite3_errmsg(m_db);
+      sqlite3_free(error);
+      throw std::runtime_error(why);
+    }
+  }
+  int64_t LastId() const { return sqlite3_last_insert_rowid(m_db); }
+
+ private:
+  sqlite3* m_db = nullptr;
+};
+
+// One statement with its parameters bound in order (1, 2, ...).
+class Statement {
+ public:
+  Statement(Db& db, const char* sql) : m_db(db) {
+    if (sqlite3_prepare_v2(db.Handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db.Handle()));
+  }
+  ~Statement() { sqlite3_finalize(m_stmt); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(const std::string& v) {
+    Check(sqlite3_bind_text(m_stmt, ++m_next, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    return *this;
+  }
+  Statement& Bind(int64_t v) {
+    Check(sqlite3_bind_int64(m_stmt, ++m_next, v));
+    return *this;
+  }
+  Statement& Bind(std::optional<double> v) {
+    Check(v ? sqlite3_bind_double(m_stmt, ++m_next, *v) : sqlite3_bind_null(m_stmt, ++m_next));
+    return *this;
+  }
+  Statement& BindNull() {
+    Check(sqlite3_bind_null(m_stmt, ++m_next));
+    return *this;
+  }
+  // Runs it; true while it yields a row.
+  bool Step() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(m_db.Handle()));
+    return false;
+  }
+  int64_t Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+ private:
+  void Check(int rc) {
+    if (rc != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(m_db.Handle()));
+  }
+  Db& m_db;
+  sqlite3_stmt* m_stmt = nullptr;
+  int m_next = 0;
+};
+
+// Rolls back unless committed.
+class Transaction {
+ public:
+  explicit Transaction(Db& db) : m_db(db) { m_db.Exec("BEGIN IMMEDIATE"); }
+  ~Transaction() {
+    if (!m_done) sqlite3_exec(m_db.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  void Commit() {
+    m_db.Exec("COMMIT");
+    m_done = true;
+  }
+
+ private:
+  Db& m_db;
+  bool m_done = false;
+};
+
+void Migrate(Db& db) {
+  Transaction t(db);
+  Statement version(db, "PRAGMA user_version");
+  const int have = version.Step() ? static_cast<int>(version.Int(0)) : 0;
+  if (have > kSchemaVersion)
+    throw std::runtime_error("its schema version " + std::to_string(have) +
+                             " is newer than this edc-host's (" + std::to_string(kSchemaVersion) + ")");
+  for (int v = have; v < kSchemaVersion; ++v) db.Exec(kMigrations[v]);
+  // PRAGMA takes no parameters; the value is our own number.
+  if (have != kSchemaVersion) db.Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+  t.Commit();
+}
+
+class ResultsDb : public RunListener {
+ public:
+  explicit ResultsDb(const std::string& path) : m_db(path) {
+    m_db.Exec("PRAGMA foreign_keys = ON");
+    Migrate(m_db);
+  }
+
+  void RunStarted(const RunStart& s) override {
+    Transaction t(m_db);
+    Statement(m_db,
+              "INSERT INTO runs (started_ms, project, sequence, data_dir, vantor) VALUES (?, ?, ?, ?, ?)")
+        .Bind(s.timeMs)
+        .Bind(s.project)
+        .Bind(s.sequence)
+        .Bind(s.dataDir)
+        .Bind(s.vantor)
+        .Step();
+    m_run = m_db.LastId();
+    t.Commit();
+  }
+
+  void ResultRows(int, int64_t timeMs, const std::vector<ResultRecord>& rows) override {
+    m_pendingMs = timeMs;
+    m_pending = rows;
+  }
+
+  void StepEnded(const StepEnd& e) override {
+    const StepOutcome& o = e.outcome;
+    Transaction t(m_db);
+    Statement step(m_db,
+                   "INSERT INTO steps (run_id, step_index, command, name, outcome, expected, as_expected, "
+                   "pass_fail_state, status, error_text, started_ms, ended_ms, duration_ms, handle) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    step.Bind(m_run).Bind(int64_t{o.index}).Bind(o.command).Bind(o.name);
+    step.Bind(std::string(o.passed ? "passed" : "failed"))
+        .Bind(std::string(o.expectPassed ? "passed" : "failed"));
+    step.Bind(int64_t{o.AsExpected() ? 1 : 0});
+    if (o.passFailState < 0)
+      step.BindNull();
+    else
+      step.Bind(int64_t{o.passFailState});
+    step.Bind(o.status).Bind(o.errorText).Bind(e.startedMs).Bind(e.endedMs).Bind(o.durationMs);
+    step.Bind(int64_t{o.handle}).Step();
+    const int64_t stepId = m_db.LastId();
+    for (const ResultRecord& r : m_pending) {
+      const int64_t object = ObjectId(r.resultClass, r.owner, r.name, r.handle);
+      for (const ResultValue& v : r.values)
+        InsertRow(object, &stepId, nullptr, v.property, m_pendingMs, v.text);
+    }
+    t.Commit();
+    m_pending.clear();
+  }
+
+  void RunEnded(const RunEnd& e) override {
+    Transaction t(m_db);
+    for (const CollectedSeries& s : e.series) {
+      const int64_t object = ObjectId(s.resultClass, s.object, s.result, 0);
+      for (const SeriesPoint& p : s.points) InsertRow(object, nullptr, &s, s.property, p.timeMs, p.text);
+    }
+    Statement(m_db, "UPDATE runs SET ended_ms = ?, exit_status = ? WHERE id = ?")
+        .Bind(e.timeMs)
+        .Bind(int64_t{e.exitStatus})
+        .Bind(m_run)
+        .Step();
+    t.Commit();
+  }
+
+ private:
+  int64_t ObjectId(const std::string& cls, const std::string& owner, const std::string& name,
+                   uint32_t handle) {
+    const auto key = std::make_tuple(cls, owner, name);
+    if (auto it = m_objects.find(key); it != m_objects.end()) return it->second;
+    Statement insert(
+        m_db, "INSERT INTO result_objects (run_id, class, owner, name, handle) VALUES (?, ?, ?, ?, ?)");
+    insert.Bind(m_run).Bind(cls).Bind(owner).Bind(name);
+    if (handle)
+      insert.Bind(int64_t{handle});
+    else
+      insert.BindNull();
+    insert.Step();
+    // A failed write drops this output, so an id of a rolled-back transaction is never used again.
+    const int64_t id = m_db.LastId();
+    m_objects.emplace(key, id);
+    return id;
+  }
+
+  void InsertRow(int64_t object, const int64_t* step, const CollectedSeries* series,
+                 const std::string& property, int64_t timeMs, const std::string& value) {
+    Statement row(
+        m_db,
+        "INSERT INTO result_rows (object_id, step_id, view, series, property, time_ms, value, number) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    row.Bind(object);
+    if (step)
+      row.Bind(*step);
+    else
+      row.BindNull();
+    if (series)
+      row.Bind(series->view).Bind(series->name);
+    else
+      row.BindNull().BindNull();
+    row.Bind(property).Bind(timeMs).Bind(value).Bind(AsNumber(value)).Step();
+  }
+
+  Db m_db;
+  int64_t m_run = 0;
+  int64_t m_pendingMs = 0;
+  std::vector<ResultRecord> m_pending;
+  std::map<std::tuple<std::string, std::string, std::string>, int64_t> m_objects;
+};
+
+}  // namespace
+
+std::unique_ptr<RunListener> MakeResultsDb(const std::string& path) {
+  try {
+    return std::make_unique<ResultsDb>(path);
+  } catch (const std::exception& e) {
+    throw InputError(path, 0, 0, std::string("cannot open the results database: ") + e.what());
+  }
+}
+
+}  // namespace edc_host

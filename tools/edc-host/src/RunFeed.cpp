@@ -1,0 +1,125 @@
+#include "RunFeed.h"
+
+#include <chrono>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <tuple>
+
+#include "Console.h"
+#include "PropertyAccess.h"
+#include "Report.h"
+#include "ResultValues.h"
+#include "SecretMask.h"
+#include "kelhost/Result.h"
+
+namespace edc_host {
+
+using kel::framework::CMetaProperty;
+using kel::framework::CScriptable;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+void ResultHistory::Add(int64_t timeMs, const std::vector<ResultRecord>& rows) {
+  m_snapshots.push_back({timeMs, rows});
+}
+
+std::vector<CollectedSeries> ResultHistory::Series(const std::vector<CollectedSeries>& collected) const {
+  std::set<std::string> viewed;
+  for (const CollectedSeries& s : collected) viewed.insert(s.resultClass);
+  std::vector<CollectedSeries> out = collected;
+  std::map<std::tuple<std::string, std::string, std::string, std::string>, std::size_t> index;
+  for (const Snapshot& snap : m_snapshots) {
+    for (const ResultRecord& r : snap.rows) {
+      if (viewed.count(r.resultClass)) continue;
+      for (const ResultValue& v : r.values) {
+        const auto key = std::make_tuple(r.resultClass, r.owner, r.name, v.property);
+        auto it = index.find(key);
+        if (it == index.end()) {
+          CollectedSeries s;
+          s.name = (r.owner.empty() ? r.name : r.owner) + "." + v.displayName;
+          s.resultClass = r.resultClass;
+          s.object = r.owner;
+          s.result = r.name;
+          s.property = v.property;
+          it = index.emplace(key, out.size()).first;
+          out.push_back(std::move(s));
+        }
+        out[it->second].points.push_back({snap.timeMs, v.text, AsNumber(v.text)});
+      }
+    }
+  }
+  return out;
+}
+
+std::vector<ResultRecord> ResultRecords(const std::vector<CScriptable*>& objects, const SecretMask& mask) {
+  std::vector<ResultRecord> out;
+  for (const CScriptable* obj : objects) {
+    if (!obj->IsTypeOf(kel::framework::CResult::CLASS_ID) || obj->IsDeleted()) continue;
+    ResultRecord r;
+    r.handle = obj->GetObjectHandle();
+    r.resultClass = obj->GetMetaClass().GetName();
+    r.owner = mask.Apply(OwnerLabel(obj->GetParent()));
+    r.name = mask.Apply(obj->GetName());
+    for (const CMetaProperty* p : ResultProperties(obj->GetMetaClass()))
+      r.values.push_back({p->GetName(), p->GetDisplayName(), PropertyToText(*obj, *p, mask)});
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+RunFeed::RunFeed(std::vector<NamedListener> listeners, const LogCollector& log, const SecretMask& mask,
+                 Console& console)
+    : m_listeners(std::move(listeners)), m_log(log), m_mask(mask), m_console(console) {}
+
+template <typename F>
+void RunFeed::Each(F&& f) {
+  for (auto it = m_listeners.begin(); it != m_listeners.end();) {
+    try {
+      f(*it->listener);
+      ++it;
+    } catch (const std::exception& e) {
+      m_console.Err("edc-host: " + it->what + ": " + e.what());
+      m_failed = true;
+      it = m_listeners.erase(it);
+    }
+  }
+}
+
+void RunFeed::Started(RunStart start) {
+  start.timeMs = NowMs();
+  m_linesSent = m_log.Lines().size();
+  Each([&](RunListener& l) { l.RunStarted(start); });
+}
+
+void RunFeed::StepEnded(const StepOutcome& outcome, const std::vector<CScriptable*>& objects) {
+  const int64_t ended = NowMs();
+  const std::vector<CollectedLine> all = m_log.Lines();
+  const std::vector<CollectedLine> lines(all.begin() + static_cast<std::ptrdiff_t>(m_linesSent), all.end());
+  m_linesSent = all.size();
+  for (const CollectedLine& line : lines) Each([&](RunListener& l) { l.LogLine(line); });
+  const std::vector<ResultRecord> rows = ResultRecords(objects, m_mask);
+  Each([&](RunListener& l) { l.ResultRows(outcome.index, ended, rows); });
+  const StepEnd end{outcome, ended - outcome.durationMs, ended, lines};
+  Each([&](RunListener& l) { l.StepEnded(end); });
+}
+
+void RunFeed::Ended(int exitStatus, const std::vector<StepOutcome>& steps,
+                    const std::vector<CScriptable*>& objects, const std::vector<CollectedSeries>& series,
+                    const std::vector<vantor_sim::TransferRecord>& transfers) {
+  const std::vector<CollectedLine> all = m_log.Lines();
+  for (std::size_t i = m_linesSent; i < all.size(); ++i) Each([&](RunListener& l) { l.LogLine(all[i]); });
+  m_linesSent = all.size();
+  const int64_t now = NowMs();
+  // The report comes last, so that its exit status counts an output that failed before it.
+  Each([&](RunListener& l) {
+    l.RunEnded(
+        RunEnd{m_failed && exitStatus == 0 ? 1 : exitStatus, now, steps, objects, all, series, transfers});
+  });
+}
+
+}  // namespace edc_host
