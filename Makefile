@@ -27,8 +27,7 @@ tsan: deps
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
-	mkdir -p build/fuzz/corpus
-	build/fuzz/bin/wire_decode_fuzz -max_total_time=$${FUZZ_SECONDS:-30} -rss_limit_mb=2048 build/fuzz/corpus fuzz/corpus
+	bash fuzz/run
 
 demo: deps
 	cmake --preset default

@@ -18,10 +18,6 @@ edc_require(Boost_FOUND "libboost-dev libboost-filesystem-dev libboost-regex-dev
 find_package(msgpackc-cxx CONFIG QUIET NAMES msgpack)
 edc_require(msgpackc-cxx_FOUND libmsgpack-cxx-dev)
 
-if(EDC_FUZZ)
-  return()
-endif()
-
 find_package(XercesC 3.2 QUIET)
 edc_require(XercesC_FOUND libxerces-c-dev)
 

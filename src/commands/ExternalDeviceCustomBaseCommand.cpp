@@ -132,7 +132,7 @@ void CExternalDeviceCustomBaseCommand::OnMsgResponse(CExternalDeviceSession* ses
   }
   if (!ok) {
     m_commandErrorText = errorInfo;
-    session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_FAILED);
+    session->FailCommand(errorInfo);
     return;
   }
 
@@ -145,7 +145,7 @@ void CExternalDeviceCustomBaseCommand::OnMsgResponse(CExternalDeviceSession* ses
   }
   if (results == nullptr) {
     m_commandErrorText = "Cannot keep the results of session " + session->GetName();
-    session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_FAILED);
+    session->FailCommand(m_commandErrorText);
     return;
   }
 

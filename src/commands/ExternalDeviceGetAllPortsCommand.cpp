@@ -205,7 +205,7 @@ void CExternalDeviceGetAllPortsCommand::OnMsgResponse(CExternalDeviceSession* se
     session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
   } else {
     m_commandErrorText += " Session " + session->GetName() + " got error:" + errorInfo;
-    session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_FAILED);
+    session->FailCommand(errorInfo);
   }
 }
 

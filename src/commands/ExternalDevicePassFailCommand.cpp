@@ -116,14 +116,26 @@ void CExternalDevicePassFailCommand::CheckCmdResult(const ExternalDeviceSessionS
     SetPassFailState(PASS_FAIL_STATE_FAILED);
     throw ::kel::framework::CCommandErrorException(errorText);
   }
+  CExternalDeviceSession* firstFailed = nullptr;
   for (CExternalDeviceSession* session : sessions) {
-    if (session->GetCommandStatus() != CExternalDeviceSession::CMD_STATUS_SUCCEEDED) {
-      completed = false;
-      SetPassFailState(PASS_FAIL_STATE_FAILED);
-      throw ::kel::framework::CCommandErrorException(m_commandErrorText);
-    }
-    SetPassFailState(PASS_FAIL_STATE_PASSED);
+    if (session->GetCommandStatus() == CExternalDeviceSession::CMD_STATUS_SUCCEEDED) continue;
+    // A reply that came and settled nothing.
+    if (session->GetCommandStatus() != CExternalDeviceSession::CMD_STATUS_FAILED)
+      session->FailCommand("its reply settled nothing");
+    if (firstFailed == nullptr || session->GetCommandFailureOrder() < firstFailed->GetCommandFailureOrder())
+      firstFailed = session;
   }
+  if (firstFailed != nullptr) {
+    completed = false;
+    SetPassFailState(PASS_FAIL_STATE_FAILED);
+    // The handlers' collected text may be empty (a refused send, a reply they could not read, or a later
+    // success that cleared it): the first failure's reason stands in.
+    throw ::kel::framework::CCommandErrorException(
+        !m_commandErrorText.empty()
+            ? m_commandErrorText
+            : " Session " + firstFailed->GetName() + " got error:" + firstFailed->GetCommandFailure());
+  }
+  if (!sessions.empty()) SetPassFailState(PASS_FAIL_STATE_PASSED);
 }
 
 void CExternalDevicePassFailCommand::RecordReturnReply(CExternalDeviceSession* session,
@@ -143,7 +155,7 @@ void CExternalDevicePassFailCommand::RecordReturnReply(CExternalDeviceSession* s
     session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
   } else {
     m_commandErrorText += " Session " + session->GetName() + " got error:" + errorInfo;
-    session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_FAILED);
+    session->FailCommand(errorInfo);
   }
 }
 

@@ -252,7 +252,7 @@ void CExternalDeviceRunConfigCommand::OnMsgResponse(CExternalDeviceSession* sess
   if (device == nullptr || device->IsDeleted()) return;
   if (ret != DUT_STATUS_NONE) {
     m_commandErrorText = errorInfo;
-    session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_FAILED);
+    session->FailCommand(errorInfo);
     return;
   }
   auto* results = ::kel::framework::ConvertToType<CExternalDeviceRunConfigCommandResults>(

@@ -93,7 +93,7 @@ void CExternalDeviceSessionConnectCommand::OnMsgResponse(CExternalDeviceSession*
   } else {
     session->SetIsStartedState(false);
     m_commandErrorText += " Session " + session->GetName() + " got error:" + errorInfo;
-    session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_FAILED);
+    session->FailCommand(errorInfo);
   }
 }
 

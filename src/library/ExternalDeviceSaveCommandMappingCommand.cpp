@@ -18,6 +18,8 @@
 #include "library/XmlFileConfig.h"
 #include "options/ExternalDeviceOption.h"
 
+#include <map>
+
 namespace kel {
 namespace configurator {
 namespace {
@@ -112,6 +114,32 @@ std::string TemplateValue(const std::string& testCase, const std::string& folder
   return "./" + absolute.substr(pos + folderKey.size() + 1);
 }
 
+// Mapping files whose last read ended early, by path. Their objects hold only part of the file, so a save
+// would drop the rest: such a file is left as it is until a read takes it whole.
+std::map<std::string, XmlReadStop>& PartlyReadFiles() {
+  static std::map<std::string, XmlReadStop> files;
+  return files;
+}
+
+void ReadMappingFile(xercesc::HandlerBase* handler, const std::string& path) {
+  XmlReadStop stop;
+  XmlFileConfig::ParseWithHandler(handler, path, &stop);
+  if (stop.stopped) PartlyReadFiles()[path] = stop;
+}
+
+// True (with a Warn line and the reason added to `refusals`) when `path` must not be overwritten.
+bool LeftAsItIs(const std::string& path, std::string& refusals) {
+  const auto it = PartlyReadFiles().find(path);
+  if (it == PartlyReadFiles().end()) return false;
+  const XmlReadStop& stop = it->second;
+  std::string text = path + " was read only";
+  if (stop.line != 0) text += " up to line " + std::to_string(stop.line);
+  text += " (" + stop.reason + "); the save leaves it as it is";
+  EDC_USER_LOG_WARN(text);
+  refusals += (refusals.empty() ? "" : "; ") + text;
+  return true;
+}
+
 }  // namespace
 
 void CExternalDeviceSaveCommandMappingCommand::DoRun() {
@@ -120,20 +148,24 @@ void CExternalDeviceSaveCommandMappingCommand::DoRun() {
   if (options == nullptr)
     throw CCommandErrorException("The current project has no ExternalDeviceOption object");
   const std::string root = TemplateLibrary::TestCaseRoot();
-  {
+  std::string refusals;
+  const std::string aliasFile = Path::JoinPath(root, TemplateLibrary::kAliasFile);
+  if (!LeftAsItIs(aliasFile, refusals)) {
     DocumentGuard doc;
     BuildAliasNodeTree(doc.Doc(), doc.Root());
-    XmlFileConfig::SaveDoc(doc.Doc(), Path::JoinPath(root, TemplateLibrary::kAliasFile));
+    XmlFileConfig::SaveDoc(doc.Doc(), aliasFile);
   }
   for (CScriptable* obj : options->GetObjects(CExternalDeviceTypeConfig::CLASS_ID)) {
     auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(obj);
     if (typeConfig == nullptr || typeConfig->GetIsVirtualMachine()) continue;
+    const std::string mapFile = Path::JoinPath(Path::JoinPath(root, typeConfig->GetExternalDeviceType()),
+                                               TemplateLibrary::kCommandMapFile);
+    if (LeftAsItIs(mapFile, refusals)) continue;
     DocumentGuard doc;
     BuildCommandMapNodeTree(doc.Doc(), doc.Root(), typeConfig);
-    XmlFileConfig::SaveDoc(doc.Doc(),
-                           Path::JoinPath(Path::JoinPath(root, typeConfig->GetExternalDeviceType()),
-                                          TemplateLibrary::kCommandMapFile));
+    XmlFileConfig::SaveDoc(doc.Doc(), mapFile);
   }
+  if (!refusals.empty()) throw CCommandErrorException(refusals);
   EDC_LOG_DEBUG(GetName() << "::DoRun: End.");
 }
 
@@ -184,12 +216,13 @@ void CExternalDeviceSaveCommandMappingCommand::ReadCmdMapFromFile() {
   const std::string root = TemplateLibrary::TestCaseRoot();
   // Without the XML library the types are still listed; only their files go unread.
   const bool xmlReady = XmlFileConfig::InitXmlPlatform();
+  PartlyReadFiles().clear();
 
   const std::string aliasFile = Path::JoinPath(root, TemplateLibrary::kAliasFile);
   if (!xmlReady) {
   } else if (Path::FileExists(aliasFile)) {
     AliasFileParserHandler handler(options);
-    XmlFileConfig::ParseWithHandler(&handler, aliasFile);
+    ReadMappingFile(&handler, aliasFile);
   } else {
     EDC_USER_LOG_WARN("command alias configuration file: " << aliasFile << " doesn't exist");
   }
@@ -215,7 +248,7 @@ void CExternalDeviceSaveCommandMappingCommand::ReadCmdMapFromFile() {
       if (!xmlReady) {
       } else if (Path::FileExists(mapFile)) {
         CmdMapFileParserHandler handler(typeConfig);
-        XmlFileConfig::ParseWithHandler(&handler, mapFile);
+        ReadMappingFile(&handler, mapFile);
       } else {
         EDC_USER_LOG_WARN("command mapping configuration file: " << mapFile << " doesn't exist");
       }

@@ -29,7 +29,9 @@ class EDC_API CExternalDeviceSaveCommandMappingCommand : public ::kel::framework
 
  protected:
   // Writes CommandAliasConfig.xml, then the CommandMap.xml of every device type that is not a virtual
-  // machine; the first failure fails the command (files written before it stay).
+  // machine; the first failure fails the command (files written before it stay). A file the last read took
+  // only partly is left as it is (a Warn line each), and the command then fails with those reasons after
+  // writing the others.
   void DoRun() override;
   // Throw CCommandErrorException when the tree cannot be built.
   void BuildAliasNodeTree(xercesc::DOMDocument* doc, xercesc::DOMElement* root);

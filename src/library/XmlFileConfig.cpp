@@ -7,11 +7,17 @@
 #include <vector>
 
 #include <xercesc/framework/LocalFileFormatTarget.hpp>
+#include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/XMLEntityResolver.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLMsgLoader.hpp>
+#include <xercesc/util/XMLResourceIdentifier.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
 #include "frame/Logging.h"
@@ -36,12 +42,81 @@ std::string XmlToString(const XMLCh* text) {
 
 namespace {
 
+// A document may name outside resources (a DTD, an entity, a schema); reading them would let a library
+// file pull in any local file or URL. None is resolved: with the library's own resolution off, no source
+// means the reference cannot be opened, which ends the read like a missing file. A Warn line names the
+// file and the reference.
+class RefusingEntityResolver : public XMLEntityResolver {
+ public:
+  explicit RefusingEntityResolver(const std::string& path) : m_path(path) {}
+
+  InputSource* resolveEntity(XMLResourceIdentifier* resource) override {
+    // An outside DTD comes as an entity too.
+    const char* what =
+        resource != nullptr && resource->getResourceIdentifierType() == XMLResourceIdentifier::ExternalEntity
+            ? "outside DTD or entity"
+            : "outside schema";
+    EDC_LOG_WARN(m_path << ": the " << what << " '"
+                        << XmlToString(resource != nullptr ? resource->getSystemId() : nullptr)
+                        << "' is not read");
+    return nullptr;
+  }
+
+ private:
+  std::string m_path;
+};
+
+// The limits every parse of a file runs under; outlives the parse it is applied to.
+class ParseLimits {
+ public:
+  explicit ParseLimits(const std::string& path) : m_resolver(path) {
+    m_security.setEntityExpansionLimit(kXmlEntityExpansionLimit);
+  }
+
+  void Apply(SAXParser& parser) {
+    parser.setLoadExternalDTD(false);
+    parser.setLoadSchema(false);
+    parser.setDisableDefaultEntityResolution(true);
+    parser.setXMLEntityResolver(&m_resolver);
+    parser.setSecurityManager(&m_security);
+  }
+
+  void Apply(DOMConfiguration* config) {
+    config->setParameter(XMLUni::fgXercesLoadExternalDTD, false);
+    config->setParameter(XMLUni::fgXercesLoadSchema, false);
+    config->setParameter(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+    config->setParameter(XMLUni::fgXercesEntityResolver, static_cast<XMLEntityResolver*>(&m_resolver));
+    config->setParameter(XMLUni::fgXercesSecurityManager, &m_security);
+  }
+
+ private:
+  RefusingEntityResolver m_resolver;
+  SecurityManager m_security;
+};
+
+void WarnExpansionLimit(const std::string& path) {
+  EDC_LOG_WARN(path << ": more than " << kXmlEntityExpansionLimit
+                    << " entity references to expand; the file is read only up to there");
+}
+
+// The library's text for an expansion beyond the bound; the DOM builder reports that error by text only.
+std::string ExpansionLimitText() {
+  std::unique_ptr<XMLMsgLoader> loader(XMLPlatformUtils::loadMsgSet(XMLUni::fgXMLErrDomain));
+  XMLCh text[512];
+  if (loader == nullptr || !loader->loadMsg(XMLErrs::EntityExpansionLimitExceeded, text, 511,
+                                            std::to_string(kXmlEntityExpansionLimit).c_str())) {
+    return std::string();
+  }
+  return XmlToString(text);
+}
+
 // The scanner turns a library exception met during the parse (a file that cannot be opened, bytes that
 // cannot be transcoded) into a fatal error; it is raised again here so that the parse fails instead of
 // passing for an empty document.
 class CheckedSaxParser : public SAXParser {
  public:
-  CheckedSaxParser() : SAXParser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr) {}
+  explicit CheckedSaxParser(const std::string& path)
+      : SAXParser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr), m_path(path) {}
 
   void error(const unsigned int errCode, const XMLCh* const msgDomain,
              const XMLErrorReporter::ErrTypes errType, const XMLCh* const errorText,
@@ -54,8 +129,59 @@ class CheckedSaxParser : public SAXParser {
       throw SAXParseException(errorText, publicId, systemId, lineNum, colNum,
                               XMLPlatformUtils::fgMemoryManager);
     }
+    if (errCode == XMLErrs::EntityExpansionLimitExceeded &&
+        XMLString::equals(msgDomain, XMLUni::fgXMLErrDomain))
+      WarnExpansionLimit(m_path);
     SAXParser::error(errCode, msgDomain, errType, errorText, systemId, publicId, lineNum, colNum);
   }
+
+ private:
+  std::string m_path;
+};
+
+// Passes every document event to the caller's handler and keeps the line of the last one, so that a read
+// ended by the handler's own exception can still say where it stopped.
+class LineTrackingHandler : public DocumentHandler {
+ public:
+  explicit LineTrackingHandler(DocumentHandler* target) : m_target(target) {}
+
+  XMLFileLoc Line() const { return m_line; }
+
+  void characters(const XMLCh* const chars, const XMLSize_t length) override {
+    Track();
+    m_target->characters(chars, length);
+  }
+  void endDocument() override { m_target->endDocument(); }
+  void endElement(const XMLCh* const name) override {
+    Track();
+    m_target->endElement(name);
+  }
+  void ignorableWhitespace(const XMLCh* const chars, const XMLSize_t length) override {
+    m_target->ignorableWhitespace(chars, length);
+  }
+  void processingInstruction(const XMLCh* const target, const XMLCh* const data) override {
+    Track();
+    m_target->processingInstruction(target, data);
+  }
+  void resetDocument() override { m_target->resetDocument(); }
+  void setDocumentLocator(const Locator* const locator) override {
+    m_locator = locator;
+    m_target->setDocumentLocator(locator);
+  }
+  void startDocument() override { m_target->startDocument(); }
+  void startElement(const XMLCh* const name, AttributeList& attrs) override {
+    Track();
+    m_target->startElement(name, attrs);
+  }
+
+ private:
+  void Track() {
+    if (m_locator != nullptr) m_line = m_locator->getLineNumber();
+  }
+
+  DocumentHandler* m_target;
+  const Locator* m_locator = nullptr;
+  XMLFileLoc m_line = 0;
 };
 
 // Sets a writer parameter only where the writer accepts that value.
@@ -150,6 +276,10 @@ void XmlFileConfig::SetAttributeOrder(DOMElement* element, const char* const* na
 
 void XmlFileConfig::XmlSAXErrHandler::fatalError(const SAXParseException& exc) {
   EDC_LOG_WARN("Fatal Error: " << XmlToString(exc.getMessage()) << " at line: " << exc.getLineNumber());
+  if (m_stop.stopped) return;
+  m_stop.stopped = true;
+  m_stop.line = exc.getLineNumber();
+  m_stop.reason = XmlToString(exc.getMessage());
 }
 
 XmlFileConfig::~XmlFileConfig() { ReleaseParser(); }
@@ -174,26 +304,37 @@ bool XmlFileConfig::InitXmlPlatform() {
 
 void XmlFileConfig::TerminateXmlPlatform() { XMLPlatformUtils::Terminate(); }
 
-bool XmlFileConfig::ParseWithHandler(HandlerBase* handler, const std::string& path) {
-  auto parser = std::make_unique<CheckedSaxParser>();
+bool XmlFileConfig::ParseWithHandler(HandlerBase* handler, const std::string& path, XmlReadStop* stop) {
+  ParseLimits limits(path);
+  auto parser = std::make_unique<CheckedSaxParser>(path);
   parser->setValidationScheme(SAXParser::Val_Always);
   parser->setDoNamespaces(true);
+  limits.Apply(*parser);
   auto errHandler = std::make_unique<XmlSAXErrHandler>();
-  parser->setDocumentHandler(handler);
+  LineTrackingHandler tracker(handler);
+  parser->setDocumentHandler(handler != nullptr ? &tracker : nullptr);
   parser->setErrorHandler(errHandler.get());
+  std::string failure;
   try {
     parser->parse(path.c_str());
   } catch (const XMLException& exc) {
-    EDC_LOG_ERROR("Exception message is: " << XmlToString(exc.getMessage()));
-    return false;
+    failure = XmlToString(exc.getMessage());
+    EDC_LOG_ERROR("Exception message is: " << failure);
   } catch (const SAXParseException& exc) {
-    EDC_LOG_ERROR("Exception message is: " << XmlToString(exc.getMessage()));
-    return false;
-  } catch (...) {
+    failure = XmlToString(exc.getMessage());
+    EDC_LOG_ERROR("Exception message is: " << failure);
+  } catch (const std::exception& exc) {
+    failure = exc.what();
     EDC_LOG_ERROR("Unexpected Exception in SaxParser");
-    return false;
+  } catch (...) {
+    failure = "unexpected exception";
+    EDC_LOG_ERROR("Unexpected Exception in SaxParser");
   }
-  return true;
+  if (stop != nullptr) {
+    *stop = errHandler->Stop();
+    if (!failure.empty()) *stop = XmlReadStop{true, tracker.Line(), failure};
+  }
+  return failure.empty();
 }
 
 void XmlFileConfig::CreateNewDoc(DOMDocument*& doc, DOMElement*& root) {
@@ -293,14 +434,24 @@ bool XmlFileConfig::ParseDomFile(const std::string& path, DOMDocument*& doc, std
   config->setParameter(XMLUni::fgDOMValidateIfSchema, true);
   config->setParameter(XMLUni::fgDOMDatatypeNormalization, true);
 
+  ParseLimits limits(path);
+  limits.Apply(config);
   DOMCountErrorHandler errHandler;
   config->setParameter(XMLUni::fgDOMErrorHandler, &errHandler);
+  // The builder outlives this call; it must not keep pointers to the handler and limits.
+  struct Detach {
+    DOMConfiguration* config;
+    ~Detach() {
+      config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(nullptr));
+      config->setParameter(XMLUni::fgXercesEntityResolver, static_cast<XMLEntityResolver*>(nullptr));
+      config->setParameter(XMLUni::fgXercesSecurityManager, static_cast<SecurityManager*>(nullptr));
+    }
+  } detach{config};
   try {
     m_parser->resetDocumentPool();
     doc = m_parser->parseURI(path.c_str());
   } catch (const XMLException& exc) {
     errorText = "\nError during parsing: '" + path + "Exception message is: " + XmlToString(exc.getMessage());
-    config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(nullptr));
     return false;
   } catch (const DOMException& exc) {
     errorText = "\nDOM Error during parsing: '" + path + "DOMException code is:  " + std::to_string(exc.code);
@@ -308,17 +459,16 @@ bool XmlFileConfig::ParseDomFile(const std::string& path, DOMDocument*& doc, std
     if (DOMImplementation::loadDOMExceptionMsg(exc.code, message, 2047)) {
       errorText += "Message is: " + XmlToString(message);
     }
-    config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(nullptr));
     return false;
   } catch (...) {
     errorText = "\nUnexpected exception during parsing: '" + path;
-    config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(nullptr));
     return false;
   }
-  config->setParameter(XMLUni::fgDOMErrorHandler, static_cast<DOMErrorHandler*>(nullptr));
   // The library reports a broken or missing file through the handler, not by throwing; a half-read tree
   // must not pass for the profile.
   if (errHandler.HasFatalError() || doc == nullptr) {
+    if (errHandler.HasFatalError() && errHandler.FatalMessage() == ExpansionLimitText())
+      WarnExpansionLimit(path);
     errorText = "\nError during parsing: '" + path + "Exception message is: " + errHandler.FatalMessage();
     doc = nullptr;
     return false;

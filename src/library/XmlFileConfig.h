@@ -28,14 +28,29 @@ class XmlCh {
 // The library's text to narrow text; null gives the empty text.
 std::string XmlToString(const XMLCh* text);
 
+// Where a SAX read ended before the end of its file (a well-formedness error or an exception); `stopped`
+// false when the file was read whole.
+struct XmlReadStop {
+  bool stopped = false;
+  XMLFileLoc line = 0;
+  std::string reason;
+};
+
+// Entity references a document may expand in all; the mapping files and profiles need none of their own.
+constexpr XMLSize_t kXmlEntityExpansionLimit = 1000;
+
 // Not thread-safe; used from the command or callback thread that owns the parse.
 class XmlFileConfig {
  public:
-  // Installed on every SAX parse: logs well-formedness errors and lets the parse stop there. Warnings and
-  // validity errors fall to the base, which ignores them.
+  // Installed on every SAX parse: logs well-formedness errors and lets the parse stop there, keeping the
+  // first one. Warnings and validity errors fall to the base, which ignores them.
   class XmlSAXErrHandler : public xercesc::HandlerBase {
    public:
     void fatalError(const xercesc::SAXParseException& exc) override;
+    const XmlReadStop& Stop() const { return m_stop; }
+
+   private:
+    XmlReadStop m_stop;
   };
 
   XmlFileConfig() = default;
@@ -50,8 +65,11 @@ class XmlFileConfig {
   static void TerminateXmlPlatform();
 
   // Parses `path` with `handler` as document handler. True unless an exception ended the parse; a
-  // well-formedness error is logged at Warn and leaves the elements read before it. Never throws.
-  static bool ParseWithHandler(xercesc::HandlerBase* handler, const std::string& path);
+  // well-formedness error is logged at Warn and leaves the elements read before it. Outside DTDs and
+  // entities are never read (a Warn line names the file and the reference) and entity expansion is bounded.
+  // `stop`, when given, tells whether and where the read ended early. Never throws.
+  static bool ParseWithHandler(xercesc::HandlerBase* handler, const std::string& path,
+                               XmlReadStop* stop = nullptr);
 
   // A new document whose root is "Configuration"; throws CCommandErrorException. Adds one to the count,
   // which SaveDoc takes back, and one held by the document until ReleaseDoc.
@@ -69,7 +87,8 @@ class XmlFileConfig {
   static void SetAttributeOrder(xercesc::DOMElement* element, const char* const* names);
 
   // Parses a file into a DOM tree owned by this object's builder. False with `errorText` set on failure,
-  // including a file that is missing or not well formed. Adds one to the count, which SaveDoc takes back.
+  // including a file that is missing or not well formed. Outside references and entity expansion are
+  // handled as in ParseWithHandler. Adds one to the count, which SaveDoc takes back.
   bool ParseDomFile(const std::string& path, xercesc::DOMDocument*& doc, std::string& errorText);
 
  private:

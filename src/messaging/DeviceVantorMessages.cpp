@@ -311,7 +311,9 @@ void ReadReturnReply(const Message& msg, bool& ret, std::string& errorInfo) {
 void ReadConfigPortsReply(const Message& msg, bool& ret, std::string& errorInfo,
                           std::vector<uint32_t>& invalidPortIds) {
   ReadReturnReply(msg, ret, errorInfo);
-  ReadUint32s(msg.get_member_array(G, "InvalidPortList"), invalidPortIds);
+  invalidPortIds.clear();
+  // A failed reply need not carry the list (the host's connection-lost reply has none).
+  if (ret) ReadUint32s(msg.get_member_array(G, "InvalidPortList"), invalidPortIds);
 }
 
 void ReadCustomizedCommandReply(const Message& msg, bool& ret, std::string& errorInfo, uint16_t& columnCount,

@@ -89,7 +89,9 @@ void CExternalDeviceCommandHelper::SendAsyncMessage(CExternalDeviceSession* sess
     RemovePending(sequence, requestContext);
     delete requestContext;
     EDC_LOG_INFO(ResourceFormatter::Format(RES_SEND_MESSAGE_FAILED, request.get_request_name()));
-    session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_FAILED);
+    session->FailCommand("send message " + request.get_request_name() + " failed: " +
+                         (messenger != nullptr ? ::kel::framework::RpcStatusText(rc)
+                                               : "the session belongs to no external device"));
   }
   EDC_LOG_DEBUG("CExternalDeviceCommandHelper::SendAsyncMessage: End");
 }
@@ -178,11 +180,13 @@ void CExternalDeviceCommandHelper::HandleReply(const PendingRequest& entry, Mess
     what = "unknown exception";
   }
   session = ConvertToType<CExternalDeviceSession>(CHandleRegistry::FindObject(entry.sessionHandle));
-  EDC_LOG_ERROR("CExternalDeviceCommandHelper::OnResponse: cannot handle the reply "
-                << (reply != nullptr ? reply->get_request_name() : std::string()) << " of session "
-                << (session != nullptr ? session->GetName() : std::to_string(entry.sessionHandle)) << ": "
-                << what);
-  if (session != nullptr) session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_FAILED);
+  const std::string why = "cannot handle the reply " +
+                          (reply != nullptr ? reply->get_request_name() : std::string()) + ": " + what;
+  if (session != nullptr) {
+    session->FailCommand(why);
+  } else {
+    EDC_LOG_ERROR("CExternalDeviceCommandHelper::OnResponse: session " << entry.sessionHandle << ": " << why);
+  }
 }
 
 std::vector<uint32_t> CExternalDeviceCommandHelper::GetPendingSequenceNumbers() const {

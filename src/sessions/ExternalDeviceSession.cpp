@@ -1,5 +1,6 @@
 #include "sessions/ExternalDeviceSession.h"
 
+#include <atomic>
 #include <vector>
 
 #include "frame/Logging.h"
@@ -243,6 +244,16 @@ void CExternalDeviceSession::OnNameModified() {
     }
   }
   m_configChanged = true;
+}
+
+void CExternalDeviceSession::FailCommand(const std::string& reason) {
+  static std::atomic<uint64_t> s_failures{0};
+  const bool first = m_commandStatus != CMD_STATUS_FAILED || m_commandFailureOrder == 0;
+  m_commandStatus = CMD_STATUS_FAILED;
+  if (!first) return;
+  m_commandFailure = reason.empty() ? "the Device Vantor gave no reason" : reason;
+  m_commandFailureOrder = s_failures.fetch_add(1, std::memory_order_relaxed) + 1;
+  EDC_LOG_ERROR("Session " << GetName() << " failed: " << m_commandFailure);
 }
 
 void CExternalDeviceSession::SetIsStartedState(bool started) {

@@ -70,8 +70,23 @@ class EDC_API CExternalDeviceSession : public ::kel::framework::CScriptable {
   EDC_PROPERTY_ACCESSORS(SshAuthentication, uint8_t, PROP_SSH_AUTHENTICATION)
   EDC_PROPERTY_ACCESSORS(IsSimulated, bool, PROP_IS_SIMULATED)
 
-  void SetCommandStatus(EnumCommandStatus status) { m_commandStatus = status; }
+  // Any status but failed forgets the reason of an earlier failure.
+  void SetCommandStatus(EnumCommandStatus status) {
+    m_commandStatus = status;
+    if (status != CMD_STATUS_FAILED) {
+      m_commandFailure.clear();
+      m_commandFailureOrder = 0;
+    }
+  }
   EnumCommandStatus GetCommandStatus() const { return m_commandStatus; }
+  // Fails the current request of this session. The first reason since the request was sent is kept, with
+  // its place among all failures of the process, and logged once at Error with the session's name, so no
+  // failure goes without its reason. An empty reason is named as such. Called on the command's task or on
+  // the reply thread under the engine's lock.
+  void FailCommand(const std::string& reason);
+  const std::string& GetCommandFailure() const { return m_commandFailure; }
+  // 0 unless failed; a smaller number failed earlier.
+  uint64_t GetCommandFailureOrder() const { return m_commandFailureOrder; }
 
   // True exactly when SessionStatus is OPENED.
   bool GetIsStarted() const { return GetSessionStatus() == OPENED; }
@@ -106,6 +121,7 @@ class EDC_API CExternalDeviceSession : public ::kel::framework::CScriptable {
   void OnNameModified();
   void SetAutomaticName();
 
+  const std::string& ConfigFailure() const;
   bool SendConfigSessionMessage();
   // Sets IsSimulated when the host's settings say so, and logs the result.
   void ApplySimulatedSetting();
@@ -135,6 +151,8 @@ class EDC_API CExternalDeviceSession : public ::kel::framework::CScriptable {
   bool m_portsChanged = false;
   int32_t m_ignoredDeviceNotifications = 0;
   EnumCommandStatus m_commandStatus = CMD_STATUS_SUCCEEDED;
+  std::string m_commandFailure;
+  uint64_t m_commandFailureOrder = 0;
   std::string m_lastError;
   std::set<EdcSessionDelegate> m_portDelegates;
   std::set<EdcSessionDelegate> m_stateDelegates;

@@ -71,6 +71,11 @@ void ReadReturn(const lynrpc::Message* reply, bool& ret, std::string& errorInfo)
 
 }  // namespace
 
+// A refused send leaves its reason with the engine's failure, a failed reply in m_lastError.
+const std::string& CExternalDeviceSession::ConfigFailure() const {
+  return GetCommandFailure().empty() ? m_lastError : GetCommandFailure();
+}
+
 bool CExternalDeviceSession::Connect() {
   EDC_LOG_DEBUG("CExternalDeviceSession::Connect: Begin.");
   if (GetIsStarted()) return true;
@@ -220,7 +225,7 @@ bool CExternalDeviceSession::SendConfigRequest(const lynrpc::Message& request, C
 
   if (engine->m_isCompleted && GetCommandStatus() == CMD_STATUS_SUCCEEDED) return true;
   if (engine->m_isCompleted)
-    EDC_USER_LOG_WARN(what << subject.GetName() << " failed, error: " << m_lastError);
+    EDC_USER_LOG_WARN(what << subject.GetName() << " failed, error: " << ConfigFailure());
   else
     EDC_USER_LOG_WARN(what << subject.GetName() << " failed, error: time out");
   return false;

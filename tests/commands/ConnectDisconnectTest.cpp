@@ -148,6 +148,35 @@ TEST_F(ConnectDisconnect, DisconnectErrorReplyStillLeavesTheSessionClosed) {
   EXPECT_FALSE(session->GetIsStarted());
 }
 
+TEST_F(ConnectDisconnect, EveryFailedSessionLeavesItsReason) {
+  // Both sessions' sends fail without a reply from the Device Vantor: its connection is gone.
+  CExternalDeviceSession* first = AddSession(AddDevice());
+  CExternalDeviceSession* second = AddSession(AddDevice());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  ASSERT_TRUE(first->Connect());
+  ASSERT_TRUE(second->Connect());
+  m_sim.stop();
+
+  auto* disconnect = NewCommand<CExternalDeviceSessionDisconnectCommand>();
+  disconnect->SetWaitTime(5);
+  EXPECT_FALSE(disconnect->Execute(false));
+  EXPECT_EQ(disconnect->GetPassFailState(), 2);
+  CExternalDeviceSession* firstFailed =
+      first->GetCommandFailureOrder() < second->GetCommandFailureOrder() ? first : second;
+  EXPECT_EQ(disconnect->GetErrorText(),
+            " Session " + firstFailed->GetName() + " got error:" + firstFailed->GetCommandFailure());
+  for (CExternalDeviceSession* session : {first, second}) {
+    EXPECT_EQ(session->GetCommandStatus(), CExternalDeviceSession::CMD_STATUS_FAILED);
+    EXPECT_NE(session->GetCommandFailure().find("Dut_1.StopSession"), std::string::npos)
+        << session->GetCommandFailure();
+    auto line = m_log.Find("Session " + session->GetName() + " failed: " + session->GetCommandFailure());
+    ASSERT_TRUE(line.has_value()) << session->GetName();
+    EXPECT_EQ(line->level, ::kel::framework::LogLevel::Error);
+    EXPECT_FALSE(session->GetIsStarted());
+  }
+}
+
 TEST_F(ConnectDisconnect, DisconnectTimesOutAgainstASlowVantor) {
   CExternalDeviceSession* session = AddSession(AddDevice());
   ASSERT_NE(session, nullptr);

@@ -257,16 +257,18 @@ TEST_F(CustomCommandRun, UnmappedTypeStopsTheRunAndTheEarlierRequestsLateReplyRe
   rpcLog->ResetLevel();
 }
 
-TEST_F(CustomCommandRun, TheLastReplyHandledDecidesTheErrorTextWhileAnyFailureFailsTheRun) {
+TEST_F(CustomCommandRun, AnyFailureFailsTheRunWithAReason) {
+  // The last reply handled decides the collected text; when a later success emptied it, the first failed
+  // session's reason stands in.
   struct Case {
     const char* name;
     bool failFirst;
-    const char* errorText;
   };
   const Case cases[] = {
-      {"failed reply before the successful one", true, ""},
-      {"successful reply before the failed one", false, "device said no"},
+      {"failed reply before the successful one", true},
+      {"successful reply before the failed one", false},
   };
+  ::kel::framework::CLogRecorder log;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CExternalDeviceSession* good = AddSession("TypeA");
@@ -288,7 +290,9 @@ TEST_F(CustomCommandRun, TheLastReplyHandledDecidesTheErrorTextWhileAnyFailureFa
     ASSERT_NE(command, nullptr);
     EXPECT_TRUE(command->IsFailed());
     EXPECT_EQ(command->GetPassFailState(), kFailed);
-    EXPECT_EQ(command->GetErrorText(), c.errorText);
+    EXPECT_EQ(command->GetErrorText(),
+              c.failFirst ? " Session " + bad->GetName() + " got error:device said no" : "device said no");
+    EXPECT_TRUE(log.Contains("Session " + bad->GetName() + " failed: device said no"));
     EXPECT_EQ(good->GetCommandStatus(), CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
     EXPECT_EQ(bad->GetCommandStatus(), CExternalDeviceSession::CMD_STATUS_FAILED);
     auto* r = dynamic_cast<CExternalDeviceCustom1CommandResults*>(

@@ -361,3 +361,69 @@ TEST_F(MappingFilesTest, SaveRefusesTextThatCouldNotBeReadBack) {
   EXPECT_EQ(status, "An error occurred creating the document");
   EXPECT_EQ(AliasFile(), before);
 }
+
+TEST_F(MappingFilesTest, SaveLeavesAPartlyReadFileAsItIs) {
+  AddFixedTestCases();
+  AddTestCase("Lab1/ping.vxtc");
+  AddTestCase("Lab2/ping.vxtc");
+  WriteAliasFile("  <CustomizedCommand type=\"CUSTOM1\" alias=\"first\"/>\n");
+  // Line 4 has an attribute without quotes: CUSTOM1 is read, CUSTOM2 and CUSTOM3 are not.
+  WriteCommandMap("Lab1",
+                  "  <Command type=\"CUSTOM1\" template=\"./ping.vxtc\"/>\n"
+                  "  <Command type=\"CUSTOM2\" template=./ping.vxtc/>\n"
+                  "  <Command type=\"CUSTOM3\" template=\"./ping.vxtc\"/>\n");
+  WriteCommandMap("Lab2", "  <Command type=\"CUSTOM1\" template=\"./ping.vxtc\"/>\n");
+  const std::string lab1Before = MapFile("Lab1");
+  const std::string lab2Before = MapFile("Lab2");
+  CreateProject();
+  EXPECT_EQ(Opt::GetCommandConfig("Lab1", Opt::CUSTOM3)->GetTestCaseFileName(), "");
+  dynamic_cast<CExternalDeviceCommandAliasConfig*>(Opt::GetCommandAliasObject(Opt::CUSTOM1))
+      ->SetAlias("renamed");
+  Opt::GetCommandConfig("Lab2", Opt::CUSTOM2)->SetLastWriteTime(42);
+
+  std::string status;
+  EXPECT_FALSE(RunSave(&status));
+  const std::string text = TypeFolder("Lab1") +
+                           "/CommandMap.xml was read only up to line 4 (attribute value expected); the save "
+                           "leaves it as it is";
+  EXPECT_EQ(status, text);
+  auto warn = log.Find(text);
+  ASSERT_TRUE(warn.has_value());
+  EXPECT_EQ(warn->level, LogLevel::Warn);
+  EXPECT_EQ(MapFile("Lab1"), lab1Before);
+  // The other files are written.
+  EXPECT_NE(MapFile("Lab2"), lab2Before);
+  EXPECT_NE(MapFile("Lab2").find("type=\"CUSTOM2\" template=\"./\" sessionType=\"0\" lastWriteTime=\"42\""),
+            std::string::npos);
+  EXPECT_NE(AliasFile().find("alias=\"renamed\""), std::string::npos);
+
+  // Once the file reads whole again, it is saved again.
+  WriteCommandMap("Lab1", "  <Command type=\"CUSTOM1\" template=\"./ping.vxtc\"/>\n");
+  CExternalDeviceSaveCommandMappingCommand::ReadCmdMapFromFile();
+  EXPECT_TRUE(RunSave());
+  EXPECT_NE(MapFile("Lab1").find("lastWriteTime"), std::string::npos);
+}
+
+TEST_F(MappingFilesTest, AnOutsideDtdCannotPutAFileIntoTheLibrary) {
+  const std::string secret = data.Write("secret.txt", "TOPSECRET");
+  const std::string dtd = data.Write("outside.dtd", "<!ENTITY % file SYSTEM \"file://" + secret +
+                                                        "\">\n<!ENTITY % wrap \"<!ENTITY leak '%file;'>\">\n"
+                                                        "%wrap;\n");
+  data.Write("Templates/ExternalDevice/Quorvel/test_cases/CommandAliasConfig.xml",
+             "<?xml version=\"1.0\"?>\n<!DOCTYPE Configuration SYSTEM \"file://" + dtd +
+                 "\">\n<Configuration>\n  <CustomizedCommand type=\"CUSTOM1\" alias=\"&leak;\"/>\n"
+                 "  <CustomizedCommand type=\"CUSTOM2\" alias=\"second\"/>\n</Configuration>\n");
+  const std::string before = AliasFile();
+  CreateProject();
+  EXPECT_EQ(Opt::GetCommandAlias(Opt::CUSTOM1), "");
+  EXPECT_EQ(Opt::GetCommandAlias(Opt::CUSTOM2), "");
+  const std::string aliasFile = TestCaseRoot() + "/CommandAliasConfig.xml";
+  EXPECT_TRUE(log.Contains(aliasFile + ": the outside DTD or entity 'file://" + dtd + "' is not read"));
+  // Not read, so not written over either.
+  std::string status;
+  EXPECT_FALSE(RunSave(&status));
+  EXPECT_EQ(status, aliasFile + " was read only (unable to open DTD document 'file://" + dtd +
+                        "'); the save leaves it as it is");
+  EXPECT_EQ(AliasFile(), before);
+  EXPECT_EQ(AliasFile().find("TOPSECRET"), std::string::npos);
+}

@@ -59,7 +59,11 @@ TEST_F(XmlFileConfigTest, UnclosedElementDeliversEarlierElementsAndWarns) {
                 "<Configuration>\n<Command type=\"GET_ALLPORTS\" template=\"./a.vxtc\"/>\n"
                 "<Command type=\"RESET\">\n</Configuration>\n");
   RecordingHandler handler;
-  EXPECT_TRUE(XmlFileConfig::ParseWithHandler(&handler, path));
+  XmlReadStop stop;
+  EXPECT_TRUE(XmlFileConfig::ParseWithHandler(&handler, path, &stop));
+  EXPECT_TRUE(stop.stopped);
+  EXPECT_EQ(stop.line, 4u);
+  EXPECT_EQ(stop.reason, "expected end of tag 'Command'");
   ASSERT_EQ(handler.elements.size(), 3u);
   EXPECT_EQ(handler.elements[0].name, "Configuration");
   EXPECT_EQ(handler.elements[1].name, "Command");
@@ -184,4 +188,101 @@ TEST_F(XmlFileConfigTest, ParseDomFileFailsOnBrokenOrMissingFile) {
     XmlFileConfig::TerminateXmlPlatform();
   }
   EXPECT_TRUE(log.Records().empty());
+}
+
+namespace {
+
+// An outside DTD that turns a local file into an internal entity, the usual way to get a file's text
+// into an attribute.
+struct OutsideDtd {
+  explicit OutsideDtd(const TempDir& dir)
+      : secret(dir.Write("secret.txt", "TOPSECRET")),
+        dtd(dir.Write("outside.dtd", "<!ENTITY % file SYSTEM \"file://" + secret +
+                                         "\">\n<!ENTITY % wrap \"<!ENTITY leak '%file;'>\">\n%wrap;\n")) {}
+  std::string Doctype(const std::string& root) const {
+    return "<?xml version=\"1.0\"?>\n<!DOCTYPE " + root + " SYSTEM \"file://" + dtd + "\">\n";
+  }
+  std::string secret;
+  std::string dtd;
+};
+
+// Nine levels of ten references each: a thousand million expansions from a file of one kilobyte.
+std::string NestedEntities(const std::string& body) {
+  std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE Configuration [\n<!ENTITY a0 \"lol\">\n";
+  for (int i = 1; i < 10; ++i) {
+    text += "<!ENTITY a" + std::to_string(i) + " \"";
+    for (int j = 0; j < 10; ++j) text += "&a" + std::to_string(i - 1) + ";";
+    text += "\">\n";
+  }
+  return text + "]>\n" + body;
+}
+
+}  // namespace
+
+TEST_F(XmlFileConfigTest, OutsideDtdAndEntitiesAreNotRead) {
+  // A reference that cannot be opened ends the read as a missing file does; nothing of it is delivered.
+  const OutsideDtd outside(dir);
+  const std::string path = dir.Write(
+      "CommandAliasConfig.xml",
+      outside.Doctype("Configuration") +
+          "<Configuration>\n<CustomizedCommand type=\"CUSTOM1\" alias=\"&leak;\"/>\n</Configuration>\n");
+  RecordingHandler handler;
+  XmlReadStop stop;
+  EXPECT_FALSE(XmlFileConfig::ParseWithHandler(&handler, path, &stop));
+  EXPECT_TRUE(handler.elements.empty());
+  EXPECT_TRUE(stop.stopped);
+  EXPECT_EQ(stop.reason, "unable to open DTD document 'file://" + outside.dtd + "'");
+  auto warn = log.Find(path + ": the outside DTD or entity 'file://" + outside.dtd + "' is not read");
+  ASSERT_TRUE(warn.has_value());
+  EXPECT_EQ(warn->level, LogLevel::Warn);
+
+  // An outside entity declared in the document itself, in element text; the ordinary file beside it
+  // reads as before.
+  const std::string inner =
+      dir.Write("inner.xml", "<?xml version=\"1.0\"?>\n<!DOCTYPE Profile [<!ENTITY leak SYSTEM \"file://" +
+                                 outside.secret + "\">]>\n<Profile><Prompt>&leak;</Prompt></Profile>\n");
+  const std::string plain =
+      dir.Write("plain.xml", "<Profile a=\"x &amp; y\"><Prompt>&lt;ok&gt;</Prompt></Profile>\n");
+  XmlFileConfig config;
+  DOMDocument* doc = nullptr;
+  std::string error;
+  EXPECT_FALSE(config.ParseDomFile(inner, doc, error));
+  EXPECT_EQ(error.find("TOPSECRET"), std::string::npos);
+  EXPECT_TRUE(
+      log.Contains(inner + ": the outside DTD or entity 'file://" + outside.secret + "' is not read"));
+  XmlFileConfig::TerminateXmlPlatform();
+  XmlFileConfig other;
+  ASSERT_TRUE(other.ParseDomFile(plain, doc, error)) << error;
+  EXPECT_EQ(XmlToString(doc->getDocumentElement()->getAttribute(XmlCh("a"))), "x & y");
+  EXPECT_EQ(XmlToString(doc->getDocumentElement()->getTextContent()), "<ok>");
+  XmlFileConfig::TerminateXmlPlatform();
+}
+
+TEST_F(XmlFileConfigTest, NestedEntitiesStopAtTheExpansionBound) {
+  const std::string path = dir.Write(
+      "CommandMap.xml", NestedEntities("<Configuration>\n<Command type=\"RESET\"/>\n"
+                                       "<Command type=\"CUSTOM1\" template=\"&a9;\"/>\n</Configuration>\n"));
+  RecordingHandler handler;
+  XmlReadStop stop;
+  EXPECT_TRUE(XmlFileConfig::ParseWithHandler(&handler, path, &stop));
+  // What came before the expansion stands; the element that needs it does not arrive.
+  ASSERT_EQ(handler.elements.size(), 2u);
+  EXPECT_EQ(handler.elements[1].attrs[0].second, "RESET");
+  EXPECT_TRUE(stop.stopped);
+  EXPECT_EQ(stop.line, 16u);
+  const std::string bound = path + ": more than " + std::to_string(kXmlEntityExpansionLimit) +
+                            " entity references to expand; the file is read only up to there";
+  auto warn = log.Find(bound);
+  ASSERT_TRUE(warn.has_value());
+  EXPECT_EQ(warn->level, LogLevel::Warn);
+
+  const std::string profile = dir.Write("p.vxsp", NestedEntities("<Profile>&a9;</Profile>\n"));
+  XmlFileConfig config;
+  DOMDocument* doc = nullptr;
+  std::string error;
+  EXPECT_FALSE(config.ParseDomFile(profile, doc, error));
+  EXPECT_EQ(error.rfind("\nError during parsing: '" + profile, 0), 0u) << error;
+  EXPECT_TRUE(log.Contains(profile + ": more than " + std::to_string(kXmlEntityExpansionLimit) +
+                           " entity references to expand; the file is read only up to there"));
+  XmlFileConfig::TerminateXmlPlatform();
 }

@@ -121,8 +121,15 @@ TEST(CatalogueTest, ReplyReadersClearTheirOutputs) {
   EXPECT_EQ(columns, 2);
   EXPECT_EQ(result, (std::vector<std::string>{"1.5", "up"}));
 
+  // A failed reply's list is not looked at.
   std::vector<uint32_t> invalidIds = {1, 2, 3};
   ReadConfigPortsReply(reply, ret, info, invalidIds);
+  EXPECT_TRUE(invalidIds.empty());
+  Message passed;
+  passed.add_member(1, "Return", true);
+  passed.add_member(1, "ErrorInfo", "");
+  passed.add_member(1, "InvalidPortList", *invalid);
+  ReadConfigPortsReply(passed, ret, info, invalidIds);
   EXPECT_EQ(invalidIds, (std::vector<uint32_t>{77}));
 
   std::vector<std::string> ports = {"x", "y"}, statuses = {"z"};
@@ -156,7 +163,14 @@ TEST(CatalogueTest, AMissingOrMistypedMemberIsTheLibrarysException) {
   noList.add_member(1, "Return", true);
   noList.add_member(1, "ErrorInfo", "");
   EXPECT_THROW(ReadConfigPortsReply(noList, ret, info, invalid), lynrpc::Tm_exception);
-  EXPECT_EQ(invalid, (std::vector<uint32_t>{5}));
+  EXPECT_EQ(invalid, (std::vector<uint32_t>{}));
+  // A failed one without the list gives its ErrorInfo.
+  Message lost;
+  lost.add_member(1, "Return", false);
+  lost.add_member(1, "ErrorInfo", "connection to dut was lost: reset");
+  ReadConfigPortsReply(lost, ret, info, invalid);
+  EXPECT_FALSE(ret);
+  EXPECT_EQ(info, "connection to dut was lost: reset");
 }
 
 Tm_struct* CpuEntry(uint64_t id) {

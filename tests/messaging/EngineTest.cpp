@@ -38,6 +38,14 @@ TEST_F(EngineTest, RefusedSendsFailTheirSessionsAndDoNotWait) {
 
   EXPECT_EQ(unconnected->GetCommandStatus(), Session::CMD_STATUS_FAILED);
   EXPECT_EQ(orphan->GetCommandStatus(), Session::CMD_STATUS_FAILED);
+  // Each refusal keeps its reason, in one Error line naming the session.
+  EXPECT_EQ(unconnected->GetCommandFailure(),
+            "send message Dut_1.CustomizedCommand failed: the messenger is not connected");
+  EXPECT_EQ(orphan->GetCommandFailure(),
+            "send message Dut_1.StartSession failed: the session belongs to no external device");
+  EXPECT_EQ(Count("Session unconnected failed: send message Dut_1.CustomizedCommand failed: the messenger is "
+                  "not connected"),
+            1u);
   EXPECT_TRUE(engine->GetPendingSequenceNumbers().empty());
   EXPECT_EQ(Count("send message Dut_1.CustomizedCommand failed "), 1u);
   EXPECT_EQ(Count("send message Dut_1.StartSession failed "), 1u);
@@ -213,7 +221,8 @@ TEST_F(EngineTest, AnUnreadableReplyFailsItsSessionAndTheWaitCompletes) {
   EXPECT_EQ(replies.Sessions().size(), 2u);
   EXPECT_EQ(good->GetCommandStatus(), Session::CMD_STATUS_SUCCEEDED);
   EXPECT_EQ(bad->GetCommandStatus(), Session::CMD_STATUS_FAILED);
-  auto line = m_log.FindContaining("cannot handle the reply Dut_1.CustomizedCommand of session bad: ");
+  EXPECT_EQ(bad->GetCommandFailure().rfind("cannot handle the reply Dut_1.CustomizedCommand: ", 0), 0u);
+  auto line = m_log.FindContaining("Session bad failed: cannot handle the reply Dut_1.CustomizedCommand: ");
   ASSERT_TRUE(line.has_value());
   EXPECT_EQ(line->level, LogLevel::Error);
   EXPECT_NE(line->text.find("InvalidPortList"), std::string::npos) << line->text;

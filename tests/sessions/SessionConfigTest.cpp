@@ -255,18 +255,31 @@ TEST_F(SessionConfig, FailedSessionConfigurationIsRetriedWithThePortsAtTheNextAp
   EXPECT_EQ(session->GetLastError(), "");
 }
 
-TEST_F(SessionConfig, FailedPortConfigurationIsReported) {
-  m_sim.loadScenarioText(
-      "rules:\n  - request: Dut_1.ConfigPorts\n    Return: false\n    ErrorInfo: \"no ports\"\n");
-  CExternalDevice* device = AddDevice();
-  device->SetName("dut-a");
-  CExternalDeviceSession* session = AddSession(device);
-  ASSERT_NE(session, nullptr);
-  device->SetPortsInfo({"ge-0/0/1"}, {});
-  AssistantOf(device)->OnApply();
-  EXPECT_TRUE(m_log.Contains("Config external device port on external device dut-a failed, error: no ports",
-                             "user.Device.configurator"));
-  EXPECT_FALSE(session->IsPortsChanged());
+TEST_F(SessionConfig, FailedPortConfigurationIsReportedWithItsReason) {
+  // The host's connection-lost reply has Return and ErrorInfo only; its list is not looked for.
+  const struct {
+    const char* rule;
+    const char* reason;
+  } cases[] = {
+      {"    Return: false\n    ErrorInfo: \"no ports\"\n", "no ports"},
+      {"    dropConnection: true\n", "was lost"},
+  };
+  for (const auto& c : cases) {
+    m_sim.loadScenarioText(std::string("rules:\n  - request: Dut_1.ConfigPorts\n") + c.rule);
+    CExternalDevice* device = AddDevice();
+    device->SetName("dut-a");
+    CExternalDeviceSession* session = AddSession(device);
+    ASSERT_NE(session, nullptr);
+    device->SetPortsInfo({"ge-0/0/1"}, {});
+    AssistantOf(device)->OnApply();
+    auto warn = m_log.FindContaining("Config external device port on external device dut-a failed, error: ");
+    ASSERT_TRUE(warn.has_value()) << c.rule;
+    EXPECT_NE(warn->text.find(c.reason), std::string::npos) << warn->text;
+    EXPECT_EQ(warn->text.find("InvalidPortList"), std::string::npos) << warn->text;
+    EXPECT_FALSE(session->IsPortsChanged());
+    m_log.Clear();
+    device->MarkDelete();
+  }
 }
 
 TEST_F(SessionConfig, ConnectOpensAClosedSessionAndLeavesAnOpenOneAlone) {

@@ -35,6 +35,9 @@ enum RpcStatus : uint16_t {
   RPC_REFUSED = 7           // the Device Vantor answered a subscription request with an error
 };
 
+// What an RpcStatus means, in the words of the manager's error replies.
+const char* RpcStatusText(int status);
+
 // Reply and notification delegates: (status, message, context). The message is owned by the manager and
 // valid only during the call. A default-constructed (null) delegate means no reply is awaited.
 using ResponseDelegate = Delegate<void(uint16_t, lynrpc::Message*, void*)>;
