@@ -56,3 +56,20 @@ find_library(EDC_TCL_LIBRARY NAMES tcl8.6 PATHS /usr/lib/x86_64-linux-gnu /usr/l
 edc_require(EDC_TCL_LIBRARY "tcl8.6-dev libtcl8.6")
 find_program(EDC_TCLSH NAMES tclsh8.6 tclsh)
 edc_require(EDC_TCLSH tcl8.6)
+
+find_package(CURL QUIET)
+edc_require(CURL_FOUND libcurl4-openssl-dev)
+
+find_package(OpenSSL QUIET COMPONENTS Crypto)
+edc_require(OpenSSL_FOUND libssl-dev)
+
+# The file servers the load and write configuration commands start (tools/file-servers) run on the
+# system's Python with pyftpdlib and on tftpd-hpa's in.tftpd.
+find_program(EDC_IN_TFTPD NAMES in.tftpd PATHS /usr/sbin /sbin)
+edc_require(EDC_IN_TFTPD tftpd-hpa)
+execute_process(COMMAND /usr/bin/python3 -c "import pyftpdlib" RESULT_VARIABLE edc_pyftpdlib_status
+                OUTPUT_QUIET ERROR_QUIET)
+if(edc_pyftpdlib_status EQUAL 0)
+  set(EDC_PYFTPDLIB_FOUND TRUE)
+endif()
+edc_require(EDC_PYFTPDLIB_FOUND python3-pyftpdlib)

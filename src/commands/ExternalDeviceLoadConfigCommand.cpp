@@ -1,6 +1,8 @@
 #include "commands/ExternalDeviceLoadConfigCommand.h"
 
 #include "commands/CommandPropertyTags.h"
+#include "messaging/DeviceVantorMessages.h"
+#include "options/ExternalDeviceOption.h"
 
 namespace kel {
 namespace configurator {
@@ -37,6 +39,18 @@ const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, {}, kClassAt
 }  // namespace
 
 EDC_DEFINE_META_CLASS(CExternalDeviceLoadConfigCommand, CExternalDevicePassFailCommand, kClassTable)
+
+CExternalDeviceLoadConfigCommand::CExternalDeviceLoadConfigCommand()
+    : CExternalDeviceConfigFileCommand(
+          {CExternalDeviceOption::LOAD_CONFIG, PROP_SESSION, PROP_SOURCE_FILE_NAME, PROP_WAIT_TIME,
+           " The source file name shouldn't be empty.", "ExternalDeviceLoadConfigCommand.cpp"}) {}
+
+void CExternalDeviceLoadConfigCommand::BuildRequest(lynrpc::Message& request, uint32_t sessionId,
+                                                    const std::string& testCase,
+                                                    const std::string& ipAddr) const {
+  BuildLoadConfigMessage(request, sessionId, testCase, CExternalDeviceOption::LOCALHOST, ipAddr,
+                         GetSourceFileName(), GetActiveImmediately(), GetWaitTime());
+}
 
 }  // namespace configurator
 }  // namespace kel

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "commands/ExternalDevicePassFailCommand.h"
+#include "commands/ExternalDeviceConfigFileCommand.h"
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
@@ -12,7 +12,7 @@
 namespace kel {
 namespace configurator {
 
-class EDC_API CExternalDeviceLoadConfigCommand : public CExternalDevicePassFailCommand {
+class EDC_API CExternalDeviceLoadConfigCommand : public CExternalDeviceConfigFileCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -22,13 +22,17 @@ class EDC_API CExternalDeviceLoadConfigCommand : public CExternalDevicePassFailC
   static constexpr ::kel::framework::PropId PROP_ACTIVE_IMMEDIATELY = 0x31021006;
   static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x31021007;
 
-  CExternalDeviceLoadConfigCommand() = default;
+  CExternalDeviceLoadConfigCommand();
   ~CExternalDeviceLoadConfigCommand() override = default;
 
   EDC_PROPERTY_ACCESSORS(Session, ::kel::framework::StcHandle, PROP_SESSION)
   EDC_PROPERTY_ACCESSORS(SourceFileName, std::string, PROP_SOURCE_FILE_NAME)
   EDC_PROPERTY_ACCESSORS(ActiveImmediately, bool, PROP_ACTIVE_IMMEDIATELY)
   EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
+
+ private:
+  void BuildRequest(lynrpc::Message& request, uint32_t sessionId, const std::string& testCase,
+                    const std::string& ipAddr) const override;
 };
 
 }  // namespace configurator

@@ -1,5 +1,6 @@
 #include "commands/ExternalDevicePassFailCommand.h"
 
+#include <exception>
 #include <memory>
 
 #include "frame/Logging.h"
@@ -9,6 +10,7 @@
 #include "kelhost/Project.h"
 #include "kelhost/ScriptableLocator.h"
 #include "kelhost/TaskManager.h"
+#include "messaging/DeviceVantorMessages.h"
 #include "messaging/ExternalDeviceCommandHelper.h"
 #include "sessions/ExternalDeviceSession.h"
 
@@ -134,6 +136,27 @@ void CExternalDevicePassFailCommand::CheckCmdResult(const ExternalDeviceSessionS
             : " Session " + firstFailed->GetName() + " got error:" + firstFailed->GetCommandFailure());
   }
   if (!sessions.empty()) SetPassFailState(PASS_FAIL_STATE_PASSED);
+}
+
+void CExternalDevicePassFailCommand::RecordReturnReply(CExternalDeviceSession* session,
+                                                       lynrpc::Message* reply) {
+  if (session == nullptr) return;
+  bool ok = false;
+  std::string errorInfo;
+  try {
+    if (reply == nullptr) throw ::kel::framework::CKelRunTimeError("no reply message");
+    ReadReturnReply(*reply, ok, errorInfo);
+  } catch (const std::exception& e) {
+    ok = false;
+    errorInfo = std::string("Malformed reply from the Device Vantor: ") + e.what();
+  }
+  if (ok) {
+    SetStatus("Command Successful");
+    session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
+  } else {
+    m_commandErrorText += " Session " + session->GetName() + " got error:" + errorInfo;
+    session->FailCommand(errorInfo);
+  }
 }
 
 bool CExternalDevicePassFailCommand::RunForEachSession(

@@ -61,6 +61,10 @@ class EDC_API CExternalDevicePassFailCommand : public ::kel::framework::CPassFai
   void CheckCmdResult(const ExternalDeviceSessionSet& sessions, bool& completed,
                       const std::string& errorText);
 
+  // The reply handler of the commands whose reply carries only Return and ErrorInfo: "Command Successful"
+  // and a succeeded session, or the reply's error appended to the error text and a failed session.
+  void RecordReturnReply(CExternalDeviceSession* session, lynrpc::Message* reply);
+
   // Where a run logs its end: before the check, so also for a failed run, or after it, so only for a
   // passed one.
   enum class EndLog { BeforeCheck, AfterCheck };

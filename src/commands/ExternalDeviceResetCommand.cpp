@@ -1,7 +1,5 @@
 #include "commands/ExternalDeviceResetCommand.h"
 
-#include <exception>
-
 #include "commands/CommandPropertyTags.h"
 #include "frame/PluginResources.h"
 #include "kelhost/Exceptions.h"
@@ -97,23 +95,7 @@ bool CExternalDeviceResetCommand::DoPassFailRun() {
 void CExternalDeviceResetCommand::OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply,
                                                 void* context) {
   (void)context;
-  if (session == nullptr) return;
-  bool ok = false;
-  std::string errorInfo;
-  try {
-    if (reply == nullptr) throw ::kel::framework::CKelRunTimeError("no reply message");
-    ReadReturnReply(*reply, ok, errorInfo);
-  } catch (const std::exception& e) {
-    ok = false;
-    errorInfo = std::string("Malformed reply from the Device Vantor: ") + e.what();
-  }
-  if (ok) {
-    SetStatus("Command Successful");
-    session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
-  } else {
-    m_commandErrorText += " Session " + session->GetName() + " got error:" + errorInfo;
-    session->FailCommand(errorInfo);
-  }
+  RecordReturnReply(session, reply);
 }
 
 }  // namespace configurator

@@ -80,18 +80,7 @@ void CExternalDeviceSessionDisconnectCommand::OnMsgResponse(CExternalDeviceSessi
                                                             lynrpc::Message* reply, void* context) {
   (void)context;
   EDC_LOG_DEBUG(GetName() << "::OnMsgResponse: Begin.");
-  if (session != nullptr && reply != nullptr) {
-    bool ret = false;
-    std::string errorInfo;
-    ReadReturnReply(*reply, ret, errorInfo);
-    if (ret) {
-      SetStatus("Command Successful");
-      session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
-    } else {
-      m_commandErrorText += " Session " + session->GetName() + " got error:" + errorInfo;
-      session->FailCommand(errorInfo);
-    }
-  }
+  if (reply != nullptr) RecordReturnReply(session, reply);
   EDC_LOG_DEBUG(GetName() << "::OnMsgResponse: End.");
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "commands/ExternalDevicePassFailCommand.h"
+#include "commands/ExternalDeviceConfigFileCommand.h"
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
@@ -12,7 +12,7 @@
 namespace kel {
 namespace configurator {
 
-class EDC_API CExternalDeviceWriteConfigCommand : public CExternalDevicePassFailCommand {
+class EDC_API CExternalDeviceWriteConfigCommand : public CExternalDeviceConfigFileCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -21,12 +21,16 @@ class EDC_API CExternalDeviceWriteConfigCommand : public CExternalDevicePassFail
   static constexpr ::kel::framework::PropId PROP_FILE_NAME_TO_SAVE = 0x31022005;
   static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x31022006;
 
-  CExternalDeviceWriteConfigCommand() = default;
+  CExternalDeviceWriteConfigCommand();
   ~CExternalDeviceWriteConfigCommand() override = default;
 
   EDC_PROPERTY_ACCESSORS(Session, ::kel::framework::StcHandle, PROP_SESSION)
   EDC_PROPERTY_ACCESSORS(FileNameToSave, std::string, PROP_FILE_NAME_TO_SAVE)
   EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
+
+ private:
+  void BuildRequest(lynrpc::Message& request, uint32_t sessionId, const std::string& testCase,
+                    const std::string& ipAddr) const override;
 };
 
 }  // namespace configurator

@@ -1,11 +1,10 @@
 #include "options/ExternalDeviceOption.h"
 
 #include <ace/INET_Addr.h>
-#include <ace/Process.h>
 #include <ace/Sock_Connect.h>
-#include <ace/Time_Value.h>
+#include <arpa/inet.h>
 
-#include <cerrno>
+#include <chrono>
 
 #include "frame/Logging.h"
 #include "kelhost/Environment.h"
@@ -24,6 +23,7 @@
 #include "library/ExternalDeviceSaveCommandMappingCommand.h"
 #include "library/ExternalDeviceTypeConfig.h"
 #include "library/TemplateLibrary.h"
+#include "options/ProcessRunner.h"
 #include "options/SettingsFileWriter.h"
 #include "options/TclInterp.h"
 #include "sessions/ExternalDeviceSession.h"
@@ -138,6 +138,8 @@ constexpr const char kTemplateWorkspace[] = "/Templates/ExternalDevice";
 constexpr const char kTestCaseRoot[] = "/Templates/ExternalDevice/Quorvel/test_cases";
 constexpr const char kSessionProfileFolder[] = "/Quorvel/session_profiles";
 constexpr const char kScriptLibrary[] = "/Templates/ExternalDevice/EDCScript";
+// How long RunCommand lets a program run.
+constexpr int kRunCommandBoundSec = 10;
 constexpr const char kDefaultVantorFolder[] = "../../Quorvel Device Vantor";
 constexpr const char kVantorApplication[] = "Vexor.exe";
 
@@ -313,25 +315,15 @@ Tcl_Interp* CExternalDeviceOption::GetTclInterp(std::string& message) {
 }
 
 bool CExternalDeviceOption::RunCommand(const std::string& commandLine) {
-  ACE_Process_Options processOptions(true, 1024, 16384, 512);
-  processOptions.command_line("%s", commandLine.c_str());
   ACE_Process process;
-  errno = 0;
-  if (process.spawn(processOptions) == ACE_INVALID_PID) {
-    const int error = errno;
+  int error = 0;
+  if (SpawnCommandLine(process, commandLine, error) == ACE_INVALID_PID) {
     EDC_LOG_WARN("Failed to start the command " << commandLine << "; error: " << error);
     return false;
   }
-  pid_t ended = 0;
-  {
-    // Other tasks go on while this one waits.
-    ::kel::framework::CCtmReverseLock unhold;
-    ended = process.wait(ACE_Time_Value(10));
-  }
-  if (ended != 0) return true;
+  if (WaitForExit(process, std::chrono::seconds(kRunCommandBoundSec))) return true;
   EDC_LOG_WARN("Command " << commandLine << " still running after timeout; terminating it now.");
-  process.terminate();
-  process.wait();
+  TerminateAndReap(process);
   return false;
 }
 
@@ -454,8 +446,10 @@ std::string CExternalDeviceOption::ChooseLocalAddress(const std::vector<std::str
                                                       const std::string& previous) {
   for (auto it = addresses.rbegin(); it != addresses.rend(); ++it) {
     const std::string ip = it->substr(0, it->find(':'));
-    const std::size_t dot = ip.rfind('.');
-    const std::string last = dot == std::string::npos ? ip : ip.substr(dot + 1);
+    // The rule is written for IPv4 text; an IPv6 text would give a wrong address such as "fe80".
+    in_addr parsed{};
+    if (inet_pton(AF_INET, ip.c_str(), &parsed) != 1) continue;
+    const std::string last = ip.substr(ip.rfind('.') + 1);
     if (ip != "127.0.0.1" && last != "1") return ip;
   }
   return previous;
@@ -467,8 +461,6 @@ std::string CExternalDeviceOption::GetLocaHostIPAddress() {
   std::vector<std::string> texts;
   if (ACE::get_ip_interfaces(count, addrs) == 0) {
     for (size_t i = 0; i < count; ++i) {
-      // The rule is written for IPv4 text; other families are passed over.
-      if (addrs[i].get_type() != AF_INET) continue;
       char buffer[31] = {0};
       if (addrs[i].addr_to_string(buffer, 30) == 0) texts.emplace_back(buffer);
     }

@@ -98,7 +98,7 @@ class EDC_API CExternalDeviceOption : public ::kel::framework::CScriptable, publ
   // The local IPv4 address sent to the Device Vantor: the last interface address that is neither loopback
   // nor ending in ".1"; the previous choice ("0.0.0.0" at first) when none qualifies.
   static std::string GetLocaHostIPAddress();
-  // The choosing rule over "address:port" texts in interface order.
+  // The choosing rule over "address:port" texts in interface order; texts that are not IPv4 are passed over.
   static std::string ChooseLocalAddress(const std::vector<std::string>& addresses,
                                         const std::string& previous);
 

@@ -49,8 +49,8 @@ struct HostResult {
   }
   std::vector<nlohmann::json> Requests(const std::string& name) const {
     std::vector<nlohmann::json> found;
-    for (const auto& r : recording)
-      if (r["request"] == name) found.push_back(r);
+    for (const auto& r : recording)  // transfer lines have no request name
+      if (r.contains("request") && r["request"] == name) found.push_back(r);
     return found;
   }
 };

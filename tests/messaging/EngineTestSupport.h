@@ -50,7 +50,10 @@ constexpr const char kLateCase[] = "/lib/dut/late.vxtc";
 constexpr uint32_t kLateReplyMs = 1500;
 
 inline std::string Scenario() {
+  // The catalogue's IpAddr is no file server of this machine; the device moves no file here.
   return "rules:\n"
+         "  - request: \"Dut_1.*Config\"\n"
+         "    transfer: none\n"
          "  - request: Dut_1.CustomizedCommand\n"
          "    testCase: \"*silent.vxtc\"\n"
          "    noReply: true\n"

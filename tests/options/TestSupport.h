@@ -1,6 +1,6 @@
 #pragma once
-// Small helpers shared by the options and library suites: scoped environment variables, a Tcl
-// installation and the test packages, and Debug logging for a scope.
+// Small helpers shared by the options and library suites: a Tcl installation and the test packages, and Debug
+// logging for a scope.
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -8,6 +8,7 @@
 
 #include "kelhost/Environment.h"
 #include "kelhost/Logger.h"
+#include "support/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace edc_test {
@@ -15,29 +16,7 @@ namespace edc_test {
 using edc_test_support::ReadFile;
 using edc_test_support::TempDir;
 
-// Sets (or, with nullopt, removes) an environment variable for the scope and restores it after.
-class ScopedEnv {
- public:
-  ScopedEnv(const std::string& name, const std::optional<std::string>& value) : m_name(name) {
-    std::string old;
-    if (kel::framework::EnvGet(name, old) == 0) m_old = old;
-    Apply(value);
-  }
-  ~ScopedEnv() { Apply(m_old); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void Apply(const std::optional<std::string>& value) {
-    if (value) {
-      kel::framework::EnvSet(m_name, *value);
-    } else {
-      kel::framework::EnvUnset(m_name);
-    }
-  }
-  std::string m_name;
-  std::optional<std::string> m_old;
-};
+using edc_test_support::ScopedEnv;
 
 }  // namespace edc_test
 

@@ -13,7 +13,11 @@ using namespace test;
 
 class CatalogueTest : public testing::Test {
  protected:
-  void SetUp() override { sim.start("127.0.0.1", 0); }
+  void SetUp() override {
+    // No file servers here: the device's transfers are a test of their own.
+    sim.loadScenarioText("rules:\n  - {request: \"Dut_1.*Config\", transfer: none}\n");
+    sim.start("127.0.0.1", 0);
+  }
   Simulator sim;
 };
 

@@ -125,6 +125,8 @@ TEST(ScenarioTest, BadScenarioNamesFileLineAndProblem) {
       {"rules:\n  - request: [x]\n", "s.yaml:2:14: rules[0].request: expected a text"},
       {"rules:\n  - notify: {msgType: 7}\n",
        "s.yaml:2:23: rules[0].notify.msgType: expected 0 (data) or 2 (error report)"},
+      {"rules:\n  - transfer: scp\n",
+       "s.yaml:2:15: rules[0].transfer: expected tftp, ftp or none, got \"scp\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.yaml);

@@ -1,4 +1,5 @@
 // The JSON report as one output among the others: written once, at the run's end.
+#include "FileServers.h"
 #include "Outputs.h"
 #include "Report.h"
 #include "ReportFile.h"
@@ -23,6 +24,7 @@ class JsonReport : public RunListener {
     report["dataDir"] = m_start.dataDir;
     report["vantor"] = m_start.vantor;
     report["series"] = SeriesToJson(end.series);
+    report["transfers"] = TransfersToJson(end.transfers);
     m_file.Write(ReportText(report));
   }
 

@@ -109,14 +109,16 @@ void RunFeed::StepEnded(const StepOutcome& outcome, const std::vector<CScriptabl
 }
 
 void RunFeed::Ended(int exitStatus, const std::vector<StepOutcome>& steps,
-                    const std::vector<CScriptable*>& objects, const std::vector<CollectedSeries>& series) {
+                    const std::vector<CScriptable*>& objects, const std::vector<CollectedSeries>& series,
+                    const std::vector<vantor_sim::TransferRecord>& transfers) {
   const std::vector<CollectedLine> all = m_log.Lines();
   for (std::size_t i = m_linesSent; i < all.size(); ++i) Each([&](RunListener& l) { l.LogLine(all[i]); });
   m_linesSent = all.size();
   const int64_t now = NowMs();
   // The report comes last, so that its exit status counts an output that failed before it.
   Each([&](RunListener& l) {
-    l.RunEnded(RunEnd{m_failed && exitStatus == 0 ? 1 : exitStatus, now, steps, objects, all, series});
+    l.RunEnded(
+        RunEnd{m_failed && exitStatus == 0 ? 1 : exitStatus, now, steps, objects, all, series, transfers});
   });
 }
 

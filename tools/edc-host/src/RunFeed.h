@@ -28,7 +28,8 @@ class RunFeed {
   void StepEnded(const StepOutcome& outcome, const std::vector<kel::framework::CScriptable*>& objects);
   void Ended(int exitStatus, const std::vector<StepOutcome>& steps,
              const std::vector<kel::framework::CScriptable*>& objects,
-             const std::vector<CollectedSeries>& series);
+             const std::vector<CollectedSeries>& series,
+             const std::vector<vantor_sim::TransferRecord>& transfers);
   bool Failed() const { return m_failed; }
 
  private:

@@ -12,6 +12,7 @@
 #include "LogCollector.h"
 #include "SequenceRunner.h"
 #include "kelhost/Scriptable.h"
+#include "vantor_sim/FileTransfer.h"
 
 namespace edc_host {
 
@@ -51,8 +52,9 @@ struct RunEnd {
   const std::vector<StepOutcome>& steps;
   // The report's objects (project tree, commands with their children), readable under the task hold.
   const std::vector<kel::framework::CScriptable*>& objects;
-  const std::vector<CollectedLine>& log;       // every line of the run
-  const std::vector<CollectedSeries>& series;  // what the result views collected
+  const std::vector<CollectedLine>& log;                     // every line of the run
+  const std::vector<CollectedSeries>& series;                // what the result views collected
+  const std::vector<vantor_sim::TransferRecord>& transfers;  // the files the embedded simulator moved
 };
 
 class RunListener {

@@ -8,6 +8,7 @@
 
 #include "Console.h"
 #include "DataDirText.h"
+#include "FileServers.h"
 #include "InputError.h"
 #include "LogCollector.h"
 #include "ModelBuilder.h"
@@ -118,6 +119,7 @@ RunInputs ReadInputs(const RunPlan& plan) {
 std::string StartEmbedded(vantor_sim::Simulator& sim, const HostOptions& options,
                           const std::optional<vantor_sim::Scenario>& scenario) {
   sim.setKeepReceived(false);
+  sim.setFileServers(ChooseLoopbackFileServers());
   if (scenario) sim.setScenario(*scenario);
   if (!options.record.empty()) {
     try {
@@ -149,8 +151,11 @@ struct RunContext {
 
 // Prints the result tables, the result views and the count of steps; returns the exit status.
 int PrintOutcome(const RunContext& run, const std::vector<StepOutcome>& outcomes,
-                 const std::vector<CScriptable*>& objects, const ResultViews& views) {
+                 const std::vector<CScriptable*>& objects, const ResultViews& views,
+                 const std::vector<vantor_sim::TransferRecord>& transfers) {
   for (const std::string& table : ResultTables(objects, run.mask)) run.console.Out("\n" + table);
+  if (!transfers.empty()) run.console.Out("\nFiles moved:");
+  for (const std::string& line : TransferLines(transfers)) run.console.Out("  " + line);
   const std::vector<std::string> summary = views.Summary();
   for (std::size_t i = 0; i < summary.size(); ++i) run.console.Out((i == 0 ? "\n" : "") + summary[i]);
   int unexpected = 0;
@@ -198,8 +203,9 @@ SequenceEnd RunSequence(const RunContext& run, const RunInputs& inputs, vantor_s
 
   const std::vector<CScriptable*> objects = ReportObjects(model.ProjectObjects(), runner.Commands());
   SequenceEnd end;
-  end.status = PrintOutcome(run, outcomes, objects, views);
-  run.feed.Ended(end.status, outcomes, objects, views.Series());
+  const std::vector<vantor_sim::TransferRecord> transfers = sim.transfers();
+  end.status = PrintOutcome(run, outcomes, objects, views, transfers);
+  run.feed.Ended(end.status, outcomes, objects, views.Series(), transfers);
   // An output that could not be written fails the run, even when every step ended as expected.
   if (run.feed.Failed() && end.status == 0) end.status = 1;
 
@@ -253,6 +259,8 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
 
     LoadAndRegisterPlugin(PluginPath(options.plugin));
 
+    // The file servers the load and write steps start are found on PATH.
+    PutOwnFolderFirstOnPath();
     vantor_sim::Simulator sim;
     const std::string endpoint =
         options.embedded ? StartEmbedded(sim, options, inputs.scenario) : RemoteEndpoint(options);

@@ -9,7 +9,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: vantor-sim --listen HOST:PORT [--scenario FILE] [--record FILE] [--show-secrets]";
+    "usage: vantor-sim --listen HOST:PORT [--scenario FILE] [--record FILE] [--show-secrets]\n"
+    "                  [--tftp HOST:PORT] [--ftp HOST:PORT]";
 
 int badUsage(const std::string& problem) {
   std::cerr << "vantor-sim: " << problem << "\n" << kUsage << std::endl;
@@ -33,7 +34,7 @@ bool splitEndpoint(const std::string& text, std::string& host, uint16_t& port) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string listen, scenario, record;
+  std::string listen, scenario, record, tftp, ftp;
   bool showSecrets = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -48,6 +49,10 @@ int main(int argc, char** argv) {
       if (!value(scenario)) return badUsage("--scenario needs a file");
     } else if (arg == "--record") {
       if (!value(record)) return badUsage("--record needs a file");
+    } else if (arg == "--tftp") {
+      if (!value(tftp)) return badUsage("--tftp needs HOST:PORT");
+    } else if (arg == "--ftp") {
+      if (!value(ftp)) return badUsage("--ftp needs HOST:PORT");
     } else if (arg == "--show-secrets") {
       showSecrets = true;
     } else if (arg == "--help" || arg == "-h") {
@@ -62,6 +67,16 @@ int main(int argc, char** argv) {
   uint16_t port = 0;
   if (!splitEndpoint(listen, host, port)) return badUsage("\"" + listen + "\" is not HOST:PORT");
   if (showSecrets && record.empty()) return badUsage("--show-secrets needs --record");
+  // The device reaches the host's file servers there instead of at the requests' IpAddr.
+  vantor_sim::FileServerAddress fileServers;
+  std::string tftpHost, ftpHost;
+  if (!tftp.empty() && !splitEndpoint(tftp, tftpHost, fileServers.tftpPort))
+    return badUsage("\"" + tftp + "\" is not HOST:PORT");
+  if (!ftp.empty() && !splitEndpoint(ftp, ftpHost, fileServers.ftpPort))
+    return badUsage("\"" + ftp + "\" is not HOST:PORT");
+  if (!tftpHost.empty() && !ftpHost.empty() && tftpHost != ftpHost)
+    return badUsage("--tftp and --ftp must name the same host");
+  fileServers.host = !tftpHost.empty() ? tftpHost : ftpHost;
 
   // Signals are taken by sigwait below; block them before any thread starts so none of them gets one.
   sigset_t signals;
@@ -72,6 +87,7 @@ int main(int argc, char** argv) {
 
   vantor_sim::Simulator sim;
   sim.setKeepReceived(false);  // nobody reads them in a process of its own; the recording has them
+  if (!fileServers.host.empty()) sim.setFileServers(fileServers);
   try {
     if (!scenario.empty()) sim.loadScenarioFile(scenario);
     if (!record.empty()) sim.startRecording(record, showSecrets);

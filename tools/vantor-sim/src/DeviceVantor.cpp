@@ -90,8 +90,8 @@ const DeviceVantor::Route DeviceVantor::kRoutes[] = {
     {"Dut_1.StartSession", &DeviceVantor::onStartSession},
     {"Dut_1.StopSession", &DeviceVantor::onStopSession},
     {"Dut_1.DeleteSession", &DeviceVantor::onDeleteSession},
-    {"Dut_1.LoadConfig", &DeviceVantor::onAcknowledge},
-    {"Dut_1.WriteConfig", &DeviceVantor::onAcknowledge},
+    {"Dut_1.LoadConfig", &DeviceVantor::onLoadConfig},
+    {"Dut_1.WriteConfig", &DeviceVantor::onWriteConfig},
     {"Dut_1.Reset", &DeviceVantor::onAcknowledge},
     {"Dut_1.CustomizedCommand", &DeviceVantor::onCustomizedCommand},
     {"Dut_1.RunRecordedFile", &DeviceVantor::onRunRecordedFile},
@@ -159,6 +159,39 @@ void DeviceVantor::answer(Request& rq, Outcome& out) {
 }
 
 void DeviceVantor::onAcknowledge(Request& rq, Outcome& out) { rq.plainOk(out.reply); }
+
+void DeviceVantor::onLoadConfig(Request& rq, Outcome& out) { transferFile(rq, out, false); }
+
+void DeviceVantor::onWriteConfig(Request& rq, Outcome& out) { transferFile(rq, out, true); }
+
+// The device fetches (load) or stores (write) the file; the server does it before the reply goes out.
+void DeviceVantor::transferFile(Request& rq, Outcome& out, bool upload) {
+  const std::string protocol = rq.rule && rq.rule->transfer ? *rq.rule->transfer : "tftp";
+  // A refused request moves nothing, and neither does one the peer never sees answered.
+  if (!rq.plainOk(out.reply) || !rq.effective || protocol == "none") return;
+  const SimMessage& m = rq.msg;
+  PendingTransfer t;
+  t.sessionId = rq.sessionId;
+  t.ruleDecides = rq.rule && (rq.rule->returnValue || rq.rule->returnStatus || rq.rule->errNo);
+  t.job.upload = upload;
+  t.job.protocol = protocol;
+  t.job.host = m.text("IpAddr");
+  t.job.port = protocol == "ftp" ? 21 : 69;
+  t.job.file = m.text(upload ? "FileNameToSave" : "SourceFileName");
+  t.job.timeoutSec = static_cast<uint32_t>(std::min<uint64_t>(m.unsignedValue("WaitTime", 30), 60));
+  if (upload) t.job.content = configurationText(rq.session, rq.sessionId);
+  out.transfer = std::move(t);
+}
+
+std::string DeviceVantor::configurationText(const Session* s, uint32_t sessionId) const {
+  std::string text = "! configuration of session " + std::to_string(sessionId) + ", saved by vantor-sim\n";
+  if (s) {
+    text += "hostname " + (s->name.empty() ? std::string("device") : s->name) + "\n";
+    if (!s->host.empty()) text += "ip host " + s->host + "\n";
+    for (const auto& p : s->ports) text += "interface " + p.second + "\n no shutdown\n";
+  }
+  return text + "end\n";
+}
 
 void DeviceVantor::onConfigSession(Request& rq, Outcome& out) {
   if (!rq.plainOk(out.reply) || !rq.effective) return;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SimMessage.h"
+#include "vantor_sim/FileTransfer.h"
 #include "vantor_sim/Scenario.h"
 #include "vantor_sim/SessionInfo.h"
 
@@ -36,6 +37,14 @@ struct Subscription {
   uint64_t tick = 0;  // notifications sent so far
 };
 
+// A file the device moves before the reply goes out; the transfer's outcome decides the reply unless a rule
+// gave Return.
+struct PendingTransfer {
+  TransferJob job;
+  uint32_t sessionId = 0;
+  bool ruleDecides = false;
+};
+
 // What the server must do for one request.
 struct Outcome {
   bool sendReply = true;
@@ -46,6 +55,7 @@ struct Outcome {
   SimMessage reply;
   std::optional<SubKey> started;  // (re)start this subscription's timer
   std::optional<SubKey> stopped;  // cancel this subscription's timer
+  std::optional<PendingTransfer> transfer;
 };
 
 class DeviceVantor {
@@ -90,6 +100,8 @@ class DeviceVantor {
   void onStartSession(Request& rq, Outcome& out);
   void onStopSession(Request& rq, Outcome& out);
   void onDeleteSession(Request& rq, Outcome& out);
+  void onLoadConfig(Request& rq, Outcome& out);
+  void onWriteConfig(Request& rq, Outcome& out);
   void onCustomizedCommand(Request& rq, Outcome& out);
   void onRunRecordedFile(Request& rq, Outcome& out);
   void onGetAllPorts(Request& rq, Outcome& out);
@@ -99,6 +111,8 @@ class DeviceVantor {
   void onRequestPolling(Request& rq, Outcome& out);
   void onDeletePolling(Request& rq, Outcome& out);
   void setOpen(Request& rq, Outcome& out, bool open);
+  void transferFile(Request& rq, Outcome& out, bool upload);
+  std::string configurationText(const Session* s, uint32_t sessionId) const;
   void subscribe(Request& rq, Outcome& out, SubKind kind);
   void unsubscribe(Request& rq, Outcome& out, SubKind kind);
 

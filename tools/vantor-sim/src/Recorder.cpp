@@ -156,9 +156,24 @@ bool Recorder::isOpen() const {
 }
 
 void Recorder::write(uint64_t connection, const lynrpc::wire::Frame& frame) {
+  bool showSecrets = false;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_out.is_open()) return;
+    showSecrets = m_showSecrets;
+  }
+  writeLine(line(connection, frame, showSecrets));
+}
+
+void Recorder::writeTransfer(const TransferRecord& t) {
+  nlohmann::ordered_json j = {{"connection", t.connection}, {"transfer", toJson(t)}};
+  writeLine(j.dump());
+}
+
+void Recorder::writeLine(const std::string& text) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_out.is_open()) return;
-  m_out << line(connection, frame, m_showSecrets) << '\n';
+  m_out << text << '\n';
   m_out.flush();
   // A reader of the recording must not take a failed write for silence.
   if (!m_out) {

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "vantor_sim/FileTransfer.h"
+
 namespace vantor_sim {
 
 class Recorder {
@@ -19,11 +21,15 @@ class Recorder {
   // Why the recording stopped short (a write or the final flush failed); empty while all was written.
   std::string error() const;
   void write(uint64_t connection, const lynrpc::wire::Frame& frame);
+  // One line {"connection": N, "transfer": {...}} for a file the device moved or failed to move.
+  void writeTransfer(const TransferRecord& transfer);
 
   // The line written for a frame, without the newline.
   static std::string line(uint64_t connection, const lynrpc::wire::Frame& frame, bool showSecrets);
 
  private:
+  void writeLine(const std::string& text);
+
   mutable std::mutex m_mutex;
   std::ofstream m_out;
   bool m_showSecrets = false;

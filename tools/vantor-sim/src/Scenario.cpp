@@ -164,6 +164,10 @@ class Reader {
         });
       } else if (key == "InvalidPorts") {
         r.invalidPorts = texts(v, p);
+      } else if (key == "transfer") {
+        const std::string how = text(v, p);
+        if (how != "tftp" && how != "ftp" && how != "none") fail(v, p, "expected tftp, ftp or none" + got(v));
+        r.transfer = how;
       } else if (key == "delayMs") {
         r.delayMs = static_cast<uint32_t>(number(v, p, std::numeric_limits<uint32_t>::max()));
       } else if (key == "noReply") {

@@ -21,6 +21,7 @@
 #include "MessageConvert.h"
 #include "Recorder.h"
 #include "WireFault.h"
+#include "vantor_sim/FileTransfer.h"
 
 namespace vantor_sim {
 
@@ -53,6 +54,26 @@ struct Simulator::Impl : ConnectionOwner {
   std::shared_ptr<const Scenario> scenario = std::make_shared<Scenario>();
 
   Recorder recorder;
+
+  // The device's file transfers. transferMutex guards the address, the records and the workers.
+  mutable std::mutex transferMutex;
+  FileServerAddress fileServers;   // empty host: the request's IpAddr on defaultPorts
+  FileServerAddress defaultPorts;  // 69 and 21
+  std::vector<TransferRecord> transfers;
+  std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> workers;  // with "finished"
+  std::atomic<bool> aborting{false};
+
+  // Ends the transfers in flight and joins their threads. Controlling thread, after the I/O thread ended.
+  void joinWorkers() {
+    aborting = true;
+    std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> done;
+    {
+      std::lock_guard<std::mutex> lock(transferMutex);
+      done.swap(workers);
+    }
+    for (auto& w : done) w.first.join();
+    aborting = false;
+  }
 
   mutable std::mutex rxMutex;  // guards rx and errors
   mutable std::condition_variable rxChanged;
@@ -136,16 +157,26 @@ struct Simulator::Impl : ConnectionOwner {
     if (out.stopped) cancelSubscription(*out.stopped);
     if (out.started) startSubscription(*out.started);
 
+    std::weak_ptr<Connection> weak = c.shared_from_this();
+    if (out.transfer) {
+      transferThenDeliver(weak, c.id(), std::move(out), frame.correlationId);
+      return;
+    }
+    deliver(weak, std::move(out), frame.correlationId);
+  }
+
+  // Sends the reply, or the scenario's wire fault in its place, or drops the connection, after the outcome's
+  // delay. I/O thread.
+  void deliver(const std::weak_ptr<Connection>& weak, Outcome out, uint32_t correlationId) {
     std::vector<uint8_t> bytes;
     bool closeAfter = out.drop;
     if (out.sendReply && out.wireFault) {
-      WireFaultBytes faulty = wireFaultBytes(*out.wireFault, out.reply, frame.correlationId, out.floodCount);
+      WireFaultBytes faulty = wireFaultBytes(*out.wireFault, out.reply, correlationId, out.floodCount);
       bytes = std::move(faulty.bytes);
       closeAfter = faulty.closeAfter;
     } else if (out.sendReply) {
-      bytes = encodeReply(out.reply, frame.correlationId);
+      bytes = encodeReply(out.reply, correlationId);
     }
-    std::weak_ptr<Connection> weak = c.shared_from_this();
     auto finish = [weak, closeAfter, bytes = std::move(bytes)]() mutable {
       auto conn = weak.lock();
       if (!conn) return;
@@ -166,6 +197,58 @@ struct Simulator::Impl : ConnectionOwner {
       delayTimers.erase(timer);
       if (!ec) finish();
     });
+  }
+
+  // Moves the outcome's file on a worker thread, so the I/O thread keeps serving, then lets the outcome
+  // decide the reply and delivers it on the I/O thread.
+  void transferThenDeliver(const std::weak_ptr<Connection>& weak, uint64_t connection, Outcome out,
+                           uint32_t correlationId) {
+    PendingTransfer& t = *out.transfer;
+    {
+      std::lock_guard<std::mutex> lock(transferMutex);
+      if (!fileServers.host.empty()) {
+        t.job.host = fileServers.host;
+        t.job.port = t.job.protocol == "ftp" ? fileServers.ftpPort : fileServers.tftpPort;
+      } else {
+        t.job.port = t.job.protocol == "ftp" ? defaultPorts.ftpPort : defaultPorts.tftpPort;
+      }
+    }
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    auto work = [this, weak, connection, correlationId, finished, out = std::move(out)]() mutable {
+      const PendingTransfer& pending = *out.transfer;
+      TransferRecord rec = runTransfer(pending.job, aborting, nullptr);
+      rec.connection = connection;
+      rec.sessionId = pending.sessionId;
+      rec.request = out.reply.request;
+      if (!rec.ok && !pending.ruleDecides) {
+        for (auto& member : out.reply.members) {
+          if (member.name == "Return") member.value = SimValue::boolean(false);
+          if (member.name == "ErrorInfo" && member.value.s.empty()) member.value = SimValue::text(rec.error);
+        }
+      }
+      recorder.writeTransfer(rec);
+      {
+        std::lock_guard<std::mutex> lock(transferMutex);
+        transfers.push_back(rec);
+      }
+      { std::lock_guard<std::mutex> lock(rxMutex); }  // a waiter is either waiting or sees the record
+      rxChanged.notify_all();
+      asio::post(*io, [this, weak, correlationId, out = std::move(out)]() mutable {
+        deliver(weak, std::move(out), correlationId);
+      });
+      *finished = true;
+    };
+    std::lock_guard<std::mutex> lock(transferMutex);
+    // Threads whose transfer is over are collected as new ones start.
+    for (auto it = workers.begin(); it != workers.end();) {
+      if (*it->second) {
+        it->first.join();
+        it = workers.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    workers.emplace_back(std::thread(std::move(work)), std::move(finished));
   }
 
   std::vector<uint8_t> encodeReply(const SimMessage& reply, uint32_t correlationId) {
@@ -313,6 +396,7 @@ void Simulator::stop() {
   if (!d.isRunning) return;
   asio::post(*d.io, [&d] { d.shutdownOnIo(); });
   d.thread.join();
+  d.joinWorkers();
   d.connections.clear();
   d.liveConnections = 0;
   d.acceptRetry.reset();
@@ -398,6 +482,24 @@ std::vector<SessionInfo> Simulator::sessions() const {
 std::size_t Simulator::subscriptionCount() const {
   std::lock_guard<std::mutex> lock(m_impl->stateMutex);
   return m_impl->vantor.subscriptionCount();
+}
+
+void Simulator::setFileServers(const FileServerAddress& address) {
+  std::lock_guard<std::mutex> lock(m_impl->transferMutex);
+  m_impl->fileServers = address;
+}
+
+std::vector<TransferRecord> Simulator::transfers() const {
+  std::lock_guard<std::mutex> lock(m_impl->transferMutex);
+  return m_impl->transfers;
+}
+
+bool Simulator::waitForTransfers(std::size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(m_impl->rxMutex);
+  return m_impl->rxChanged.wait_for(lock, timeout, [&] {
+    std::lock_guard<std::mutex> inner(m_impl->transferMutex);
+    return m_impl->transfers.size() >= count;
+  });
 }
 
 std::size_t Simulator::connectionCount() const { return m_impl->liveConnections; }

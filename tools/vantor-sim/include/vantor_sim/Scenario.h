@@ -60,6 +60,7 @@ struct Rule {
   std::optional<std::vector<std::string>> portStatusList;
   std::map<std::string, std::string> portStatus;  // status by port name
   std::vector<std::string> invalidPorts;          // port names rejected by ConfigPorts
+  std::optional<std::string> transfer;            // LoadConfig/WriteConfig: "tftp" (default), "ftp" or "none"
   uint32_t delayMs = 0;
   bool noReply = false;
   bool dropConnection = false;

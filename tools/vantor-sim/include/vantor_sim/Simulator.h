@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "vantor_sim/FileTransfer.h"
 #include "vantor_sim/Scenario.h"
 #include "vantor_sim/SessionInfo.h"
 
@@ -66,6 +67,13 @@ class Simulator {
   bool waitForReceived(std::size_t count, std::chrono::milliseconds timeout) const;
   bool waitForRequest(const std::string& requestName, std::chrono::milliseconds timeout,
                       std::size_t count = 1) const;
+
+  // Where the device's LoadConfig and WriteConfig reach the host's file servers; by default the request's
+  // IpAddr on the standard ports. Takes effect for later requests.
+  void setFileServers(const FileServerAddress& address);
+  // Every file the device moved or tried to move, in the order the transfers ended.
+  std::vector<TransferRecord> transfers() const;
+  bool waitForTransfers(std::size_t count, std::chrono::milliseconds timeout) const;
 
   std::vector<SessionInfo> sessions() const;
   std::size_t subscriptionCount() const;

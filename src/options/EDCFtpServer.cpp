@@ -1,0 +1,18 @@
+#include "options/EDCFtpServer.h"
+
+namespace kel {
+namespace configurator {
+
+CEDCFtpServer& CEDCFtpServer::GetInstance() {
+  static CEDCFtpServer instance;
+  return instance;
+}
+
+CEDCFtpServer::CEDCFtpServer() : CEDCFileServer("CEDCFtpServer", "ftp", "ftpSrv.exe", "QuorvelFtpMapFile") {}
+
+std::string CEDCFtpServer::CommandLine(const std::string& workspace) const {
+  return "ftpSrv.exe \"" + workspace + "\"";
+}
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,19 @@
+#include "options/EDCTftpServer.h"
+
+namespace kel {
+namespace configurator {
+
+CEDCTftpServer& CEDCTftpServer::GetInstance() {
+  static CEDCTftpServer instance;
+  return instance;
+}
+
+CEDCTftpServer::CEDCTftpServer()
+    : CEDCFileServer("CEDCTftpServer", "tftp", "tftpSrv.exe", "QuorvelTftpMapFile") {}
+
+std::string CEDCTftpServer::CommandLine(const std::string& workspace) const {
+  return "tftpSrv.exe -v \"" + workspace + "/\"";
+}
+
+}  // namespace configurator
+}  // namespace kel

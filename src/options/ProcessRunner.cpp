@@ -1,0 +1,84 @@
+#include "options/ProcessRunner.h"
+
+#include <ace/ARGV.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <thread>
+
+#include "kelhost/TaskManager.h"
+
+namespace kel {
+namespace configurator {
+namespace {
+
+// The program of a command line, split as the spawn splits it.
+std::string ProgramOf(const std::string& commandLine) {
+  ACE_ARGV argv(commandLine.c_str());
+  return argv.argc() > 0 ? std::string(argv[0]) : std::string();
+}
+
+bool IsRunnable(const std::string& program) {
+  if (program.empty()) return false;
+  if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0;
+  const char* path = std::getenv("PATH");
+  std::string entries = path != nullptr ? path : "";
+  std::size_t start = 0;
+  while (start <= entries.size()) {
+    std::size_t end = entries.find(':', start);
+    if (end == std::string::npos) end = entries.size();
+    const std::string dir = end > start ? entries.substr(start, end - start) : ".";
+    if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+pid_t SpawnCommandLine(ACE_Process& process, const std::string& commandLine, int& error) {
+  error = 0;
+  if (!IsRunnable(ProgramOf(commandLine))) {
+    error = ENOENT;
+    return ACE_INVALID_PID;
+  }
+  ACE_Process_Options options(true, 1024, 16384, 512);
+  if (options.command_line("%s", commandLine.c_str()) != 0) {
+    error = E2BIG;
+    return ACE_INVALID_PID;
+  }
+  // A process group of its own, so that terminating the program also ends what it started.
+  options.setgroup(0);
+  errno = 0;
+  const pid_t pid = process.spawn(options);
+  if (pid == ACE_INVALID_PID) error = errno;
+  return pid;
+}
+
+bool WaitForExit(ACE_Process& process, std::chrono::milliseconds bound) {
+  if (process.getpid() == ACE_INVALID_PID) return true;
+  // ACE's timed wait sleeps on SIGCHLD, which another thread of this process may take; a short poll
+  // sees the end promptly whichever thread the signal reaches.
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  ::kel::framework::CCtmReverseLock unhold;
+  for (;;) {
+    const pid_t ended = process.wait(nullptr, WNOHANG);
+    if (ended != 0) return true;  // its id, or -1 once it is collected already
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+void TerminateAndReap(ACE_Process& process) {
+  const pid_t pid = process.getpid();
+  if (pid == ACE_INVALID_PID) return;
+  if (::kill(-pid, SIGKILL) != 0) process.terminate();
+  ::kel::framework::CCtmReverseLock unhold;
+  process.wait();
+}
+
+}  // namespace configurator
+}  // namespace kel

@@ -1,0 +1,78 @@
+#pragma once
+// What the tests that start the file servers share: free loopback ports, a fetch or store over loopback, a
+// look at which processes still run a workspace, and the stop blocks' values. Suites name these tests
+// FileServer* so that CMake runs them one at a time (the servers' stop blocks have fixed names on the
+// machine).
+#include <dirent.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "support/TempDir.h"
+#include "support/Wait.h"
+#include "vantor_sim/FileTransfer.h"
+
+namespace edc_test_support {
+
+inline std::string ProjectBinFolder() { return std::string(EDC_BINARY_DIR) + "/bin"; }
+
+// A port the system hands out for 127.0.0.1 and a socket type (SOCK_STREAM, SOCK_DGRAM).
+inline uint16_t FreeLoopbackPort(int type) { return vantor_sim::freeLoopbackPort(type == SOCK_DGRAM); }
+
+// Fetches (or with `content`, stores) `file` from the loopback server of `protocol`.
+inline vantor_sim::TransferRecord Transfer(const vantor_sim::FileServerAddress& at,
+                                           const std::string& protocol, const std::string& file,
+                                           std::string* fetched,
+                                           const std::optional<std::string>& content = std::nullopt) {
+  vantor_sim::TransferJob job;
+  job.protocol = protocol;
+  job.host = at.host;
+  job.port = protocol == "ftp" ? at.ftpPort : at.tftpPort;
+  job.file = file;
+  job.upload = content.has_value();
+  if (content) job.content = *content;
+  job.timeoutSec = 5;
+  static const std::atomic<bool> never{false};
+  return vantor_sim::runTransfer(job, never, fetched);
+}
+
+// Retries a fetch until the server answers, for at most the wait limit.
+inline vantor_sim::TransferRecord FetchOnceServing(const vantor_sim::FileServerAddress& at,
+                                                   const std::string& protocol, const std::string& file,
+                                                   std::string* fetched) {
+  vantor_sim::TransferRecord r;
+  WaitUntil([&] { return (r = Transfer(at, protocol, file, fetched)).ok; });
+  return r;
+}
+
+// Processes other than this one whose command line mentions `part` (a workspace path, say).
+inline int ProcessesMentioning(const std::string& part) {
+  int count = 0;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return -1;
+  const std::string self = std::to_string(::getpid());
+  while (dirent* e = ::readdir(proc)) {
+    const std::string pid = e->d_name;
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self) continue;
+    std::string cmdline = ReadFile("/proc/" + pid + "/cmdline");
+    for (char& c : cmdline)
+      if (c == '\0') c = ' ';
+    if (cmdline.find(part) != std::string::npos) ++count;
+  }
+  ::closedir(proc);
+  return count;
+}
+
+// The value in the named stop block, or nothing when there is none.
+inline std::optional<int32_t> StopBlockValue(const std::string& name) {
+  std::ifstream in("/dev/shm/" + name, std::ios::binary);
+  int32_t value = 0;
+  if (!in.read(reinterpret_cast<char*>(&value), sizeof value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace edc_test_support

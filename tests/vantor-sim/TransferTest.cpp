@@ -1,0 +1,79 @@
+// The device side of LoadConfig and WriteConfig: where the file goes, and how a failed transfer or a rule
+// decides the reply. The servers here are absent or refuse, so no file really moves (that is the commands'
+// and the host shell's test).
+#include <gtest/gtest.h>
+
+#include "TestClient.h"
+#include "vantor_sim/Simulator.h"
+
+namespace vantor_sim {
+namespace {
+
+using namespace test;
+
+// WaitTime 1: the device tries a refused connection again for at most that long.
+lynrpc::Message loadConfig(uint32_t sid, const std::string& ipAddr, const std::string& file) {
+  auto m = request("Dut_1.LoadConfig");
+  m.add_member(1, "SessionId", sid);
+  m.add_member(1, "TestCaseFile", std::string("/t/load.vxtc"));
+  m.add_member(1, "SourceFrom", uint8_t{0});
+  m.add_member(1, "IpAddr", ipAddr);
+  m.add_member(1, "SourceFileName", file);
+  m.add_member(1, "ActiveImmediately", false);
+  m.add_member(1, "WaitTime", uint16_t{1});
+  return m;
+}
+
+TEST(TransferTest, AFailedTransferFailsTheReplyUnlessARuleDecides) {
+  // A loopback FTP port that nobody serves refuses at once.
+  const uint16_t closed = freeLoopbackPort(false);
+  Simulator sim;
+  sim.setFileServers({"127.0.0.1", 9, closed});
+  sim.loadScenarioText(
+      "rules:\n"
+      "  - {request: Dut_1.LoadConfig, testCase: \"*/load.vxtc\", session: forced, Return: true, transfer: "
+      "ftp}\n"
+      "  - {request: Dut_1.LoadConfig, session: skip, transfer: none}\n"
+      "  - {request: Dut_1.LoadConfig, transfer: ftp}\n");
+  sim.start();
+  TestClient client(sim.port());
+  client.request(configSession(1, "plain", 0));
+  client.request(configSession(2, "forced", 0));
+  client.request(configSession(3, "skip", 0));
+  const std::string url = "ftp://127.0.0.1:" + std::to_string(closed) + "/a%20b/x.cfg";
+
+  auto failed = client.request(loadConfig(1, "192.0.2.200", "a b/x.cfg")).message;
+  EXPECT_FALSE(failed.get_member_bool(1, "Return"));
+  const std::string info = failed.get_member_string(1, "ErrorInfo");
+  EXPECT_EQ(info.rfind("download of " + url + " failed: ", 0), 0u) << info;
+
+  auto forced = client.request(loadConfig(2, "192.0.2.200", "a b/x.cfg")).message;
+  EXPECT_TRUE(forced.get_member_bool(1, "Return"));
+  EXPECT_EQ(forced.get_member_string(1, "ErrorInfo"), "");
+
+  auto skipped = client.request(loadConfig(3, "192.0.2.200", "x.cfg")).message;
+  EXPECT_TRUE(skipped.get_member_bool(1, "Return"));
+
+  const auto moved = sim.transfers();
+  ASSERT_EQ(moved.size(), 2u);  // none for "skip"
+  for (const auto& t : moved) {
+    EXPECT_FALSE(t.ok);
+    EXPECT_EQ(t.url, url);  // the given address, never the request's IpAddr
+    EXPECT_EQ(t.direction, "download");
+    EXPECT_EQ(t.request, "Dut_1.LoadConfig");
+  }
+  EXPECT_EQ(moved[0].sessionId, 1u);
+  EXPECT_EQ(moved[1].sessionId, 2u);
+}
+
+TEST(TransferTest, NoFileServerAddressIsAClearFailure) {
+  Simulator sim;
+  sim.start();
+  TestClient client(sim.port());
+  auto reply = client.request(loadConfig(1, "0.0.0.0", "x.cfg")).message;
+  EXPECT_FALSE(reply.get_member_bool(1, "Return"));
+  EXPECT_EQ(reply.get_member_string(1, "ErrorInfo"), "no file-server address to reach (IpAddr \"0.0.0.0\")");
+}
+
+}  // namespace
+}  // namespace vantor_sim
