@@ -75,5 +75,25 @@ TEST(TransferTest, NoFileServerAddressIsAClearFailure) {
   EXPECT_EQ(reply.get_member_string(1, "ErrorInfo"), "no file-server address to reach (IpAddr \"0.0.0.0\")");
 }
 
+// The request's IpAddr decides where the device sends traffic only while it names this machine; TEST-NET and
+// private addresses, and host names, fail before anything is sent.
+TEST(TransferTest, AnAddressOffThisMachineIsRefusedUnsent) {
+  Simulator sim;
+  sim.start();
+  TestClient client(sim.port());
+  uint32_t sid = 1;
+  for (const std::string address : {"192.0.2.200", "10.255.255.1", "2001:db8::1", "files.example"}) {
+    client.request(configSession(sid, "s" + std::to_string(sid), 0));
+    auto reply = client.request(loadConfig(sid++, address, "x.cfg")).message;
+    EXPECT_FALSE(reply.get_member_bool(1, "Return")) << address;
+    EXPECT_EQ(
+        reply.get_member_string(1, "ErrorInfo"),
+        "the file server at \"" + address +
+            "\" is not on this machine; the simulated device reaches only loopback or this machine's own "
+            "addresses");
+  }
+  for (const auto& t : sim.transfers()) EXPECT_FALSE(t.ok);
+}
+
 }  // namespace
 }  // namespace vantor_sim

@@ -1,6 +1,8 @@
 #include "vantor_sim/FileTransfer.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <ifaddrs.h>
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <sys/socket.h>
@@ -109,6 +111,35 @@ std::string sha256Hex(const std::string& bytes) {
   return out;
 }
 
+namespace {
+
+// The address of a request is the peer's word: the simulated device only reaches file servers on this
+// machine (loopback or one of its own interface addresses), so no request can send traffic elsewhere.
+bool isAddressOfThisMachine(const std::string& host) {
+  if (host == "localhost") return true;
+  in_addr v4{};
+  in6_addr v6{};
+  const bool isV4 = inet_pton(AF_INET, host.c_str(), &v4) == 1;
+  const bool isV6 = !isV4 && inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+  if (!isV4 && !isV6) return false;
+  if (isV4 && (ntohl(v4.s_addr) >> 24) == 127) return true;
+  if (isV6 && IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return false;
+  bool found = false;
+  for (ifaddrs* a = list; a != nullptr && !found; a = a->ifa_next) {
+    if (a->ifa_addr == nullptr) continue;
+    if (isV4 && a->ifa_addr->sa_family == AF_INET)
+      found = reinterpret_cast<const sockaddr_in*>(a->ifa_addr)->sin_addr.s_addr == v4.s_addr;
+    else if (isV6 && a->ifa_addr->sa_family == AF_INET6)
+      found = IN6_ARE_ADDR_EQUAL(&reinterpret_cast<const sockaddr_in6*>(a->ifa_addr)->sin6_addr, &v6);
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+}  // namespace
+
 TransferRecord runTransfer(const TransferJob& job, const std::atomic<bool>& abort, std::string* fetched) {
   globalInit();
   TransferRecord rec;
@@ -122,6 +153,12 @@ TransferRecord runTransfer(const TransferJob& job, const std::atomic<bool>& abor
   }
   if (job.host.empty() || job.host == "0.0.0.0") {
     rec.error = "no file-server address to reach (IpAddr \"" + job.host + "\")";
+    return rec;
+  }
+  if (!isAddressOfThisMachine(job.host)) {
+    rec.error = "the file server at \"" + job.host +
+                "\" is not on this machine; the simulated device reaches only loopback or this machine's own "
+                "addresses";
     return rec;
   }
   std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
