@@ -2,7 +2,7 @@
 # nproc may report more cores than the machine grants; more than four jobs only costs memory.
 JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo $$n)
 
-.PHONY: deps test asan tsan build demo fuzz clean
+.PHONY: deps test asan tsan build demo fuzz bench clean
 
 deps:
 	@bash scripts/install-deps
@@ -28,6 +28,12 @@ fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz -j $(JOBS)
 	bash fuzz/run
+
+# Release build of the benchmark programs, then one table of their ratios (timing: not run by CI).
+bench: deps
+	cmake --preset bench
+	cmake --build --preset bench -j $(JOBS) --target rpc_roundtrip mapping_load edc-host device_configurator
+	bash bench/run-all build/bench
 
 demo: deps
 	cmake --preset default

@@ -1,19 +1,20 @@
-// Round trips through CRpcManager against a Device Vantor peer, next to raw TCP ping-pongs of the same frame
-// size, and a fan-out of 1000 requests in flight over 100 messengers. Prints the manager's cost as a ratio
-// of the raw transport at the end.
+// Round trips through CRpcManager against a Device Vantor peer, next to raw TCP ping-pongs of the same frames
+// with the same peer, and a fan-out of 1000 requests in flight over 100 messengers. Prints the manager's cost
+// as a ratio of the raw transport at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <condition_variable>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "kelhost/Delegate.h"
 #include "kelhost/Messenger.h"
 #include "kelhost/RpcManager.h"
@@ -212,35 +213,35 @@ void BM_RpcSyncRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_RpcSyncRoundTrip)->UseRealTime();
 
-// The transport floor: the same number of bytes there and back over loopback, no codec, no threads between.
+// The transport floor: the same request frames to the same peer over one raw socket, each reply read whole
+// and decoded as the manager must, with no threads between. The peer's own work is in both.
 void BM_RawTcpPingPong(benchmark::State& state) {
-  const std::size_t frameSize = wire::encode_frame(wire::FrameKind::Request, 1, MakeRequest(1)).size();
   boost::asio::io_context io;
-  tcp::acceptor acceptor(io, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
-  std::thread echo([&acceptor, frameSize] {
-    boost::system::error_code ec;
-    tcp::socket s = acceptor.accept(ec);
-    if (ec) return;
-    s.set_option(tcp::no_delay(true));
-    std::vector<uint8_t> buffer(frameSize);
-    for (;;) {
-      boost::asio::read(s, boost::asio::buffer(buffer), ec);
-      if (ec) return;
-      boost::asio::write(s, boost::asio::buffer(buffer), ec);
-      if (ec) return;
-    }
-  });
   tcp::socket client(io);
-  client.connect(acceptor.local_endpoint());
+  const std::string endpoint = Peer().Endpoint();
+  const auto colon = endpoint.rfind(':');
+  client.connect(tcp::endpoint(boost::asio::ip::make_address(endpoint.substr(0, colon)),
+                               static_cast<uint16_t>(std::stoi(endpoint.substr(colon + 1)))));
   client.set_option(tcp::no_delay(true));
-  std::vector<uint8_t> out(frameSize, 0x5a), in(frameSize);
+  const lynrpc::Message request = MakeRequest(1);
+  std::vector<uint8_t> header(4), body;
+  uint32_t correlation = 0;
+  uint64_t n = 0;
   for (auto _ : state) {
-    boost::asio::write(client, boost::asio::buffer(out));
-    boost::asio::read(client, boost::asio::buffer(in));
+    const auto frame = wire::encode_frame(wire::FrameKind::Request, ++correlation, request);
+    boost::asio::write(client, boost::asio::buffer(frame));
+    boost::asio::read(client, boost::asio::buffer(header));
+    const uint32_t length = (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) |
+                            (uint32_t{header[2]} << 8) | uint32_t{header[3]};
+    body.resize(4 + length);
+    std::copy(header.begin(), header.end(), body.begin());
+    boost::asio::read(client, boost::asio::buffer(body.data() + 4, length));
+    benchmark::DoNotOptimize(wire::decode_frame(body.data(), body.size()));
+    if (++n % 1000 == 0) Peer().Trim();
   }
-  client.close();
-  echo.join();
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frameSize));
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations()) *
+      static_cast<int64_t>(wire::encode_frame(wire::FrameKind::Request, 1, request).size()));
 }
 BENCHMARK(BM_RawTcpPingPong)->UseRealTime();
 
@@ -278,36 +279,13 @@ void BM_RpcFanOut1000Over100(benchmark::State& state) {
 }
 BENCHMARK(BM_RpcFanOut1000Over100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// Console output plus the per-iteration times, for the ratio line.
-class CRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.iterations > 0 && !run.error_occurred) {
-        m_nsPerIteration[run.benchmark_name()] =
-            run.real_accumulated_time * 1e9 / static_cast<double>(run.iterations);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  double Ns(const std::string& prefix) const {
-    for (const auto& entry : m_nsPerIteration) {
-      if (entry.first.rfind(prefix, 0) == 0) return entry.second;
-    }
-    return 0;
-  }
-
- private:
-  std::map<std::string, double> m_nsPerIteration;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::printf("peer: %s\n", CPeer::Name());
-  CRatioReporter reporter;
+  edc_bench::CRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const double raw = reporter.Ns("BM_RawTcpPingPong");
   const double async = reporter.Ns("BM_RpcAsyncRoundTrip");
@@ -317,6 +295,12 @@ int main(int argc, char** argv) {
       std::printf("async round trip / raw ping-pong: %.0f ns / %.0f ns = %.2f\n", async, raw, async / raw);
     if (sync > 0)
       std::printf("sync round trip / raw ping-pong:  %.0f ns / %.0f ns = %.2f\n", sync, raw, sync / raw);
+    // The line `make bench` puts in its table.
+    if (async > 0)
+      std::printf(
+          "row: one request/reply through the RPC manager vs raw TCP ping-pong, same frames, same peer (%s) "
+          "| 1 | %.2f | at most 1.3\n",
+          CPeer::Name(), async / raw);
   }
   benchmark::Shutdown();
   return 0;

@@ -7,6 +7,7 @@
 #include "../sessions/SessionTestSupport.h"
 #include "commands/ExternalDeviceSessionConnectCommand.h"
 #include "commands/ExternalDeviceSessionDisconnectCommand.h"
+#include "support/Wait.h"
 
 namespace edc_sessions_test {
 namespace {
@@ -157,6 +158,11 @@ TEST_F(ConnectDisconnect, EveryFailedSessionLeavesItsReason) {
   ASSERT_TRUE(first->Connect());
   ASSERT_TRUE(second->Connect());
   m_sim.stop();
+  // Both messengers must have seen the loss first, or a send may still go out and be answered as lost.
+  ASSERT_TRUE(edc_test_support::WaitUntil([&] {
+    return !static_cast<::kel::core::CExternalDevice*>(first->GetParent())->IsConnected() &&
+           !static_cast<::kel::core::CExternalDevice*>(second->GetParent())->IsConnected();
+  }));
 
   auto* disconnect = NewCommand<CExternalDeviceSessionDisconnectCommand>();
   disconnect->SetWaitTime(5);

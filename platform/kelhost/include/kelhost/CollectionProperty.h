@@ -81,7 +81,7 @@ class CollectionProperty : public CollectionPropertyBase {
   }
 
   void AddFromString(const std::string& text) override {
-    Add(property_detail::FromText<T>(text, Describe()));
+    Add(property_detail::FromText<T>(text, [this] { return Describe(); }));
   }
   std::unique_ptr<Property> Clone() const override {
     return std::unique_ptr<Property>(new CollectionProperty(*this));
@@ -104,7 +104,7 @@ class CollectionProperty : public CollectionPropertyBase {
     std::size_t pos = 0;
     while (!text.empty()) {
       std::size_t c = text.find(',', pos);
-      items.push_back(property_detail::FromText<T>(text.substr(pos, c - pos), Describe()));
+      items.push_back(property_detail::FromText<T>(text.substr(pos, c - pos), [this] { return Describe(); }));
       if (c == std::string::npos) break;
       pos = c + 1;
     }

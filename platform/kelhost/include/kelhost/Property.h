@@ -59,14 +59,15 @@ class ScalarProperty : public Property {
 
 // Element conversions shared by scalars and collections.
 namespace property_detail {
+class LazyText;
 template <typename T>
-T FromValue(const PropertyValue& v, const std::string& what);
+T FromValue(const PropertyValue& v, const LazyText& what);
 template <typename T>
 PropertyValue ToValue(const T& v);
 template <typename T>
 std::string ToText(const T& v);
 template <typename T>
-T FromText(const std::string& text, const std::string& what);
+T FromText(const std::string& text, const LazyText& what);
 }  // namespace property_detail
 
 // Storage type per property type: bool, uint8_t, uint16_t, uint32_t (u32, handle), uint64_t, int64_t,
@@ -82,7 +83,9 @@ class TypedProperty : public ScalarProperty {
     return true;
   }
   PropertyValue GetValue() const override { return property_detail::ToValue(m_value); }
-  bool SetValue(const PropertyValue& v) override { return Set(property_detail::FromValue<T>(v, Describe())); }
+  bool SetValue(const PropertyValue& v) override {
+    return Set(property_detail::FromValue<T>(v, [this] { return Describe(); }));
+  }
   std::unique_ptr<Property> Clone() const override {
     return std::unique_ptr<Property>(new TypedProperty(*this));
   }
@@ -92,7 +95,7 @@ class TypedProperty : public ScalarProperty {
   }
   std::string ToString() const override { return property_detail::ToText(m_value); }
   void FromString(const std::string& text) override {
-    m_value = property_detail::FromText<T>(text, Describe());
+    m_value = property_detail::FromText<T>(text, [this] { return Describe(); });
   }
   void CopyValueFrom(const Property& other) override {
     auto* o = dynamic_cast<const TypedProperty*>(&other);

@@ -94,7 +94,7 @@ class CScriptable {
   }
   template <typename T>
   T Get(PropId id) const {
-    return property_detail::FromValue<T>(GetValue(id), DescribeProperty(id));
+    return property_detail::FromValue<T>(GetValue(id), [this, id] { return DescribeProperty(id); });
   }
   template <typename T>
   void Get(PropId id, T& out) const {

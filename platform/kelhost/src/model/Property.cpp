@@ -21,9 +21,9 @@ namespace property_detail {
 
 namespace {
 template <typename T>
-T ParseIntOrThrow(const std::string& t, const std::string& what) {
+T ParseIntOrThrow(const std::string& t, const LazyText& what) {
   T v{};
-  if (!text_parse::ParseInteger(t, v)) throw CKelLogicError("Bad value \"" + t + "\" for " + what);
+  if (!text_parse::ParseInteger(t, v)) throw CKelLogicError("Bad value \"" + t + "\" for " + what());
   return v;
 }
 }  // namespace
@@ -64,39 +64,39 @@ std::string ToText<std::string>(const std::string& v) {
 }
 
 template <>
-bool FromText<bool>(const std::string& t, const std::string& what) {
+bool FromText<bool>(const std::string& t, const LazyText& what) {
   bool v = false;
-  if (!text_parse::ParseBool(t, v)) throw CKelLogicError("Bad value \"" + t + "\" for " + what);
+  if (!text_parse::ParseBool(t, v)) throw CKelLogicError("Bad value \"" + t + "\" for " + what());
   return v;
 }
 template <>
-uint8_t FromText<uint8_t>(const std::string& t, const std::string& what) {
+uint8_t FromText<uint8_t>(const std::string& t, const LazyText& what) {
   return ParseIntOrThrow<uint8_t>(t, what);
 }
 template <>
-uint16_t FromText<uint16_t>(const std::string& t, const std::string& what) {
+uint16_t FromText<uint16_t>(const std::string& t, const LazyText& what) {
   return ParseIntOrThrow<uint16_t>(t, what);
 }
 template <>
-uint32_t FromText<uint32_t>(const std::string& t, const std::string& what) {
+uint32_t FromText<uint32_t>(const std::string& t, const LazyText& what) {
   return ParseIntOrThrow<uint32_t>(t, what);
 }
 template <>
-uint64_t FromText<uint64_t>(const std::string& t, const std::string& what) {
+uint64_t FromText<uint64_t>(const std::string& t, const LazyText& what) {
   return ParseIntOrThrow<uint64_t>(t, what);
 }
 template <>
-int64_t FromText<int64_t>(const std::string& t, const std::string& what) {
+int64_t FromText<int64_t>(const std::string& t, const LazyText& what) {
   return ParseIntOrThrow<int64_t>(t, what);
 }
 template <>
-double FromText<double>(const std::string& t, const std::string& what) {
+double FromText<double>(const std::string& t, const LazyText& what) {
   double v = 0;
-  if (!text_parse::ParseDouble(t, v)) throw CKelLogicError("Bad value \"" + t + "\" for " + what);
+  if (!text_parse::ParseDouble(t, v)) throw CKelLogicError("Bad value \"" + t + "\" for " + what());
   return v;
 }
 template <>
-std::string FromText<std::string>(const std::string& t, const std::string&) {
+std::string FromText<std::string>(const std::string& t, const LazyText&) {
   return t;
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+// Console output plus the per-iteration time of each benchmark over its repetitions, so that a program can
+// print ratios of medians. Aggregate rows (mean, median, stddev, cv) are not iterations and are left out.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace edc_bench {
+
+class CRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations <= 0 || run.error_occurred) continue;
+      m_nsPerIteration[run.run_name.str()].push_back(run.real_accumulated_time * 1e9 /
+                                                     static_cast<double>(run.iterations));
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  // Median time per iteration of the first benchmark whose name starts with `prefix`; 0 when none ran.
+  double Ns(const std::string& prefix) const {
+    for (const auto& entry : m_nsPerIteration) {
+      if (entry.first.rfind(prefix, 0) != 0) continue;
+      std::vector<double> times = entry.second;
+      std::sort(times.begin(), times.end());
+      const std::size_t mid = times.size() / 2;
+      return times.size() % 2 ? times[mid] : (times[mid - 1] + times[mid]) / 2;
+    }
+    return 0;
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> m_nsPerIteration;
+};
+
+}  // namespace edc_bench

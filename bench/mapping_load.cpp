@@ -1,0 +1,156 @@
+// Reading the mapping files of T device types (the options object joining a project reads the alias file
+// and every type's CommandMap.xml) next to a raw SAX parse of the same files that only visits their
+// elements. Prints the ratio of the medians per T.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+#include <xercesc/parsers/SAXParser.hpp>
+#include <xercesc/sax/HandlerBase.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include "BenchRatio.h"
+#include "kelhost/KelSystem.h"
+#include "kelhost/KelSystemConfiguration.h"
+#include "kelhost/Logger.h"
+#include "kelhost/Project.h"
+#include "kelhost/ScriptableCreator.h"
+#include "kelhost/TaskManager.h"
+#include "options/ExternalDeviceOption.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kCommandTypes[] = {
+    "GET_ALLPORTS",   "GET_PORTSTATUS", "LOAD_CONFIG", "WRITE_CONFIG", "RESET",   "START_PORTSTATS",
+    "CUSTOM_POLLING", "CUSTOM1",        "CUSTOM2",     "CUSTOM3",      "CUSTOM4", "CUSTOM5",
+    "CUSTOM6",        "CUSTOM7",        "CUSTOM8",     "CUSTOM9",      "CUSTOM10"};
+
+fs::path BenchRoot() {
+  static const fs::path root = [] {
+    fs::path dir = fs::temp_directory_path() / ("edc-bench-mapping-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    return dir;
+  }();
+  return root;
+}
+
+// The library of `types` device types, each mapping every command; made once per size. Returns the files.
+const std::vector<std::string>& Library(int types) {
+  static std::map<int, std::vector<std::string>> made;
+  auto& files = made[types];
+  if (!files.empty()) return files;
+  const fs::path testCases =
+      BenchRoot() / std::to_string(types) / "Templates/ExternalDevice/Quorvel/test_cases";
+  fs::create_directories(testCases);
+  std::ofstream alias(testCases / "CommandAliasConfig.xml");
+  alias << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<Configuration>\n";
+  for (const char* type : kCommandTypes)
+    alias << "  <CustomizedCommand type=\"" << type << "\" alias=\"\"/>\n";
+  alias << "</Configuration>\n";
+  files.push_back((testCases / "CommandAliasConfig.xml").string());
+  for (int t = 0; t < types; ++t) {
+    const fs::path folder = testCases / ("Type" + std::to_string(t));
+    fs::create_directories(folder);
+    std::ofstream map(folder / "CommandMap.xml");
+    map << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<Configuration>\n";
+    for (const char* type : kCommandTypes) {
+      map << "  <Command type=\"" << type << "\" template=\"./" << type
+          << ".vxtc\" sessionType=\"0\" lastWriteTime=\"0\"/>\n";
+    }
+    map << "</Configuration>\n";
+    files.push_back((folder / "CommandMap.xml").string());
+  }
+  return files;
+}
+
+void BM_MappingLoad(benchmark::State& state) {
+  const int types = static_cast<int>(state.range(0));
+  Library(types);
+  using kel::framework::CKelSystem;
+  fs::create_directories(BenchRoot() / "root/ExternalDevice");
+  CKelSystem::SetTemplateRootPath((BenchRoot() / "root").string());
+  CKelSystem::SetApplicationCommonDataPath((BenchRoot() / std::to_string(types)).string());
+  CKelSystem::SetApplicationInstallPath((BenchRoot() / "install/bin").string());
+  kel::framework::CTaskHold hold;
+  for (auto _ : state) {
+    auto* project = kel::framework::CScriptableCreator::Create(kel::framework::CProject::CLASS_ID);
+    state.PauseTiming();
+    if (project == nullptr || kel::configurator::CExternalDeviceOption::GetCurrentOptionObject() == nullptr) {
+      state.SkipWithError("no project or options object");
+      break;
+    }
+    project->MarkDelete();
+    kel::framework::CProject::SetCurrentActiveInstance(nullptr);
+    kel::framework::KelSystemConfiguration::Clear();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * types);
+}
+
+// Visits every element and attribute, as a reader of these files must, and keeps nothing.
+class CCountingHandler : public xercesc::HandlerBase {
+ public:
+  void startElement(const XMLCh* const, xercesc::AttributeList& attributes) override {
+    ++elements;
+    for (XMLSize_t i = 0; i < attributes.getLength(); ++i) benchmark::DoNotOptimize(attributes.getValue(i));
+  }
+  uint64_t elements = 0;
+};
+
+void BM_RawSax(benchmark::State& state) {
+  const auto& files = Library(static_cast<int>(state.range(0)));
+  // Started once, outside the loop; the load side holds nothing, so it pays for its own set-up as in use.
+  xercesc::XMLPlatformUtils::Initialize();
+  for (auto _ : state) {
+    xercesc::SAXParser parser;
+    CCountingHandler handler;
+    parser.setDocumentHandler(&handler);
+    parser.setErrorHandler(&handler);
+    for (const std::string& file : files) parser.parse(file.c_str());
+    benchmark::DoNotOptimize(handler.elements);
+  }
+  xercesc::XMLPlatformUtils::Terminate();
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
+}
+
+BENCHMARK(BM_MappingLoad)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawSax)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  // The joins warn about a missing Vantor application and Tcl library every time; keep the table readable.
+  kel::framework::BLLLoggerFactory::GetInstance()->SetConsoleEnabled(false);
+  edc_bench::CRatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::string sizes, ratios;
+  for (int types : {10, 100, 1000}) {
+    const double load = reporter.Ns("BM_MappingLoad/" + std::to_string(types) + "/");
+    const double raw = reporter.Ns("BM_RawSax/" + std::to_string(types) + "/");
+    if (load <= 0 || raw <= 0) continue;
+    std::printf("mapping load / raw SAX, %d types: %.2f ms / %.2f ms = %.2f\n", types, load / 1e6, raw / 1e6,
+                load / raw);
+    sizes += (sizes.empty() ? "" : " / ") + std::to_string(types);
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2f", load / raw);
+    ratios += (ratios.empty() ? "" : " / ") + std::string(ratio);
+  }
+  if (!ratios.empty()) {
+    std::printf(
+        "row: reading the mapping files of T device types vs raw SAX parsing of the same files | %s | %s | "
+        "at most 1.5, linear\n",
+        sizes.c_str(), ratios.c_str());
+  }
+  fs::remove_all(BenchRoot());
+  benchmark::Shutdown();
+  return 0;
+}
