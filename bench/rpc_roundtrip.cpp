@@ -169,7 +169,9 @@ class CCompletion {
   std::atomic<uint64_t> m_failures{0};
 };
 
-void BM_RpcAsyncRoundTrip(benchmark::State& state) {
+// One request at a time, its reply awaited: through the dispatcher under the hold, or handed over on the
+// I/O thread (`noHold`), as a delegate that only records the reply may ask.
+void AsyncRoundTrips(benchmark::State& state, bool noHold) {
   Messenger messenger;
   if (messenger.Connect(Peer().Endpoint(), 0, 10) != 0) {
     state.SkipWithError("cannot connect to the peer");
@@ -177,10 +179,12 @@ void BM_RpcAsyncRoundTrip(benchmark::State& state) {
   }
   CCompletion completion;
   const lynrpc::Message request = MakeRequest(1);
+  CRpcManager& rpc = CRpcManager::Instance();
   uint64_t sent = 0;
   for (auto _ : state) {
-    if (CRpcManager::Instance().SendAsyncMessage(&messenger, request, completion.Delegate(), nullptr, 0,
-                                                 true) != 0) {
+    const int rc = noHold ? rpc.SendAsyncMessageNoHold(&messenger, request, completion.Delegate(), nullptr)
+                          : rpc.SendAsyncMessage(&messenger, request, completion.Delegate(), nullptr);
+    if (rc != 0) {
       state.SkipWithError("send refused");
       break;
     }
@@ -192,7 +196,10 @@ void BM_RpcAsyncRoundTrip(benchmark::State& state) {
       static_cast<int64_t>(state.iterations()) *
       static_cast<int64_t>(wire::encode_frame(wire::FrameKind::Request, 1, request).size()));
 }
+void BM_RpcAsyncRoundTrip(benchmark::State& state) { AsyncRoundTrips(state, false); }
 BENCHMARK(BM_RpcAsyncRoundTrip)->UseRealTime();
+void BM_RpcNoHoldRoundTrip(benchmark::State& state) { AsyncRoundTrips(state, true); }
+BENCHMARK(BM_RpcNoHoldRoundTrip)->UseRealTime();
 
 void BM_RpcSyncRoundTrip(benchmark::State& state) {
   Messenger messenger;
@@ -290,17 +297,25 @@ int main(int argc, char** argv) {
   const double raw = reporter.Ns("BM_RawTcpPingPong");
   const double async = reporter.Ns("BM_RpcAsyncRoundTrip");
   const double sync = reporter.Ns("BM_RpcSyncRoundTrip");
+  const double noHold = reporter.Ns("BM_RpcNoHoldRoundTrip");
   if (raw > 0) {
     if (async > 0)
       std::printf("async round trip / raw ping-pong: %.0f ns / %.0f ns = %.2f\n", async, raw, async / raw);
     if (sync > 0)
       std::printf("sync round trip / raw ping-pong:  %.0f ns / %.0f ns = %.2f\n", sync, raw, sync / raw);
+    if (noHold > 0)
+      std::printf("no-hold round trip / raw ping-pong: %.0f ns / %.0f ns = %.2f\n", noHold, raw, noHold / raw);
     // The line `make bench` puts in its table.
     if (async > 0)
       std::printf(
           "row: one request/reply through the RPC manager vs raw TCP ping-pong, same frames, same peer (%s) "
           "| 1 | %.2f | at most 1.3\n",
           CPeer::Name(), async / raw);
+    if (noHold > 0)
+      std::printf(
+          "row: the same, with a delegate that needs no hold (handed over on the I/O thread) | 1 | %.2f | at "
+          "most 1.3\n",
+          noHold / raw);
   }
   benchmark::Shutdown();
   return 0;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "RpcTestSupport.h"
@@ -187,6 +188,96 @@ TEST_F(RpcManagerTest, DropPendingResponsesForgetsOnlyThatDelegateEvenWhenItsRep
   ASSERT_EQ(1u, kept.Count());
   EXPECT_EQ(2u, kept.Calls()[0].message.get_member_uint32(1, "Seq"));
   EXPECT_EQ(0u, Rpc().PendingCount());
+}
+
+TEST_F(RpcManagerTest, NoHoldReplyComesOnTheIoThreadWhileTheHoldIsTakenAndItsErrorsThroughTheDispatcher) {
+  CReceiver receiver;
+  int context = 3;
+  {
+    // The dispatcher cannot deliver while this thread has the hold; a no-hold reply still arrives.
+    CTaskHold hold;
+    ASSERT_EQ(0, Rpc().SendAsyncMessageNoHold(&m_messenger, Request("Dut_1.Reset", 5), receiver.Delegate(),
+                                              &context));
+    ASSERT_TRUE(receiver.WaitFor(1));
+  }
+  auto calls = receiver.Calls();
+  ASSERT_EQ(1u, calls.size());
+  EXPECT_EQ(kel::framework::RPC_OK, calls[0].status);
+  EXPECT_EQ(&context, calls[0].context);
+  EXPECT_FALSE(calls[0].heldTaskHold);
+  EXPECT_NE(std::this_thread::get_id(), calls[0].thread);
+  EXPECT_EQ(5u, calls[0].message.get_member_uint32(1, "Seq"));
+
+  // An error answer is the manager's: once, on the dispatcher, under the hold.
+  m_peer.SetHandler(&CTestPeer::Hold);
+  ASSERT_EQ(0, Rpc().SendAsyncMessageNoHold(&m_messenger, Request("Dut_1.Reset", 6), receiver.Delegate(),
+                                            nullptr, 50));
+  ASSERT_TRUE(receiver.WaitFor(2));
+  ASSERT_TRUE(m_peer.WaitForRequests(2));
+  m_peer.ReplyTo(m_peer.Received()[1], m_peer.Received()[1].frame.message);  // too late: dropped
+  lynrpc::Message reply;
+  m_peer.SetHandler(&CTestPeer::Echo);
+  ASSERT_EQ(0, Rpc().SendSyncMessage(&m_messenger, Request("Dut_1.Reset", 7), reply, 5));
+  calls = receiver.Calls();
+  ASSERT_EQ(2u, calls.size());
+  EXPECT_EQ(kel::framework::RPC_TIMED_OUT, calls[1].status);
+  EXPECT_TRUE(calls[1].heldTaskHold);
+  EXPECT_EQ(0u, Rpc().PendingCount());
+}
+
+TEST_F(RpcManagerTest, DropWaitsForANoHoldHandOverUnderWay) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool entered = false, release = false, left = false;
+  struct Target {
+    std::function<void()> body;
+    void On(uint16_t, lynrpc::Message*, void*) { body(); }
+  } target{[&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    entered = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return release; });
+    left = true;
+  }};
+  const ResponseDelegate delegate = kel::framework::MakeDelegate(&target, &Target::On);
+  ASSERT_EQ(0, Rpc().SendAsyncMessageNoHold(&m_messenger, Request("Dut_1.Reset", 1), delegate, nullptr));
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, 20s, [&] { return entered; }));
+  }
+  std::atomic<bool> dropReturned{false};
+  std::thread dropper([&] {
+    Rpc().DropPendingResponses(delegate);
+    dropReturned = true;
+  });
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(dropReturned.load());
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    release = true;
+    changed.notify_all();
+  }
+  dropper.join();
+  std::lock_guard<std::mutex> lock(mutex);
+  EXPECT_TRUE(left);
+}
+
+TEST_F(RpcManagerTest, FramesLargerThanTheSocketTakesArriveWholeAndInOrder) {
+  // Several MiB per frame: the sender's own write stops part-way and the I/O thread finishes it, while
+  // further frames queue behind it.
+  CReceiver receiver;
+  const std::string big(3u * 1024 * 1024, 'x');
+  for (uint32_t i = 1; i <= 4; ++i) {
+    lynrpc::Message request = Request("Dut_1.Reset", i);
+    request.add_member(1, "Blob", big + std::to_string(i));
+    ASSERT_EQ(0, Rpc().SendAsyncMessage(&m_messenger, request, receiver.Delegate(), nullptr, 0, i % 2 == 0));
+  }
+  ASSERT_TRUE(receiver.WaitFor(4, 60s));
+  auto calls = receiver.Calls();
+  for (uint32_t i = 1; i <= 4; ++i) {
+    EXPECT_EQ(i, calls[i - 1].message.get_member_uint32(1, "Seq"));
+    EXPECT_EQ(big + std::to_string(i), calls[i - 1].message.get_member_string(1, "Blob"));
+  }
 }
 
 TEST_F(RpcManagerTest, LostConnectionAnswersEveryOutstandingRequestAndReconnectWorks) {

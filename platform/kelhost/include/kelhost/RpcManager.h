@@ -66,6 +66,14 @@ class CRpcManager {
   int SendAsyncMessage(Messenger* messenger, const lynrpc::Message& request, ResponseDelegate delegate,
                        void* context, uint32_t timeoutMs = 0, bool final = true);
 
+  // As SendAsyncMessage, for a delegate that touches nothing of the model (it records the reply and wakes its
+  // own waiter): the Device Vantor's reply is handed to it on the I/O thread, without the task hold, without
+  // the dispatcher's hop and outside the dispatcher's order. Such a delegate must be quick, must not block
+  // and must not call the manager. The manager's error replies still come through the dispatcher. Exactly
+  // once and DropPendingResponses hold as for SendAsyncMessage (a drop waits for a hand-over under way).
+  int SendAsyncMessageNoHold(Messenger* messenger, const lynrpc::Message& request, ResponseDelegate delegate,
+                             void* context, uint32_t timeoutMs = 0, bool final = true);
+
   // Sends `request` and waits for its reply with the calling thread's task hold released. `timeoutSec` 0
   // takes the default bound (system configuration "DeviceConfigurator.rpcDefaultTimeoutSec", 180 s).
   // Returns 0 with the reply in `reply`; otherwise an RpcStatus, and `reply` holds the manager's error reply.
@@ -75,7 +83,8 @@ class CRpcManager {
   // Forgets every outstanding request sent with that delegate, so it receives nothing afterwards, not even
   // a reply already waiting on the dispatcher. Other delegates' requests are untouched. Takes the task hold
   // briefly, so no delivery to the delegate is running when it returns (unless that delivery itself
-  // released the hold). Returns how many requests were forgotten.
+  // released the hold), and waits for a hand-over of SendAsyncMessageNoHold under way. Returns how many
+  // requests were forgotten.
   int DropPendingResponses(const ResponseDelegate& delegate);
 
   // Routes notifications named `name` that arrive on the messenger's connection and carry the request's

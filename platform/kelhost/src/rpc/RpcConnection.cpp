@@ -1,5 +1,8 @@
 #include "rpc/RpcConnection.h"
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <utility>
 
 #include "rpc/RpcCore.h"
@@ -8,16 +11,19 @@ namespace kel {
 namespace framework {
 
 namespace {
-constexpr std::size_t kReadChunk = 64 * 1024;
-}
+// Most frames are small: a connection starts with a small read buffer and grows it while reads fill it.
+constexpr std::size_t kFirstReadChunk = 4 * 1024;
+constexpr std::size_t kMaxReadChunk = 64 * 1024;
+}  // namespace
 
 CRpcConnection::CRpcConnection(CRpcCore& core, boost::asio::ip::tcp::socket socket, uint64_t id,
                                std::string peer)
     : m_core(core),
       m_socket(std::move(socket)),
+      m_fd(m_socket.native_handle()),
       m_id(id),
       m_peer(std::move(peer)),
-      m_readBuffer(kReadChunk) {}
+      m_readBuffer(kFirstReadChunk) {}
 
 CRpcConnection::~CRpcConnection() = default;
 
@@ -27,7 +33,6 @@ void CRpcConnection::Start() {
 }
 
 bool CRpcConnection::Queue(std::vector<uint8_t> frame, bool flush) {
-  bool post = false;
   {
     std::lock_guard<std::mutex> lock(m_outMutex);
     if (!m_open.load()) return false;
@@ -36,16 +41,39 @@ bool CRpcConnection::Queue(std::vector<uint8_t> frame, bool flush) {
     } else {
       m_outbox.insert(m_outbox.end(), frame.begin(), frame.end());
     }
-    if (flush && !m_flushPosted) {
-      m_flushPosted = true;
-      post = true;
+    if (!flush) return true;
+    if (m_ioWriting) {
+      m_flushWanted = true;
+      return true;
+    }
+    // Nothing is being written: send here and spare the hand-off to the I/O thread.
+    if (SendNowLocked()) return true;
+    m_ioWriting = true;
+  }
+  auto self = shared_from_this();
+  boost::asio::post(m_core.Io(), [self] { self->DoWrite(); });
+  return true;
+}
+
+bool CRpcConnection::SendNowLocked() {
+  std::size_t sent = 0;
+  while (sent < m_outbox.size()) {
+    const ssize_t n =
+        ::send(m_fd, m_outbox.data() + sent, m_outbox.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // would block, or an error that the I/O thread's write reports
     }
   }
-  if (post) {
-    auto self = shared_from_this();
-    boost::asio::post(m_core.Io(), [self] { self->DoWrite(); });
+  if (sent == m_outbox.size()) {
+    m_outbox.clear();
+    return true;
   }
-  return true;
+  m_outbox.erase(m_outbox.begin(), m_outbox.begin() + static_cast<std::ptrdiff_t>(sent));
+  return false;
 }
 
 void CRpcConnection::Close(const std::string& reason) {
@@ -88,6 +116,7 @@ void CRpcConnection::DoRead() {
         }
         try {
           self->m_reader.feed(self->m_readBuffer.data(), n);
+          if (n == self->m_readBuffer.size() && n < kMaxReadChunk) self->m_readBuffer.resize(n * 2);
           while (!self->m_closeReported) {
             std::optional<lynrpc::wire::Frame> frame = self->m_reader.next();
             if (!frame) break;
@@ -102,19 +131,20 @@ void CRpcConnection::DoRead() {
 }
 
 void CRpcConnection::DoWrite() {
-  if (m_writing || m_closeReported) return;
+  if (m_closeReported) return;
   {
     std::lock_guard<std::mutex> lock(m_outMutex);
-    m_flushPosted = false;
-    if (m_outbox.empty()) return;
+    m_flushWanted = false;
+    if (m_outbox.empty()) {
+      m_ioWriting = false;
+      return;
+    }
     m_writeBuffer.swap(m_outbox);
     m_outbox.clear();
   }
-  m_writing = true;
   auto self = shared_from_this();
   boost::asio::async_write(m_socket, boost::asio::buffer(m_writeBuffer),
                            [self](const boost::system::error_code& ec, std::size_t) {
-                             self->m_writing = false;
                              self->m_writeBuffer.clear();
                              if (self->m_closeReported) return;
                              if (ec) {
@@ -124,7 +154,9 @@ void CRpcConnection::DoWrite() {
                              bool more = false;
                              {
                                std::lock_guard<std::mutex> lock(self->m_outMutex);
-                               more = !self->m_outbox.empty() && self->m_flushPosted;
+                               // Frames queued without a flush wait for the next flushing Queue.
+                               more = !self->m_outbox.empty() && self->m_flushWanted;
+                               if (!more) self->m_ioWriting = false;
                              }
                              if (more) self->DoWrite();
                            });

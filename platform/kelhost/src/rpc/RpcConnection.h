@@ -16,9 +16,12 @@ namespace framework {
 class CRpcCore;
 class Messenger;
 
-// Shared by its messenger and by the handlers queued on the I/O thread. The socket is touched only on the
-// I/O thread; Queue, Close and the accessors may be called from any thread. The core outlives every
-// connection (it is never destroyed).
+// Shared by its messenger and by the handlers queued on the I/O thread. The socket object is touched only on
+// the I/O thread; Queue, Close and the accessors may be called from any thread. A flushing Queue with no
+// write in progress sends on the caller's thread with a non-blocking send() on the descriptor, under
+// m_outMutex, and hands what the socket would not take to the I/O thread; the descriptor is closed only
+// after m_open went false under that mutex, so such a send never reaches a reused descriptor. The core
+// outlives every connection (it is never destroyed).
 class CRpcConnection : public std::enable_shared_from_this<CRpcConnection> {
  public:
   CRpcConnection(CRpcCore& core, boost::asio::ip::tcp::socket socket, uint64_t id, std::string peer);
@@ -33,7 +36,8 @@ class CRpcConnection : public std::enable_shared_from_this<CRpcConnection> {
 
   // Starts reading; once, right after the connection is made.
   void Start();
-  // Appends one encoded frame; `flush` has the I/O thread write everything queued. False when closed.
+  // Appends one encoded frame; `flush` sends everything queued (here, or through the I/O thread when a write
+  // is under way or the socket would block). False when closed.
   bool Queue(std::vector<uint8_t> frame, bool flush);
   // Closes the connection on the I/O thread; the core hears of it once, with `reason`.
   void Close(const std::string& reason);
@@ -44,23 +48,26 @@ class CRpcConnection : public std::enable_shared_from_this<CRpcConnection> {
   void DoRead();
   void DoWrite();
   void Fail(const std::string& reason, bool isError);
+  // Under m_outMutex: sends what the socket takes now from the front of the outbox; true when it is empty.
+  bool SendNowLocked();
 
   CRpcCore& m_core;
   boost::asio::ip::tcp::socket m_socket;
+  const int m_fd;  // the socket's descriptor, for the callers' direct sends
   const uint64_t m_id;
   const std::string m_peer;
   std::atomic<bool> m_open{true};
 
-  // I/O thread only.
+  // I/O thread only. The read buffer starts small and doubles while reads fill it.
   lynrpc::wire::FrameReader m_reader;
   std::vector<uint8_t> m_readBuffer;
   std::vector<uint8_t> m_writeBuffer;
-  bool m_writing = false;
   bool m_closeReported = false;
 
-  std::mutex m_outMutex;  // guards the outbox and m_flushPosted
+  std::mutex m_outMutex;  // guards the three below
   std::vector<uint8_t> m_outbox;
-  bool m_flushPosted = false;
+  bool m_ioWriting = false;    // the I/O thread owns the writing: a DoWrite is posted or its write in flight
+  bool m_flushWanted = false;  // a flush came while the I/O thread was writing
 };
 
 }  // namespace framework

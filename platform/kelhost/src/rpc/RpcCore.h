@@ -36,8 +36,9 @@ class CRpcCore {
 
   // --- calls of CRpcManager, any thread but the I/O thread ---
   // Sending and the table of outstanding requests (RpcPending.cpp).
+  // `noHold`: the reply goes to the delegate on the I/O thread (SendAsyncMessageNoHold).
   int SendAsync(Messenger* messenger, const lynrpc::Message& request, const ResponseDelegate& delegate,
-                void* context, uint32_t timeoutMs, bool final);
+                void* context, uint32_t timeoutMs, bool final, bool noHold);
   int SendSync(Messenger* messenger, const lynrpc::Message& request, lynrpc::Message& reply,
                uint32_t timeoutSec);
   int DropPending(const ResponseDelegate& delegate);
@@ -97,6 +98,7 @@ class CRpcCore {
     uint32_t timeoutMs = 0;  // 0 = no deadline
     Clock::time_point deadline;
     bool answered = false;           // an error answer is queued; no reply can take it any more
+    bool noHold = false;             // the reply is handed over on the I/O thread
     std::shared_ptr<SyncSlot> sync;  // set for SendSyncMessage: answered by the I/O thread
   };
 
@@ -140,7 +142,7 @@ class CRpcCore {
   // of every send. Returns 0 or a status; on non-zero the pending entry is gone again.
   int Transmit(Messenger* messenger, const lynrpc::Message& request, Pending&& pending, bool wantsReply,
                bool flush, uint32_t& correlationId);
-  // I/O thread: hands a reply to its sync waiter or queues it for the dispatcher.
+  // I/O thread: hands a reply to its sync waiter or no-hold delegate, or queues it for the dispatcher.
   void OnReply(CRpcConnection& connection, lynrpc::wire::Frame&& frame);
   // Under m_mutex: answers a pending request with an error reply (through the dispatcher or its waiter).
   void AnswerWithErrorLocked(uint32_t correlationId, Pending& pending, uint16_t status,
@@ -170,6 +172,9 @@ class CRpcCore {
   // The dispatcher thread (RpcDispatcher.cpp): runs deliveries in queue order and expires deadlines.
   void DispatchLoop();
   void Deliver(Delivery& delivery);
+  // Calls a delegate; what it throws is logged ("delegate of reply NAME threw: ...") and goes no further.
+  void CallDelegate(const ResponseDelegate& delegate, uint16_t status, lynrpc::Message* message, void* context,
+                    const char* kind, const std::string& name);
   // Under m_mutex, any thread: the one way into the dispatcher's queue.
   void QueueDeliveryLocked(Delivery&& delivery);
 
@@ -190,6 +195,8 @@ class CRpcCore {
   std::map<int, Route> m_routes;
   int m_nextRouteId = 1;
   std::map<uint64_t, ConnectionEntry> m_connections;
+  int m_handOvers = 0;  // no-hold replies being handed to their delegates on the I/O thread
+  std::condition_variable m_handOverDone;
   uint64_t m_nextConnectionId = 1;
 
   std::atomic<uint32_t> m_nextCorrelationId{0};

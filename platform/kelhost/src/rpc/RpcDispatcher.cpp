@@ -38,7 +38,8 @@ void CRpcCore::Deliver(Delivery& delivery) {
   CTaskHold hold;
   ResponseDelegate delegate;
   void* context = nullptr;
-  std::string what;
+  const char* kind = "";
+  std::string name;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stopping) return;
@@ -48,7 +49,8 @@ void CRpcCore::Deliver(Delivery& delivery) {
       if (it == m_pending.end() || it->second.sync) return;
       delegate = it->second.delegate;
       context = it->second.context;
-      what = "reply " + it->second.requestName;
+      kind = "reply";
+      name = it->second.requestName;
       if (it->second.timeoutMs != 0) m_deadlines.erase({it->second.deadline, it->first});
       m_pending.erase(it);
     } else {
@@ -56,15 +58,21 @@ void CRpcCore::Deliver(Delivery& delivery) {
       if (it == m_routes.end()) return;
       delegate = it->second.delegate;
       context = it->second.context;
-      what = "notification " + it->second.name;
+      kind = "notification";
+      name = it->second.name;
     }
   }
+  CallDelegate(delegate, delivery.status, &delivery.message, context, kind, name);
+}
+
+void CRpcCore::CallDelegate(const ResponseDelegate& delegate, uint16_t status, lynrpc::Message* message,
+                            void* context, const char* kind, const std::string& name) {
   try {
-    delegate(delivery.status, &delivery.message, context);
+    delegate(status, message, context);
   } catch (const std::exception& e) {
-    BLL_LOG(m_log, LogLevel::Error, "delegate of " << what << " threw: " << e.what());
+    BLL_LOG(m_log, LogLevel::Error, "delegate of " << kind << ' ' << name << " threw: " << e.what());
   } catch (...) {
-    BLL_LOG(m_log, LogLevel::Error, "delegate of " << what << " threw an unknown exception");
+    BLL_LOG(m_log, LogLevel::Error, "delegate of " << kind << ' ' << name << " threw an unknown exception");
   }
 }
 

@@ -19,7 +19,13 @@ CRpcManager::~CRpcManager() = default;
 
 int CRpcManager::SendAsyncMessage(Messenger* messenger, const lynrpc::Message& request,
                                   ResponseDelegate delegate, void* context, uint32_t timeoutMs, bool final) {
-  return CRpcCore::Get().SendAsync(messenger, request, delegate, context, timeoutMs, final);
+  return CRpcCore::Get().SendAsync(messenger, request, delegate, context, timeoutMs, final, false);
+}
+
+int CRpcManager::SendAsyncMessageNoHold(Messenger* messenger, const lynrpc::Message& request,
+                                        ResponseDelegate delegate, void* context, uint32_t timeoutMs,
+                                        bool final) {
+  return CRpcCore::Get().SendAsync(messenger, request, delegate, context, timeoutMs, final, true);
 }
 
 int CRpcManager::SendSyncMessage(Messenger* messenger, const lynrpc::Message& request, lynrpc::Message& reply,

@@ -67,8 +67,10 @@ int CRpcCore::Transmit(Messenger* messenger, const lynrpc::Message& request, Pen
 }
 
 int CRpcCore::SendAsync(Messenger* messenger, const lynrpc::Message& request,
-                        const ResponseDelegate& delegate, void* context, uint32_t timeoutMs, bool final) {
+                        const ResponseDelegate& delegate, void* context, uint32_t timeoutMs, bool final,
+                        bool noHold) {
   Pending pending;
+  pending.noHold = noHold;
   pending.delegate = delegate;
   pending.context = context;
   pending.requestName = request.get_request_name();
@@ -119,7 +121,7 @@ int CRpcCore::SendSync(Messenger* messenger, const lynrpc::Message& request, lyn
 int CRpcCore::DropPending(const ResponseDelegate& delegate) {
   if (delegate.IsEmpty()) return 0;
   CTaskHold hold;  // no delivery of the dispatcher runs while we hold it
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::unique_lock<std::mutex> lock(m_mutex);
   int dropped = 0;
   for (auto it = m_pending.begin(); it != m_pending.end();) {
     if (!it->second.sync && it->second.delegate == delegate) {
@@ -129,6 +131,8 @@ int CRpcCore::DropPending(const ResponseDelegate& delegate) {
       ++it;
     }
   }
+  // A no-hold reply taken before the erase may still be in its delegate.
+  if (!OnIoThread()) m_handOverDone.wait(lock, [&] { return m_handOvers == 0; });
   return dropped;
 }
 
@@ -138,7 +142,7 @@ std::size_t CRpcCore::PendingCount() const {
 }
 
 void CRpcCore::OnReply(CRpcConnection& connection, wire::Frame&& frame) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::unique_lock<std::mutex> lock(m_mutex);
   auto it = m_pending.find(frame.correlationId);
   if (it == m_pending.end() || it->second.answered || it->second.connectionId != connection.Id()) {
     BLL_LOG(m_log, LogLevel::Debug,
@@ -152,12 +156,23 @@ void CRpcCore::OnReply(CRpcConnection& connection, wire::Frame&& frame) {
     CompleteSync(*slot, RPC_OK, std::move(frame.message));
     return;
   }
+  m_answeredReplies.fetch_add(1);
+  if (it->second.noHold) {
+    const ResponseDelegate delegate = it->second.delegate;
+    void* const context = it->second.context;
+    ErasePendingLocked(it);
+    ++m_handOvers;
+    lock.unlock();
+    CallDelegate(delegate, RPC_OK, &frame.message, context, "reply", frame.message.get_request_name());
+    lock.lock();
+    if (--m_handOvers == 0) m_handOverDone.notify_all();
+    return;
+  }
   Delivery delivery;
   delivery.kind = DeliveryKind::Reply;
   delivery.correlationId = frame.correlationId;
   delivery.message = std::move(frame.message);
   QueueDeliveryLocked(std::move(delivery));
-  m_answeredReplies.fetch_add(1);
 }
 
 void CRpcCore::AnswerWithErrorLocked(uint32_t correlationId, Pending& pending, uint16_t status,

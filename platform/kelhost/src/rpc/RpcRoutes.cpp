@@ -95,7 +95,7 @@ int CRpcCore::AddRouteLocked(Route&& route) {
 }
 
 int CRpcCore::Subscribe(Messenger* messenger, const lynrpc::Message& request, bool awaitReply) {
-  if (!awaitReply) return SendAsync(messenger, request, ResponseDelegate(), nullptr, 0, true);
+  if (!awaitReply) return SendAsync(messenger, request, ResponseDelegate(), nullptr, 0, true, false);
   lynrpc::Message reply;
   const int rc = SendSync(messenger, request, reply, 0);
   std::string why;
@@ -117,7 +117,7 @@ int CRpcCore::Deregister(Messenger* messenger, const lynrpc::Message* request, i
       existed = true;
     }
   }
-  if (request != nullptr) return SendAsync(messenger, *request, ResponseDelegate(), nullptr, 0, true);
+  if (request != nullptr) return SendAsync(messenger, *request, ResponseDelegate(), nullptr, 0, true, false);
   return existed ? 0 : RPC_BAD_REQUEST;
 }
 
