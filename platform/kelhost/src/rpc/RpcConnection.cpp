@@ -11,9 +11,7 @@ namespace kel {
 namespace framework {
 
 namespace {
-// Most frames are small: a connection starts with a small read buffer and grows it while reads fill it.
-constexpr std::size_t kFirstReadChunk = 4 * 1024;
-constexpr std::size_t kMaxReadChunk = 64 * 1024;
+constexpr std::size_t kReadChunk = 64 * 1024;
 }  // namespace
 
 CRpcConnection::CRpcConnection(CRpcCore& core, boost::asio::ip::tcp::socket socket, uint64_t id,
@@ -22,8 +20,12 @@ CRpcConnection::CRpcConnection(CRpcCore& core, boost::asio::ip::tcp::socket sock
       m_socket(std::move(socket)),
       m_fd(m_socket.native_handle()),
       m_id(id),
-      m_peer(std::move(peer)),
-      m_readBuffer(kFirstReadChunk) {}
+      m_peer(std::move(peer)) {
+  // Reads wait for readiness and then read without blocking into the I/O thread's one buffer, so an idle
+  // connection holds no read buffer of its own.
+  boost::system::error_code ignored;
+  m_socket.non_blocking(true, ignored);
+}
 
 CRpcConnection::~CRpcConnection() = default;
 
@@ -98,9 +100,20 @@ void CRpcConnection::CloseNow() {
 void CRpcConnection::DoRead() {
   if (m_closeReported) return;
   auto self = shared_from_this();
-  m_socket.async_read_some(
-      boost::asio::buffer(m_readBuffer), [self](const boost::system::error_code& ec, std::size_t n) {
+  m_socket.async_wait(
+      boost::asio::ip::tcp::socket::wait_read, [self](const boost::system::error_code& waited) {
         if (self->m_closeReported) return;
+        thread_local std::vector<uint8_t> chunk;
+        boost::system::error_code ec = waited;
+        std::size_t n = 0;
+        if (!ec) {
+          if (chunk.empty()) chunk.resize(kReadChunk);
+          n = self->m_socket.read_some(boost::asio::buffer(chunk), ec);
+          if (ec == boost::asio::error::would_block || ec == boost::asio::error::try_again) {
+            self->DoRead();
+            return;
+          }
+        }
         if (ec) {
           if (ec == boost::asio::error::eof && self->m_reader.buffered() != 0) {
             // A peer that died while sending leaves part of a frame behind.
@@ -115,8 +128,7 @@ void CRpcConnection::DoRead() {
           return;
         }
         try {
-          self->m_reader.feed(self->m_readBuffer.data(), n);
-          if (n == self->m_readBuffer.size() && n < kMaxReadChunk) self->m_readBuffer.resize(n * 2);
+          self->m_reader.feed(chunk.data(), n);
           while (!self->m_closeReported) {
             std::optional<lynrpc::wire::Frame> frame = self->m_reader.next();
             if (!frame) break;
@@ -145,7 +157,12 @@ void CRpcConnection::DoWrite() {
   auto self = shared_from_this();
   boost::asio::async_write(m_socket, boost::asio::buffer(m_writeBuffer),
                            [self](const boost::system::error_code& ec, std::size_t) {
-                             self->m_writeBuffer.clear();
+                             // A large frame's buffer is given back rather than kept for the connection's life.
+                             if (self->m_writeBuffer.capacity() > 16 * 1024) {
+                               std::vector<uint8_t>().swap(self->m_writeBuffer);
+                             } else {
+                               self->m_writeBuffer.clear();
+                             }
                              if (self->m_closeReported) return;
                              if (ec) {
                                self->Fail("write failed: " + ec.message(), true);

@@ -58,9 +58,8 @@ class CRpcConnection : public std::enable_shared_from_this<CRpcConnection> {
   const std::string m_peer;
   std::atomic<bool> m_open{true};
 
-  // I/O thread only. The read buffer starts small and doubles while reads fill it.
+  // I/O thread only.
   lynrpc::wire::FrameReader m_reader;
-  std::vector<uint8_t> m_readBuffer;
   std::vector<uint8_t> m_writeBuffer;
   bool m_closeReported = false;
 
