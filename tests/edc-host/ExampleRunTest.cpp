@@ -20,6 +20,8 @@ TEST_F(ExampleRunTest, EveryStepEndsAsExpectedAndResultsLandUnderTheSessions) {
   ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
   ASSERT_TRUE(r.report.is_object()) << r.reportText;
   EXPECT_EQ(r.report["exitStatus"], 0);
+  // Written object by object, the text is still the JSON library's own layout of what it holds.
+  EXPECT_EQ(nlohmann::ordered_json::parse(r.reportText).dump(2) + "\n", r.reportText);
 
   const auto& steps = r.report["steps"];
   ASSERT_EQ(steps.size(), 7u);

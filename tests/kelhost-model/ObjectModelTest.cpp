@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "TestClasses.h"
+#include "kelhost/CowDataStore.h"
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/LogRecorder.h"
 #include "kelhost/NotificationService.h"
@@ -261,6 +264,34 @@ TEST_F(ModelTest, CollectionsNotifyThroughTheirOwner) {
   const CScriptable& ca = *a;
   EXPECT_EQ(ca.GetCollection<uint32_t>(CTestNode::ITEMS).GetItems(), std::vector<uint32_t>{6});
   EXPECT_THROW(items.GetAt(3), CKelLogicError);
+}
+
+// Every object starts from its class's defaults; a scalar is its own only once written, through any setter.
+TEST_F(ModelTest, ScalarsStayWithTheClassDefaultsUntilWritten) {
+  const CowDataStore& defaults = *CTestNode::GetMetaClassStatic().GetDefaultStore();
+  struct Case {
+    PropId id;
+    std::function<void(CScriptable&)> write;
+    const char* written;
+    const char* fallback;
+  } cases[] = {
+      {CTestNode::COUNT, [](CScriptable& o) { o.Set(CTestNode::COUNT, uint32_t{9}); }, "9", "7"},
+      {CTestNode::LABEL, [](CScriptable& o) { o.SetFromString(CTestNode::LABEL, "y"); }, "y", "x"},
+      {CTestNode::RATIO, [](CScriptable& o) { o.Set(CTestNode::RATIO, 0.25); }, "0.25", "0.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fallback);
+    auto* a = Make<CTestNode>(CTestNode::CLASS_ID);
+    auto* b = Make<CTestNode>(CTestNode::CLASS_ID);
+    EXPECT_EQ(a->FindProperty(c.id), defaults.Find(c.id));
+    c.write(*a);
+    EXPECT_NE(a->FindProperty(c.id), defaults.Find(c.id));
+    EXPECT_EQ(a->GetAsString(c.id), c.written);
+    EXPECT_EQ(b->GetAsString(c.id), c.fallback);
+    EXPECT_EQ(defaults.Find(c.id)->ToString(), c.fallback);
+    a->ResetToDefault(c.id);
+    EXPECT_EQ(a->GetAsString(c.id), c.fallback);
+  }
 }
 
 TEST_F(ModelTest, MarkDeleteRefusedThenChildrenFirstAndHandlesGone) {

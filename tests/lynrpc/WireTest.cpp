@@ -446,6 +446,26 @@ TEST(FrameReader, RejectsAnOversizedLengthFromTheHeaderAlone) {
   EXPECT_EQ(reader.buffered(), 0u);
 }
 
+TEST(FrameReader, GivesBackTheMemoryOfALargeFrameOnceTheStreamIsRead) {
+  Message big;
+  big.set_request_name("Dut_1.LoadConfig");
+  big.add_member(1, "Config", std::string(1u << 20, 'x'));
+  Bytes stream = wire::encode_frame(FrameKind::Request, 6, big);
+  const Bytes small = FrameOf(7, "Dut_1.Reset");
+  const std::size_t half = small.size() / 2;
+  stream.insert(stream.end(), small.begin(), small.begin() + static_cast<std::ptrdiff_t>(half));
+
+  wire::FrameReader reader;
+  reader.feed(stream.data(), stream.size());
+  ASSERT_TRUE(reader.next().has_value());
+  EXPECT_FALSE(reader.next().has_value());  // half a frame still waits in the buffer
+  reader.feed(small.data() + half, small.size() - half);
+  auto f = reader.next();
+  ASSERT_TRUE(f.has_value());
+  EXPECT_EQ(f->correlationId, 7u);
+  EXPECT_LT(reader.held(), 64u * 1024);
+}
+
 TEST(Wire, DecodeFrameTakesExactlyOneWholeFrame) {
   Bytes frame = FrameOf(5, "Dut_1.GetAllPorts");
   wire::Frame f = wire::decode_frame(frame.data(), frame.size());

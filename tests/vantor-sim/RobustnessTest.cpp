@@ -47,6 +47,28 @@ TEST(RobustnessTest, BadPeersAreDisconnectedAndLoggedOthersGoOn) {
   EXPECT_EQ(sim.connectionErrors().size(), 2u);
 }
 
+// Peers share the simulator's read buffer: a frame split over several reads, interleaved with other peers'
+// frames, and a frame larger than one read, still arrive whole and apart.
+TEST(RobustnessTest, FramesOfInterleavedPeersStayApart) {
+  Simulator sim;
+  sim.start();
+  TestClient split(sim.port());
+  TestClient other(sim.port());
+  auto large = sessionRequest("Dut_1.StartSession", 1);
+  large.add_member(1, "Padding", std::string(300 * 1024, 'p'));
+  const auto frame = lynrpc::wire::encode_frame(FrameKind::Request, 7, large);
+  const auto half = frame.begin() + static_cast<std::ptrdiff_t>(frame.size() / 2);
+
+  split.sendRaw(std::vector<uint8_t>(frame.begin(), half));
+  EXPECT_TRUE(other.request(sessionRequest("Dut_1.StartSession", 2)).message.get_member_bool(1, "Return"));
+  split.sendRaw(std::vector<uint8_t>(half, frame.end()));
+  auto reply = split.replyTo(7);
+  ASSERT_TRUE(reply.has_value());
+  EXPECT_TRUE(reply->message.get_member_bool(1, "Return"));
+  EXPECT_TRUE(other.request(sessionRequest("Dut_1.StopSession", 2)).message.get_member_bool(1, "Return"));
+  EXPECT_TRUE(sim.connectionErrors().empty());
+}
+
 TEST(RobustnessTest, BadScenarioIsRefusedAndTheOldOneKept) {
   Simulator sim;
   sim.loadScenarioText("rules:\n  - request: Dut_1.Reset\n    ErrorInfo: kept\n    Return: false\n");

@@ -7,6 +7,9 @@ namespace {
 constexpr std::size_t kHeaderSize = 4;
 // Consumed bytes are dropped from the front once they are this many and half the buffer.
 constexpr std::size_t kCompactThreshold = 64 * 1024;
+// An emptied buffer keeps at most this much, so a connection that once took a large frame does not hold
+// its size for as long as it lives.
+constexpr std::size_t kKeepCapacity = 16 * 1024;
 }  // namespace
 
 Frame decode_frame(const uint8_t* data, std::size_t size) {
@@ -50,6 +53,7 @@ std::optional<Frame> FrameReader::next() {
       r.m_start = end;
       if (r.m_start == r.m_buffer.size()) {
         r.m_buffer.clear();
+        if (r.m_buffer.capacity() > kKeepCapacity) std::vector<uint8_t>().swap(r.m_buffer);
         r.m_start = 0;
       } else if (r.m_start >= kCompactThreshold && r.m_start * 2 >= r.m_buffer.size()) {
         r.m_buffer.erase(r.m_buffer.begin(), r.m_buffer.begin() + static_cast<std::ptrdiff_t>(r.m_start));

@@ -17,15 +17,17 @@ class JsonReport : public RunListener {
   void RunStarted(const RunStart& start) override { m_start = start; }
 
   void RunEnded(const RunEnd& end) override {
-    nlohmann::ordered_json report = BuildReport(end.steps, end.objects, end.log, m_mask);
-    report["exitStatus"] = end.exitStatus;
-    report["project"] = m_start.project;
-    report["sequence"] = m_start.sequence;
-    report["dataDir"] = m_start.dataDir;
-    report["vantor"] = m_start.vantor;
-    report["series"] = SeriesToJson(end.series);
-    report["transfers"] = TransfersToJson(end.transfers);
-    m_file.Write(ReportText(report));
+    nlohmann::ordered_json tail = nlohmann::ordered_json::object();
+    tail["exitStatus"] = end.exitStatus;
+    tail["project"] = m_start.project;
+    tail["sequence"] = m_start.sequence;
+    tail["dataDir"] = m_start.dataDir;
+    tail["vantor"] = m_start.vantor;
+    tail["series"] = SeriesToJson(end.series);
+    tail["transfers"] = TransfersToJson(end.transfers);
+    m_file.Write([&](const ReportFile::Sink& out) {
+      WriteReport(end.steps, end.objects, end.log, m_mask, tail, out);
+    });
   }
 
  private:

@@ -89,9 +89,9 @@ nlohmann::ordered_json ObjectToJson(const CScriptable& obj, const SecretMask& ma
           {"resultChildren", results}};
 }
 
-nlohmann::ordered_json BuildReport(const std::vector<StepOutcome>& steps,
-                                   const std::vector<CScriptable*>& objects,
-                                   const std::vector<CollectedLine>& log, const SecretMask& mask) {
+namespace {
+
+nlohmann::ordered_json StepsToJson(const std::vector<StepOutcome>& steps, const SecretMask& mask) {
   nlohmann::ordered_json jsteps = nlohmann::ordered_json::array();
   for (const StepOutcome& s : steps) {
     nlohmann::ordered_json files = nlohmann::ordered_json::array();
@@ -110,16 +110,69 @@ nlohmann::ordered_json BuildReport(const std::vector<StepOutcome>& steps,
                       {"handle", s.handle},
                       {"files", files}});
   }
-  nlohmann::ordered_json jobjects = nlohmann::ordered_json::array();
-  nlohmann::ordered_json jresults = nlohmann::ordered_json::array();
-  for (const CScriptable* obj : objects) {
-    jobjects.push_back(ObjectToJson(*obj, mask));
-    if (obj->IsTypeOf(CResult::CLASS_ID)) jresults.push_back(obj->GetObjectHandle());
+  return jsteps;
+}
+
+std::string Dump(const nlohmann::ordered_json& value) {
+  return value.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+// `value` as the dump of a whole report shows it `depth` levels down: a dump of its own starts its lines
+// at column 0. Strings are escaped in a dump, so every line break in it is the layout's.
+void AppendDump(std::string& out, const nlohmann::ordered_json& value, std::size_t depth) {
+  const std::string text = Dump(value);
+  const std::string indent(2 * depth, ' ');
+  std::size_t from = 0;
+  for (std::size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', from)) {
+    out.append(text, from, nl + 1 - from).append(indent);
+    from = nl + 1;
   }
+  out.append(text, from, std::string::npos);
+}
+
+}  // namespace
+
+void WriteReport(const std::vector<StepOutcome>& steps, const std::vector<CScriptable*>& objects,
+                 const std::vector<CollectedLine>& log, const SecretMask& mask, const nlohmann::ordered_json& tail,
+                 const std::function<void(const std::string&)>& out) {
+  std::string piece = "{";
+  bool first = true;
+  auto member = [&](const std::string& key) {
+    piece += first ? "\n  " : ",\n  ";
+    first = false;
+    piece += Dump(key) + ": ";
+  };
+  auto flush = [&] {
+    out(piece);
+    piece.clear();
+  };
+  member("steps");
+  AppendDump(piece, StepsToJson(steps, mask), 1);
+
+  member("objects");
+  nlohmann::ordered_json jresults = nlohmann::ordered_json::array();
+  if (objects.empty()) piece += "[]";
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    piece += i ? ",\n    " : "[\n    ";
+    AppendDump(piece, ObjectToJson(*objects[i], mask), 2);
+    flush();
+    if (objects[i]->IsTypeOf(CResult::CLASS_ID)) jresults.push_back(objects[i]->GetObjectHandle());
+  }
+  if (!objects.empty()) piece += "\n  ]";
+
+  member("results");
+  AppendDump(piece, jresults, 1);
   nlohmann::ordered_json jlog = nlohmann::ordered_json::array();
   for (const CollectedLine& l : log)
     jlog.push_back({{"logger", l.logger}, {"level", kel::framework::ToString(l.level)}, {"text", l.text}});
-  return {{"steps", jsteps}, {"objects", jobjects}, {"results", jresults}, {"log", jlog}};
+  member("log");
+  AppendDump(piece, jlog, 1);
+  for (const auto& item : tail.items()) {
+    member(item.key());
+    AppendDump(piece, item.value(), 1);
+  }
+  piece += "\n}\n";
+  flush();
 }
 
 std::vector<std::string> ResultTables(const std::vector<CScriptable*>& objects, const SecretMask& mask) {
@@ -148,10 +201,6 @@ std::vector<std::string> ResultTables(const std::vector<CScriptable*>& objects, 
     out.push_back(mc->GetName() + "\n" + Table(header, rows));
   }
   return out;
-}
-
-std::string ReportText(const nlohmann::ordered_json& report) {
-  return report.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace edc_host

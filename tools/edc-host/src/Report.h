@@ -4,6 +4,7 @@
 // run's SecretMask, so no password of the input files reaches them.
 #include <nlohmann/json.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,15 +26,15 @@ std::vector<const kel::framework::CMetaProperty*> ResultProperties(const kel::fr
 
 nlohmann::ordered_json ObjectToJson(const kel::framework::CScriptable& obj, const SecretMask& mask);
 
-nlohmann::ordered_json BuildReport(const std::vector<StepOutcome>& steps,
-                                   const std::vector<kel::framework::CScriptable*>& objects,
-                                   const std::vector<CollectedLine>& log, const SecretMask& mask);
-
 // One table per result class: a row per result object with its owner, name and result properties.
 std::vector<std::string> ResultTables(const std::vector<kel::framework::CScriptable*>& objects,
                                       const SecretMask& mask);
 
-// The report's text as written to its file.
-std::string ReportText(const nlohmann::ordered_json& report);
+// Hands the report's text to `out` piece by piece: an object of "steps", "objects", "results" and "log", then
+// the members of `tail` in their order, laid out as the JSON library's dump with 2-space indents lays it out.
+// One object at a time: all of them as one JSON tree take several times their text.
+void WriteReport(const std::vector<StepOutcome>& steps, const std::vector<kel::framework::CScriptable*>& objects,
+                 const std::vector<CollectedLine>& log, const SecretMask& mask, const nlohmann::ordered_json& tail,
+                 const std::function<void(const std::string&)>& out);
 
 }  // namespace edc_host

@@ -3,10 +3,9 @@
 // operations; used only on the server's I/O thread.
 #include <lynrpc/Wire.h>
 
-#include <array>
 #include <boost/asio.hpp>
 #include <cstdint>
-#include <deque>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,9 +49,10 @@ class Connection : public std::enable_shared_from_this<Connection> {
   boost::asio::ip::tcp::socket m_socket;
   uint64_t m_id;
   std::string m_peer;
+  // No read buffer of its own: an idle peer costs only the socket and what the reader holds of a partial
+  // frame; reads go through one buffer per I/O thread once the socket is readable.
   lynrpc::wire::FrameReader m_reader;
-  std::array<uint8_t, 64 * 1024> m_buffer{};
-  std::deque<std::vector<uint8_t>> m_queue;
+  std::list<std::vector<uint8_t>> m_queue;  // a deque would hold a block per idle peer
   std::size_t m_queuedBytes = 0;
   bool m_writing = false;
   bool m_closed = false;

@@ -3,8 +3,8 @@
 // property objects (copy on write: a write through FindForWrite unshares that entry) and deep-copies its
 // collections. A class's default-value store is a static meta object; each object's store starts as a
 // copy of it. Not thread-safe (task hold).
-#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kelhost/Property.h"
@@ -32,7 +32,7 @@ class CowDataStore {
   // MergeFrom the default store of every ancestor of `mc`, walking up the base chain.
   void MergeBaseChain(const CMetaClass& mc);
 
-  bool Contains(PropId id) const { return m_index.count(id) != 0; }
+  bool Contains(PropId id) const { return Slot(id) != nullptr; }
   std::size_t Size() const { return m_order.size(); }
   const std::vector<PropId>& GetIds() const { return m_order; }
   const Property* Find(PropId id) const;
@@ -40,8 +40,16 @@ class CowDataStore {
   Property* FindForWrite(PropId id);
 
  private:
+  using Entry = std::pair<PropId, std::shared_ptr<Property>>;
+
+  const std::shared_ptr<Property>* Slot(PropId id) const;
+  std::shared_ptr<Property>* Slot(PropId id);
+  // Where `id` is or would go in m_index.
+  std::vector<Entry>::iterator LowerBound(PropId id);
+
   const CMetaClass* m_owner = nullptr;
-  std::map<PropId, std::shared_ptr<Property>> m_index;
+  // Sorted by id: every object holds a copy, so one block beats a node per property.
+  std::vector<Entry> m_index;
   std::vector<PropId> m_order;
 };
 

@@ -1,5 +1,7 @@
 #include "kelhost/CowDataStore.h"
 
+#include <algorithm>
+
 #include "kelhost/Exceptions.h"
 #include "kelhost/MetaClass.h"
 
@@ -12,18 +14,37 @@ CowDataStore& CowDataStore::operator=(const CowDataStore& other) {
   if (this == &other) return *this;
   m_owner = other.m_owner;
   m_order = other.m_order;
-  m_index.clear();
+  m_index = other.m_index;
   // Collections are handed out by reference and bound to their owner, so they are never shared.
-  for (const auto& kv : other.m_index)
-    m_index[kv.first] = kv.second->IsCollection() ? std::shared_ptr<Property>(kv.second->Clone()) : kv.second;
+  for (Entry& e : m_index)
+    if (e.second->IsCollection()) e.second = std::shared_ptr<Property>(e.second->Clone());
   return *this;
+}
+
+std::vector<CowDataStore::Entry>::iterator CowDataStore::LowerBound(PropId id) {
+  return std::lower_bound(m_index.begin(), m_index.end(), id,
+                          [](const Entry& e, PropId key) { return e.first < key; });
+}
+
+std::shared_ptr<Property>* CowDataStore::Slot(PropId id) {
+  auto it = LowerBound(id);
+  return it != m_index.end() && it->first == id ? &it->second : nullptr;
+}
+
+const std::shared_ptr<Property>* CowDataStore::Slot(PropId id) const {
+  return const_cast<CowDataStore*>(this)->Slot(id);
 }
 
 void CowDataStore::AddProperty(std::unique_ptr<Property> prop) {
   if (!prop) throw CKelLogicError("Adding a null property to a data store");
-  PropId id = prop->GetPropertyId();
-  if (!m_index.count(id)) m_order.push_back(id);
-  m_index[id] = std::shared_ptr<Property>(std::move(prop));
+  const PropId id = prop->GetPropertyId();
+  auto it = LowerBound(id);
+  if (it != m_index.end() && it->first == id) {
+    it->second = std::shared_ptr<Property>(std::move(prop));
+    return;
+  }
+  m_index.emplace(it, id, std::shared_ptr<Property>(std::move(prop)));
+  m_order.push_back(id);
 }
 
 Property& CowDataStore::AddDefault(const CMetaProperty& meta) {
@@ -36,9 +57,10 @@ Property& CowDataStore::AddDefault(const CMetaProperty& meta) {
 void CowDataStore::MergeFrom(const CowDataStore& ancestor) {
   if (&ancestor == this) return;
   for (PropId id : ancestor.m_order) {
-    if (m_index.count(id)) continue;
-    const auto& p = ancestor.m_index.at(id);
-    m_index[id] = p->IsCollection() ? std::shared_ptr<Property>(p->Clone()) : p;
+    auto it = LowerBound(id);
+    if (it != m_index.end() && it->first == id) continue;
+    const std::shared_ptr<Property>& p = *ancestor.Slot(id);
+    m_index.emplace(it, id, p->IsCollection() ? std::shared_ptr<Property>(p->Clone()) : p);
     m_order.push_back(id);
   }
 }
@@ -51,15 +73,15 @@ void CowDataStore::MergeBaseChain(const CMetaClass& mc) {
 }
 
 const Property* CowDataStore::Find(PropId id) const {
-  auto it = m_index.find(id);
-  return it == m_index.end() ? nullptr : it->second.get();
+  const std::shared_ptr<Property>* slot = Slot(id);
+  return slot ? slot->get() : nullptr;
 }
 
 Property* CowDataStore::FindForWrite(PropId id) {
-  auto it = m_index.find(id);
-  if (it == m_index.end()) return nullptr;
-  if (it->second.use_count() > 1) it->second = std::shared_ptr<Property>(it->second->Clone());
-  return it->second.get();
+  std::shared_ptr<Property>* slot = Slot(id);
+  if (!slot) return nullptr;
+  if (slot->use_count() > 1) *slot = std::shared_ptr<Property>((*slot)->Clone());
+  return slot->get();
 }
 
 }  // namespace framework

@@ -185,7 +185,10 @@ void CScriptable::UnregisterPropertyChangeDelegate(PropId id, const PropertyChan
 void CScriptable::BindStore(const CMetaClass& mc) {
   const CowDataStore* defaults = mc.GetDefaultStore();
   if (defaults) m_store = *defaults;
+  // Scalars stay shared with the defaults until written; only the collections (copied already) are bound.
   for (PropId id : m_store.GetIds()) {
+    const Property* p = m_store.Find(id);
+    if (!p->IsCollection()) continue;
     if (auto* c = dynamic_cast<CollectionPropertyBase*>(m_store.FindForWrite(id))) c->SetOwner(this);
   }
 }

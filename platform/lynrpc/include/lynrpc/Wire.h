@@ -55,6 +55,8 @@ class FrameReader {
   // no usable frame boundary any more and every later call throws again.
   std::optional<Frame> next();
   std::size_t buffered() const { return m_buffer.size() - m_start; }
+  // Bytes of memory the reader holds for the stream, read or not.
+  std::size_t held() const { return m_buffer.capacity(); }
 
  private:
   std::vector<uint8_t> m_buffer;
