@@ -82,8 +82,8 @@ class CWorld {
     m_sim.setKeepReceived(false);
     m_sim.start();
     kel::framework::KelSystemConfiguration::AddKey("DeviceConfigurator.vantorEndpoint", m_sim.endpoint());
-    PluginRegister();
-    m_project = CScriptableCreator::Create(kel::framework::CProject::CLASS_ID);
+    // The string resources, as the host loads the plug-in.
+    if (PluginRegister() == 0) m_project = CScriptableCreator::Create(kel::framework::CProject::CLASS_ID);
   }
 
   ~CWorld() {
@@ -108,7 +108,7 @@ class CWorld {
  private:
   Device Make(int ports) {
     Device made;
-    if (m_project == nullptr) return Fail(made, "no project");
+    if (m_project == nullptr) return Fail(made, "no project (or the plug-in did not register)");
     auto* device = CScriptableCreator::CreateT<CExternalDevice>(m_project);
     if (device == nullptr) return Fail(made, "no device");
     device->SetDeviceType("Stats");
