@@ -176,7 +176,8 @@ void CEDCPortStatsObject::OnNotifyMsg(uint16_t status, lynrpc::Message* notifica
   EDC_LOG_DEBUG(GetName() << "::OnNotifyMsg: Begin.");
   CExternalDeviceSession* session = observer_support::FindSession(m_sessionHandle);
   if (session == nullptr || notification == nullptr) return;
-  const std::string name = GetName();
+  // Taken now: a failure status may stop the subscription and end this object.
+  const std::string name = observer_support::TraceName(*this);
   const int32_t msgType = notification->get_msg_type();
 
   if (msgType != kDutDataMsgType)

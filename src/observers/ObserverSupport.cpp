@@ -65,12 +65,24 @@ void LogUnexpectedMsgType(CExternalDeviceSession& session, int32_t msgType) {
 }
 
 std::string LocalTimestamp() {
+  // Converted once a second: the text changes no faster, and the conversion is a visible part of the cost
+  // of a notification of a few ports.
+  thread_local std::time_t shown = static_cast<std::time_t>(-1);
+  thread_local char text[32] = {};
   const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  char text[32] = {};
-  std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local);
+  if (now != shown) {
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (std::strftime(text, sizeof(text), "%Y-%m-%d %H:%M:%S", &local) == 0) text[0] = '\0';
+    shown = now;
+  }
   return text;
+}
+
+std::string TraceName(const ::kel::framework::CScriptable& object) {
+  ::kel::framework::BLLLogger* logger = GetContentLogger();
+  if (logger == nullptr || !logger->IsEnabledFor(::kel::framework::LogLevel::Debug)) return std::string();
+  return object.GetName();
 }
 
 ::kel::core::CExternalDevice* DeviceOf(CExternalDeviceSession& session) {

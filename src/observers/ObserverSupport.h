@@ -8,6 +8,7 @@
 #include "kelhost/Delegate.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/ModelTypes.h"
+#include "kelhost/Scriptable.h"
 #include "lynrpc/lynrpc.h"
 
 namespace kel {
@@ -31,6 +32,9 @@ void LogUnexpectedMsgType(CExternalDeviceSession& session, int32_t msgType);
 
 // The current local time as "%Y-%m-%d %H:%M:%S".
 std::string LocalTimestamp();
+
+// The object's name for its trace lines: empty unless the content logger writes Debug lines.
+std::string TraceName(const ::kel::framework::CScriptable& object);
 
 // The session's parent device, or null.
 ::kel::core::CExternalDevice* DeviceOf(CExternalDeviceSession& session);

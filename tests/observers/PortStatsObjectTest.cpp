@@ -3,6 +3,7 @@
 // errors, closed sessions and deletion end the subscription.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <regex>
 #include <string>
 #include <vector>
@@ -277,6 +278,13 @@ TEST_F(PortStatsObject, NotificationsOfEveryFormAreHandledAsTheirKindRequires) {
   EXPECT_EQ(log.Count("unrecognized port stats handle" + std::to_string(p3), kContent), 1u);
   EXPECT_EQ(PortResult(ports[1]), nullptr);
   EXPECT_TRUE(log.Contains(observer->GetName() + "::OnNotifyMsg: End.", kContent));
+
+  // The time stamp follows the clock from one notification to the next.
+  const std::string firstStamp = PortResult(ports[0])->GetTimestamp();
+  const std::time_t firstSecond = std::time(nullptr);
+  ASSERT_TRUE(WaitUntil([&] { return std::time(nullptr) > firstSecond; }));
+  observer->OnNotifyMsg(0, &data, nullptr);
+  EXPECT_GT(PortResult(ports[0])->GetTimestamp(), firstStamp);
 
   struct Case {
     const char* what;
