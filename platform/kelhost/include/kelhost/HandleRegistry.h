@@ -1,7 +1,7 @@
 #pragma once
 // Handles of live objects. A handle is never reused within a process; 0 means no object. Under the task
 // hold.
-#include <map>
+#include <unordered_map>
 
 #include "kelhost/ModelTypes.h"
 
@@ -24,7 +24,7 @@ class CHandleRegistry {
 
  private:
   CHandleRegistry() = default;
-  std::map<StcHandle, CScriptable*> m_objects;
+  std::unordered_map<StcHandle, CScriptable*> m_objects;  // looked up on every property change
   StcHandle m_next = 1;
 };
 

@@ -84,6 +84,10 @@ class TypedProperty : public ScalarProperty {
   }
   PropertyValue GetValue() const override { return property_detail::ToValue(m_value); }
   bool SetValue(const PropertyValue& v) override {
+    if constexpr (std::is_same_v<T, std::string>) {
+      // Compared in place: an unchanged text is not copied.
+      if (const std::string* text = std::get_if<std::string>(&v)) return Set(*text);
+    }
     return Set(property_detail::FromValue<T>(v, [this] { return Describe(); }));
   }
   std::unique_ptr<Property> Clone() const override {

@@ -107,16 +107,19 @@ const Property& CScriptable::FindPropertyChecked(PropId id) const {
   return *p;
 }
 
+// Every property is a ScalarProperty or a CollectionPropertyBase: IsCollection tells them apart without a
+// dynamic_cast, which compares type names across the libraries.
 PropertyValue CScriptable::GetValue(PropId id) const {
-  auto* sp = dynamic_cast<const ScalarProperty*>(&FindPropertyChecked(id));
-  if (!sp) throw CKelLogicError("Scalar access to the collection " + DescribeProperty(id));
-  return sp->GetValue();
+  const Property& p = FindPropertyChecked(id);
+  if (p.IsCollection()) throw CKelLogicError("Scalar access to the collection " + DescribeProperty(id));
+  return static_cast<const ScalarProperty&>(p).GetValue();
 }
 
 void CScriptable::SetValue(PropId id, const PropertyValue& v) {
-  FindPropertyChecked(id);
-  auto* sp = dynamic_cast<ScalarProperty*>(m_store.FindForWrite(id));
-  if (!sp) throw CKelLogicError("Scalar access to the collection " + DescribeProperty(id));
+  Property* p = m_store.FindForWrite(id);
+  if (!p) throw CKelLogicError("No " + DescribeProperty(id));
+  if (p->IsCollection()) throw CKelLogicError("Scalar access to the collection " + DescribeProperty(id));
+  auto* sp = static_cast<ScalarProperty*>(p);
   if (sp->SetValue(v)) NotifyChanged(*sp);
 }
 
