@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,5 +36,21 @@ class CRatioReporter : public benchmark::ConsoleReporter {
  private:
   std::map<std::string, std::vector<double>> m_nsPerIteration;
 };
+
+// Prints "<label>: <side> us / <floor> us = <ratio>" and the line bench/run-all puts in its table,
+// "row: <path> | <size> | <ratio> | <goal>"; nothing when a side did not run. Times in ns.
+inline void PrintRow(const std::string& label, double side, double floor, const std::string& path,
+                     const std::string& size, const std::string& goal) {
+  if (side <= 0 || floor <= 0) return;
+  std::printf("%s: %.1f us / %.1f us = %.2f\n", label.c_str(), side / 1e3, floor / 1e3, side / floor);
+  std::printf("row: %s | %s | %.2f | %s\n", path.c_str(), size.c_str(), side / floor, goal.c_str());
+}
+
+// Prints how much of a side's excess over the floor a part of it (a side of its own, in ns) takes.
+inline void PrintShare(const std::string& part, double partSide, double side, double floor) {
+  if (partSide <= 0 || side <= floor || floor <= 0) return;
+  std::printf("  %s: %.1f us, %.2f of the floor, %.0f%% of the excess\n", part.c_str(), partSide / 1e3,
+              partSide / floor, 100 * (partSide - floor) / (side - floor));
+}
 
 }  // namespace edc_bench

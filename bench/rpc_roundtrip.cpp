@@ -3,7 +3,6 @@
 // as a ratio of the raw transport at the end.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <atomic>
 #include <boost/asio.hpp>
 #include <condition_variable>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "BenchRatio.h"
+#include "RawClients.h"
 #include "kelhost/Delegate.h"
 #include "kelhost/Messenger.h"
 #include "kelhost/RpcManager.h"
@@ -223,32 +223,16 @@ BENCHMARK(BM_RpcSyncRoundTrip)->UseRealTime();
 // The transport floor: the same request frames to the same peer over one raw socket, each reply read whole
 // and decoded as the manager must, with no threads between. The peer's own work is in both.
 void BM_RawTcpPingPong(benchmark::State& state) {
-  boost::asio::io_context io;
-  tcp::socket client(io);
-  const std::string endpoint = Peer().Endpoint();
-  const auto colon = endpoint.rfind(':');
-  client.connect(tcp::endpoint(boost::asio::ip::make_address(endpoint.substr(0, colon)),
-                               static_cast<uint16_t>(std::stoi(endpoint.substr(colon + 1)))));
-  client.set_option(tcp::no_delay(true));
-  const lynrpc::Message request = MakeRequest(1);
-  std::vector<uint8_t> header(4), body;
-  uint32_t correlation = 0;
+  edc_bench::CRawClients client(Peer().Endpoint(), 1);
+  const std::vector<lynrpc::Message> request = {MakeRequest(1)};
   uint64_t n = 0;
   for (auto _ : state) {
-    const auto frame = wire::encode_frame(wire::FrameKind::Request, ++correlation, request);
-    boost::asio::write(client, boost::asio::buffer(frame));
-    boost::asio::read(client, boost::asio::buffer(header));
-    const uint32_t length = (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) |
-                            (uint32_t{header[2]} << 8) | uint32_t{header[3]};
-    body.resize(4 + length);
-    std::copy(header.begin(), header.end(), body.begin());
-    boost::asio::read(client, boost::asio::buffer(body.data() + 4, length));
-    benchmark::DoNotOptimize(wire::decode_frame(body.data(), body.size()));
+    client.RoundTrips(request);
     if (++n % 1000 == 0) Peer().Trim();
   }
   state.SetBytesProcessed(
       static_cast<int64_t>(state.iterations()) *
-      static_cast<int64_t>(wire::encode_frame(wire::FrameKind::Request, 1, request).size()));
+      static_cast<int64_t>(wire::encode_frame(wire::FrameKind::Request, 1, request[0]).size()));
 }
 BENCHMARK(BM_RawTcpPingPong)->UseRealTime();
 

@@ -1,7 +1,6 @@
 #include "commands/ExternalDeviceCustomBaseCommand.h"
 
 #include <exception>
-#include <memory>
 #include <vector>
 
 #include "commands/CommandPropertyTags.h"
@@ -77,9 +76,10 @@ bool CExternalDeviceCustomBaseCommand::OnInit() {
 }
 
 bool CExternalDeviceCustomBaseCommand::CustomizedRun(uint8_t commandType, ClassId resultClass) {
-  // Each request's context names the result class. The contexts outlive the engine, whose deletion drops
-  // every reply still outstanding, also when the run stops early with a command error.
-  std::vector<std::unique_ptr<uint32_t>> contexts;
+  // Every request's context names the result class, which handlers only read: one for the whole run. It
+  // outlives the engine, whose deletion drops every reply still outstanding, also when the run stops early
+  // with a command error.
+  uint32_t resultClassContext = resultClass;
   return RunForEachSession(
       GetConstHandleList(), GetWaitTime(), EndLog::AfterCheck,
       [&](CExternalDeviceSession* session, CExternalDeviceCommandHelper& engine) {
@@ -102,8 +102,7 @@ bool CExternalDeviceCustomBaseCommand::CustomizedRun(uint8_t commandType, ClassI
 
         lynrpc::Message request;
         BuildCustomizedCommandMessage(request, session->GetObjectHandle(), testCase, GetWaitTime());
-        contexts.push_back(std::make_unique<uint32_t>(resultClass));
-        engine.SendAsyncMessage(session, request, &m_responseHandler, contexts.back().get());
+        engine.SendAsyncMessage(session, request, &m_responseHandler, &resultClassContext);
       });
 }
 

@@ -259,6 +259,63 @@ TEST_F(EngineTest, AReplyBetweenTwoSendsDoesNotEndTheWaitForTheSecond) {
   EXPECT_EQ(silent->GetCommandStatus(), Session::CMD_STATUS_PENDING);
 }
 
+// A reply handler that gives the task hold up while it waits and needs it back to finish (as one whose
+// session's state change runs a stop command to its end), all the while inside the engine's lock.
+class CHandlerWaitingUnheld {
+ public:
+  CHandlerWaitingUnheld() : handler(::kel::framework::MakeDelegate(this, &CHandlerWaitingUnheld::OnReply)) {}
+
+  void OnReply(CExternalDeviceSession* session, lynrpc::Message*, void*) {
+    {
+      CCtmReverseLock unhold;
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_inside = true;
+      m_changed.notify_all();
+      m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_go; });
+    }
+    session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
+  }
+  // Waits, with the hold released, until the handler has given the hold up.
+  bool WaitInside() {
+    CCtmReverseLock unhold;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::seconds(20), [&] { return m_inside; });
+  }
+  void Go() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_go = true;
+    m_changed.notify_all();
+  }
+
+  ResponseHandler handler;
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_inside = false;
+  bool m_go = false;
+};
+
+TEST_F(EngineTest, ASendWhileAHandlerHasTheEngineGivesTheHoldUpUntilTheHandlerIsDone) {
+  CHandlerWaitingUnheld waiting;
+  CReplyLog replies;
+  Session* first = AddSession("first");
+  Session* second = AddSession("second");
+  CExternalDeviceCommandHelper engine;
+  engine.m_waitTime = 20;
+  engine.SendAsyncMessage(first, Custom(first, kOkCase), &waiting.handler, nullptr);
+  ASSERT_TRUE(waiting.WaitInside());
+  // The handler now waits for the hold this thread has. A send that kept it while it waits for the
+  // handler's lock would leave both threads waiting for ever.
+  waiting.Go();
+  engine.SendAsyncMessage(second, Custom(second, kOkCase), &replies.handler, nullptr);
+  EXPECT_EQ(first->GetCommandStatus(), Session::CMD_STATUS_SUCCEEDED);
+  engine.Execute();
+  EXPECT_TRUE(engine.m_isCompleted);
+  EXPECT_EQ(second->GetCommandStatus(), Session::CMD_STATUS_SUCCEEDED);
+  EXPECT_TRUE(replies.AllOnHeldDispatcher());
+}
+
 }  // namespace
 }  // namespace enginetest
 }  // namespace configurator

@@ -77,6 +77,30 @@ TEST_F(Assistant, RefusedEnvironmentStopsTheApplyUntilAccepted) {
   EXPECT_FALSE(m_log.Contains(" refresh DutAdaptorEnvParam for 10.0.0.7 failed"));
 }
 
+// A command's apply of its device does what the host's apply does there: what it sent is unchanged since
+// the apply afterwards, and only a later change is sent at the next one.
+TEST_F(Assistant, ApplyForACommandLeavesWhatItSentUnchangedSinceTheApply) {
+  using ::kel::framework::STATE_CLEAN;
+  CExternalDevice* device = AddDevice("Router", "10.0.0.7");
+  CExternalDeviceSession* session = AddSession(device);
+  ASSERT_NE(session, nullptr);
+  device->SetPortsInfo({"ge-0/0/1", "ge-0/0/2"}, {"UP", "DOWN"});
+
+  AssistantOf(device)->OnApply();
+  EXPECT_EQ(Count("Dut_1.ConfigSession"), 1u);
+  EXPECT_EQ(Count("Dut_1.ConfigPorts"), 1u);
+  EXPECT_EQ(device->GetObjectState(), STATE_CLEAN);
+  EXPECT_EQ(session->GetObjectState(), STATE_CLEAN);
+  for (CExternalDevicePort* port : device->GetPorts()) EXPECT_EQ(port->GetObjectState(), STATE_CLEAN);
+
+  session->SetPassword("changed");
+  EXPECT_EQ(session->GetObjectState(), ::kel::framework::STATE_MODIFIED);
+  AssistantOf(device)->OnApply();
+  EXPECT_EQ(Count("Dut_1.ConfigSession"), 2u);
+  EXPECT_EQ(Count("Dut_1.ConfigPorts"), 1u);
+  EXPECT_EQ(session->GetObjectState(), STATE_CLEAN);
+}
+
 TEST_F(Assistant, DeviceWithoutSessionIsOnlyConnected) {
   CExternalDevice* device = AddDevice();
   AssistantOf(device)->OnApply();
