@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <limits>
-#include <optional>
 
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
@@ -27,33 +26,14 @@ using lynrpc::Message;
 
 std::atomic<uint32_t> CExternalDeviceCommandHelper::s_sequenceNumber{0};
 
-// m_mutex for one scope, taken without waiting under the task hold. A free mutex is taken at once and the
-// hold stays. A mutex another thread has (a reply handler that released the hold while it waits) is waited
-// for with the hold released, so that thread can take the hold back and finish; the hold is taken back
-// after the mutex is given up, so this thread never waits for the hold while it has the mutex.
-class CExternalDeviceCommandHelper::CTableLock {
- public:
-  explicit CTableLock(::kel::framework::CMutex& mutex) : m_mutex(mutex) {
-    if (m_mutex.TryLock()) return;
-    m_unhold.emplace();
-    m_mutex.Lock();
-  }
-  ~CTableLock() { m_mutex.Unlock(); }
-  CTableLock(const CTableLock&) = delete;
-  CTableLock& operator=(const CTableLock&) = delete;
-
- private:
-  ::kel::framework::CMutex& m_mutex;
-  std::optional<CCtmReverseLock> m_unhold;  // destroyed after the destructor's unlock
-};
-
 CExternalDeviceCommandHelper::CExternalDeviceCommandHelper()
     : m_responseDelegate(::kel::framework::MakeDelegate(this, &CExternalDeviceCommandHelper::OnResponse)) {}
 
 CExternalDeviceCommandHelper::~CExternalDeviceCommandHelper() {
   bool outstanding = false;
   {
-    CTableLock lock(m_mutex);
+    CCtmReverseLock unhold;
+    CLock lock(m_mutex);
     outstanding = !m_pendingRequests.empty();
   }
   if (outstanding) {
@@ -66,7 +46,8 @@ CExternalDeviceCommandHelper::~CExternalDeviceCommandHelper() {
     }
   }
   // Nothing is delivered any more; a delivery still inside OnResponse holds m_mutex until it is done.
-  CTableLock lock(m_mutex);
+  CCtmReverseLock unhold;
+  CLock lock(m_mutex);
   for (auto& item : m_pendingRequests) delete item.second.requestContext;
   m_pendingRequests.clear();
 }
@@ -84,7 +65,8 @@ void CExternalDeviceCommandHelper::SendAsyncMessage(CExternalDeviceSession* sess
   uint32_t sequence = 0;
   uint32_t* requestContext = nullptr;
   {
-    CTableLock lock(m_mutex);
+    CCtmReverseLock unhold;
+    CLock lock(m_mutex);
     sequence = s_sequenceNumber.fetch_add(1, std::memory_order_relaxed) + 1;
     requestContext = new uint32_t(sequence);
     // Only a wrapped counter meets an old entry. Its context stays with the RPC manager: a late reply
@@ -115,7 +97,8 @@ void CExternalDeviceCommandHelper::SendAsyncMessage(CExternalDeviceSession* sess
 }
 
 void CExternalDeviceCommandHelper::RemovePending(uint32_t sequence, const uint32_t* requestContext) {
-  CTableLock lock(m_mutex);
+  CCtmReverseLock unhold;
+  CLock lock(m_mutex);
   auto it = m_pendingRequests.find(sequence);
   if (it != m_pendingRequests.end() && it->second.requestContext == requestContext)
     m_pendingRequests.erase(it);
@@ -125,7 +108,8 @@ void CExternalDeviceCommandHelper::Execute() {
   EDC_LOG_DEBUG("CExternalDeviceCommandHelper::Execute: Begin");
   m_isCompleted = false;
   {
-    CTableLock lock(m_mutex);
+    CCtmReverseLock unhold;
+    CLock lock(m_mutex);
     // Every send failed, or every reply is in already.
     if (m_pendingRequests.empty()) {
       m_isCompleted = true;
@@ -206,7 +190,8 @@ void CExternalDeviceCommandHelper::HandleReply(const PendingRequest& entry, Mess
 }
 
 std::vector<uint32_t> CExternalDeviceCommandHelper::GetPendingSequenceNumbers() const {
-  CTableLock lock(m_mutex);
+  CCtmReverseLock unhold;
+  CLock lock(m_mutex);
   std::vector<uint32_t> numbers;
   numbers.reserve(m_pendingRequests.size());
   for (const auto& item : m_pendingRequests) numbers.push_back(item.first);

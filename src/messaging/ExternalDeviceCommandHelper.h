@@ -6,9 +6,7 @@
 // for each request, not the response handlers or their contexts (the sender's). Deleting it drops its
 // outstanding requests with the RPC manager first, so nothing is delivered to a deleted engine.
 // Threads: SendAsyncMessage, Execute and the destructor run on the caller's task holding the task hold,
-// which they release while they wait: for the replies, or for m_mutex when another thread has it. A send
-// keeps the hold, so a run's replies are delivered while it waits (or gives the hold up otherwise), not
-// in the middle of each send. OnResponse runs on the RPC dispatcher thread.
+// which they release while they take m_mutex or wait; OnResponse runs on the RPC dispatcher thread.
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -64,9 +62,7 @@ class CExternalDeviceCommandHelper {
     uint32_t* requestContext = nullptr;  // ours, handed to the RPC manager; freed by OnResponse or here
   };
 
-  class CTableLock;
-
-  // Removes entry `sequence` if it still holds `requestContext`.
+  // Removes entry `sequence` if it still holds `requestContext`, under m_mutex with the hold released.
   void RemovePending(uint32_t sequence, const uint32_t* requestContext);
   void HandleReply(const PendingRequest& entry, lynrpc::Message* reply);
 

@@ -1,8 +1,10 @@
 #include "sessions/ExternalDeviceAssistant.h"
 
 #include "frame/Logging.h"
+#include "kelhost/ApplyToILCommand.h"
 #include "kelhost/ApplyToILHandlerRegistry.h"
 #include "kelhost/ExternalDevice.h"
+#include "kelhost/ScriptableCreator.h"
 #include "options/ExternalDeviceOption.h"
 #include "sessions/ExternalDeviceSession.h"
 #include "sessions/VantorEnvironment.h"
@@ -80,14 +82,15 @@ void CExternalDeviceAssistant::OnApply(::kel::framework::ApplyContext& ctx) {
 
 void CExternalDeviceAssistant::OnApply() {
   EDC_LOG_DEBUG("CExternalDeviceAssistant::OnApply: Begin.");
+  CScriptable* command =
+      ::kel::framework::CScriptableCreator::Create(::kel::framework::CApplyToILCommand::CLASS_ID);
   {
-    // Apply reads only the device and records what it processed, which the context leaves unchanged since
-    // the last apply when it ends. No apply command runs here, so none is made: commands apply each session
-    // they address on every run, and making and deleting a host object each time cost more than the apply.
-    ::kel::framework::ApplyContext ctx;
+    ::kel::framework::ApplyContext ctx(
+        ::kel::framework::ConvertToType<::kel::framework::CApplyToILCommand>(command));
     ctx.SetCurrentObject(GetParent());
     Apply(ctx);
   }
+  if (command != nullptr) command->MarkDelete();
   EDC_LOG_DEBUG("CExternalDeviceAssistant::OnApply: End.");
 }
 
@@ -128,15 +131,13 @@ bool CExternalDeviceAssistant::RefreshDutAdaptorEnvParam() {
   EDC_LOG_DEBUG("CExternalDeviceAssistant::RefreshDutAdaptorEnvParam: Begin.");
   auto* device = ::kel::framework::ConvertToType<CExternalDevice>(GetParent());
   if (device == nullptr || !device->IsConnected()) return false;
-  // Each of these ends the refresh with success and nothing sent, so the cheap checks go first: most
-  // applies find nothing changed.
-  CExternalDeviceOption* options = CExternalDeviceOption::GetCurrentOptionObject();
-  if (options == nullptr) return true;
-  if (!options->IsEnvChanged() && !m_envChanged) return true;
   auto* session = ::kel::framework::ConvertToType<CExternalDeviceSession>(
       device->GetObject(CExternalDeviceSession::CLASS_ID));
   // VMware sessions need no Vantor environment.
   if (session != nullptr && session->GetSessionType() == CExternalDeviceSession::VMWARE) return true;
+  CExternalDeviceOption* options = CExternalDeviceOption::GetCurrentOptionObject();
+  if (options == nullptr) return true;
+  if (!options->IsEnvChanged() && !m_envChanged) return true;
 
   bool ret = false;
   std::string errorInfo;
