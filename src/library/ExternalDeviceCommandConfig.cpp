@@ -9,8 +9,6 @@
 #include "library/ExternalDeviceTypeConfig.h"
 #include "library/TemplateLibrary.h"
 #include "options/ExternalDeviceOption.h"
-
-#include "options/ExternalDeviceOption.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
@@ -116,14 +114,23 @@ bool CExternalDeviceCommandConfig::ApplyType(const std::string& value) {
     return false;
   }
   // This element now owns the command type within its device type.
-  CScriptable* parent = GetParent();
-  if (parent != nullptr) {
+  if (auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(GetParent())) {
+    for (CExternalDeviceCommandConfig* other : typeConfig->GetCommandConfigs(static_cast<uint8_t>(type))) {
+      if (other != this) other->MarkDelete();
+    }
+  } else if (CScriptable* parent = GetParent()) {
     for (CScriptable* obj : parent->GetObjects(CLASS_ID)) {
       auto* other = dynamic_cast<CExternalDeviceCommandConfig*>(obj);
       if (other != nullptr && other != this && other->GetCommand() == type) other->MarkDelete();
     }
   }
   return true;
+}
+
+void CExternalDeviceCommandConfig::OnPropertyModified(::kel::framework::Property& prop) {
+  if (prop.GetPropertyId() != PROP_COMMAND) return;
+  if (auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(GetParent()))
+    typeConfig->OnCommandRetyped(this);
 }
 
 bool CExternalDeviceCommandConfig::ApplyTemplate(const std::string& value) {

@@ -39,6 +39,8 @@ class EDC_API CExternalDeviceCommandConfig : public ConfigBase {
   // A "Command" element, attributes taken in document order: "type" (an unknown one deletes this object),
   // "sessionType", "template" (a test case that cannot be found ends the element) and "lastWriteTime".
   void AddAttrs(AttrList attrs) override;
+  // A new command type is told to the type config, which finds its commands by type.
+  void OnPropertyModified(::kel::framework::Property& prop) override;
 
  private:
   bool ApplyType(const std::string& value);
