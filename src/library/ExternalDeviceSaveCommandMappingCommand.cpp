@@ -19,6 +19,7 @@
 #include "options/ExternalDeviceOption.h"
 
 #include <map>
+#include <memory>
 
 namespace kel {
 namespace configurator {
@@ -121,9 +122,10 @@ std::map<std::string, XmlReadStop>& PartlyReadFiles() {
   return files;
 }
 
-void ReadMappingFile(xercesc::HandlerBase* handler, const std::string& path) {
+void ReadMappingFile(XmlFileConfig::SaxReader& reader, xercesc::HandlerBase* handler,
+                     const std::string& path) {
   XmlReadStop stop;
-  XmlFileConfig::ParseWithHandler(handler, path, &stop);
+  reader.Parse(handler, path, &stop);
   if (stop.stopped) PartlyReadFiles()[path] = stop;
 }
 
@@ -217,12 +219,15 @@ void CExternalDeviceSaveCommandMappingCommand::ReadCmdMapFromFile() {
   // Without the XML library the types are still listed; only their files go unread.
   const bool xmlReady = XmlFileConfig::InitXmlPlatform();
   PartlyReadFiles().clear();
+  // One parser for every file of the load.
+  std::unique_ptr<XmlFileConfig::SaxReader> reader;
+  if (xmlReady) reader = std::make_unique<XmlFileConfig::SaxReader>();
 
   const std::string aliasFile = Path::JoinPath(root, TemplateLibrary::kAliasFile);
   if (!xmlReady) {
   } else if (Path::FileExists(aliasFile)) {
     AliasFileParserHandler handler(options);
-    ReadMappingFile(&handler, aliasFile);
+    ReadMappingFile(*reader, &handler, aliasFile);
   } else {
     EDC_USER_LOG_WARN("command alias configuration file: " << aliasFile << " doesn't exist");
   }
@@ -248,12 +253,13 @@ void CExternalDeviceSaveCommandMappingCommand::ReadCmdMapFromFile() {
       if (!xmlReady) {
       } else if (Path::FileExists(mapFile)) {
         CmdMapFileParserHandler handler(typeConfig);
-        ReadMappingFile(&handler, mapFile);
+        ReadMappingFile(*reader, &handler, mapFile);
       } else {
         EDC_USER_LOG_WARN("command mapping configuration file: " << mapFile << " doesn't exist");
       }
     }
   }
+  reader.reset();
   if (xmlReady) XmlFileConfig::TerminateXmlPlatform();
 }
 
