@@ -13,6 +13,7 @@
 #include "library/ExternalDeviceCommandAliasConfig.h"
 #include "library/ExternalDeviceCommandConfig.h"
 #include "library/ExternalDeviceTypeConfig.h"
+#include "library/LibraryFiles.h"
 #include "library/MappingFileHandlers.h"
 #include "library/TemplateLibrary.h"
 #include "library/XmlFileConfig.h"
@@ -219,9 +220,11 @@ void CExternalDeviceSaveCommandMappingCommand::ReadCmdMapFromFile() {
   // Without the XML library the types are still listed; only their files go unread.
   const bool xmlReady = XmlFileConfig::InitXmlPlatform();
   PartlyReadFiles().clear();
-  // One parser for every file of the load.
+  // One parser for every file of the load, and each library folder listed once.
   std::unique_ptr<XmlFileConfig::SaxReader> reader;
   if (xmlReady) reader = std::make_unique<XmlFileConfig::SaxReader>();
+  LibraryFileCache files(
+      root, Path::GetDirectoryName(TemplateLibrary::FixedTestCase(TemplateLibrary::kTelnetConnection)));
 
   const std::string aliasFile = Path::JoinPath(root, TemplateLibrary::kAliasFile);
   if (!xmlReady) {
@@ -251,7 +254,7 @@ void CExternalDeviceSaveCommandMappingCommand::ReadCmdMapFromFile() {
       typeConfig->SetExternalDeviceType(name);
       const std::string mapFile = Path::JoinPath(folder, TemplateLibrary::kCommandMapFile);
       if (!xmlReady) {
-      } else if (Path::FileExists(mapFile)) {
+      } else if (LibraryFileCache::FileExists(mapFile)) {
         CmdMapFileParserHandler handler(typeConfig);
         ReadMappingFile(*reader, &handler, mapFile);
       } else {

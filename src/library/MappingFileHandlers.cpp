@@ -3,8 +3,6 @@
 #include <xercesc/sax/AttributeList.hpp>
 #include <xercesc/util/XMLString.hpp>
 
-#include <utility>
-
 #include "frame/CommandTypes.h"
 #include "frame/Logging.h"
 #include "kelhost/ScriptableCreator.h"
@@ -47,6 +45,11 @@ void AliasFileParserHandler::startElement(const XMLCh* const name, xercesc::Attr
   if (alias != nullptr) alias->AddAttrs(ToAttrList(attrs));
 }
 
+CmdMapFileParserHandler::CmdMapFileParserHandler(CExternalDeviceTypeConfig* typeConfig)
+    : m_typeConfig(typeConfig),
+      m_typeFolder(typeConfig != nullptr ? CExternalDeviceCommandConfig::TypeFolderOf(typeConfig)
+                                         : std::string()) {}
+
 void CmdMapFileParserHandler::startElement(const XMLCh* const name, xercesc::AttributeList& attrs) {
   if (m_typeConfig == nullptr) return;
   if (xercesc::XMLString::equals(name, u"SessionProfilerRef")) {
@@ -64,12 +67,12 @@ void CmdMapFileParserHandler::startElement(const XMLCh* const name, xercesc::Att
     break;
   }
   if (!hasType || type < 0) return;
-  ConfigBase* command = m_typeConfig->GetCommandConfig(static_cast<uint8_t>(type));
+  CExternalDeviceCommandConfig* command = m_typeConfig->GetCommandConfig(static_cast<uint8_t>(type));
   if (command == nullptr) {
-    command = dynamic_cast<ConfigBase*>(
+    command = dynamic_cast<CExternalDeviceCommandConfig*>(
         CScriptableCreator::Create(CExternalDeviceCommandConfig::CLASS_ID, m_typeConfig));
   }
-  if (command != nullptr) command->AddAttrs(std::move(list));
+  if (command != nullptr) command->AddAttrs(list, m_typeFolder);
 }
 
 }  // namespace configurator
