@@ -431,9 +431,10 @@ std::string CExternalDeviceOption::GetCommandAlias(uint8_t commandType) {
 }
 
 std::string CExternalDeviceOption::GetTemplateFileName(const std::string& deviceType, uint8_t commandType) {
-  if (GetCurrentOptionObject() == nullptr) return std::string();
+  CExternalDeviceOption* options = GetCurrentOptionObject();
+  if (options == nullptr) return std::string();
   if (deviceType == kVirtualMachineType) return kVirtualMachineTestCase;
-  CExternalDeviceTypeConfig* typeConfig = GetDutTypeConfig(deviceType);
+  CExternalDeviceTypeConfig* typeConfig = options->m_typeConfigs.First(deviceType);
   return typeConfig == nullptr ? std::string() : typeConfig->GetTemplateFileName(commandType);
 }
 
