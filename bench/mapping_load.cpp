@@ -106,7 +106,7 @@ class CCountingHandler : public xercesc::HandlerBase {
 
 void BM_RawSax(benchmark::State& state) {
   const auto& files = Library(static_cast<int>(state.range(0)));
-  // Started once, outside the loop; the load side holds nothing, so it pays for its own set-up as in use.
+  // Started once, outside the loop, as the plug-in keeps the library up from its first use.
   xercesc::XMLPlatformUtils::Initialize();
   for (auto _ : state) {
     xercesc::SAXParser parser;
