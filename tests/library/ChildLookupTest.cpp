@@ -90,6 +90,7 @@ TEST_F(ChildLookupTest, LookupsFollowEveryChangeOfTheChildren) {
   CExternalDeviceTypeConfig* second = nullptr;
   CExternalDeviceTypeConfig* third = nullptr;
   CExternalDeviceCommandConfig* extra = nullptr;
+  CExternalDeviceCommandConfig* detached = nullptr;
   const std::vector<std::pair<const char*, std::function<void()>>> steps = {
       {"loaded", [] {}},
       // A later type of the same name does not hide the first.
@@ -118,7 +119,11 @@ TEST_F(ChildLookupTest, LookupsFollowEveryChangeOfTheChildren) {
        [&] {
          NewCommand(second, Opt::CUSTOM4)->AddAttrs({{"type", "X"}});
        }},
-      {"command detached", [&] { second->RemoveObject(ScanCommand(second, Opt::CUSTOM5)); }},
+      {"command detached",
+       [&] {
+         detached = ScanCommand(second, Opt::CUSTOM5);
+         second->RemoveObject(detached);
+       }},
       // Aliases.
       {"alias retyped", [&] { Alias(Opt::CUSTOM1)->SetCommandType(Opt::CUSTOM2); }},
       {"alias deleted", [&] { Alias(Opt::CUSTOM2)->MarkDelete(); }},
@@ -134,6 +139,8 @@ TEST_F(ChildLookupTest, LookupsFollowEveryChangeOfTheChildren) {
     step.second();
     ExpectLookupsAsScans(step.first);
   }
+  // Without a parent nothing deletes it.
+  if (detached != nullptr) detached->MarkDelete();
   // The template look-up goes by the same index.
   EXPECT_EQ(Opt::GetTemplateFileName("Moved", Opt::GET_ALLPORTS), "");
   EXPECT_EQ(Opt::GetCommandConfig("Moved", Opt::GET_ALLPORTS),
