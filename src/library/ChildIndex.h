@@ -28,7 +28,9 @@ class SmallChildIndex {
   }
   void Rekey(const Child* child, const Key& key) {
     for (Entry& entry : m_entries) {
-      if (entry.child == child) entry.key = key;
+      if (entry.child != child) continue;
+      entry.key = key;
+      return;
     }
   }
   // The first child with `key` that `accept` takes, or null.
@@ -79,24 +81,9 @@ class ChildIndex {
     m_slots.erase(slot);
     Place(child, order, key);
   }
-  template <typename Accept>
-  Child* First(const Key& key, Accept accept) const {
-    const auto group = m_byKey.find(key);
-    if (group == m_byKey.end()) return nullptr;
-    for (const auto& member : group->second) {
-      if (accept(member.second)) return member.second;
-    }
-    return nullptr;
-  }
   Child* First(const Key& key) const {
-    return First(key, [](const Child*) { return true; });
-  }
-  std::vector<Child*> All(const Key& key) const {
-    std::vector<Child*> found;
     const auto group = m_byKey.find(key);
-    if (group == m_byKey.end()) return found;
-    for (const auto& member : group->second) found.push_back(member.second);
-    return found;
+    return group == m_byKey.end() ? nullptr : group->second.front().second;
   }
 
  private:
