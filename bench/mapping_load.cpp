@@ -106,7 +106,7 @@ class CCountingHandler : public xercesc::HandlerBase {
 
 void BM_RawSax(benchmark::State& state) {
   const auto& files = Library(static_cast<int>(state.range(0)));
-  // Started once, outside the loop; the load side holds nothing, so it pays for its own set-up as in use.
+  // Started once, outside the loop, as the plug-in keeps the library up from its first use.
   xercesc::XMLPlatformUtils::Initialize();
   for (auto _ : state) {
     xercesc::SAXParser parser;
@@ -120,8 +120,41 @@ void BM_RawSax(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
 
+// What a command asks for each session: the test case mapped to a command of the session's device type,
+// here the last type read and a command whose test case is there. Should not grow with T.
+void BM_TemplateLookup(benchmark::State& state) {
+  const int types = static_cast<int>(state.range(0));
+  Library(types);
+  const std::string type = "Type" + std::to_string(types - 1);
+  std::ofstream(BenchRoot() / std::to_string(types) / "Templates/ExternalDevice/Quorvel/test_cases" / type /
+                "CUSTOM5.vxtc")
+      << "recorded\n";
+  using kel::framework::CKelSystem;
+  fs::create_directories(BenchRoot() / "root/ExternalDevice");
+  CKelSystem::SetTemplateRootPath((BenchRoot() / "root").string());
+  CKelSystem::SetApplicationCommonDataPath((BenchRoot() / std::to_string(types)).string());
+  CKelSystem::SetApplicationInstallPath((BenchRoot() / "install/bin").string());
+  kel::framework::CTaskHold hold;
+  auto* project = kel::framework::CScriptableCreator::Create(kel::framework::CProject::CLASS_ID);
+  using kel::configurator::CExternalDeviceOption;
+  if (project == nullptr ||
+      CExternalDeviceOption::GetTemplateFileName(type, CExternalDeviceOption::CUSTOM5).empty()) {
+    state.SkipWithError("the test case of the last type was not read");
+  } else {
+    for (auto _ : state) {
+      benchmark::DoNotOptimize(
+          CExternalDeviceOption::GetTemplateFileName(type, CExternalDeviceOption::CUSTOM5));
+    }
+  }
+  if (project != nullptr) project->MarkDelete();
+  kel::framework::CProject::SetCurrentActiveInstance(nullptr);
+  kel::framework::KelSystemConfiguration::Clear();
+}
+
 BENCHMARK(BM_MappingLoad)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSax)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+// After the loads, which it must not change: it adds a test case to the last type.
+BENCHMARK(BM_TemplateLookup)->Arg(10)->Arg(100)->Arg(1000)->UseRealTime();
 
 }  // namespace
 
@@ -149,6 +182,23 @@ int main(int argc, char** argv) {
         "row: reading the mapping files of T device types vs raw SAX parsing of the same files | %s | %s | "
         "at most 1.5, linear\n",
         sizes.c_str(), ratios.c_str());
+  }
+  std::string lookupSizes, lookupRatios;
+  const double lookup10 = reporter.Ns("BM_TemplateLookup/10/");
+  for (int types : {100, 1000}) {
+    const double lookup = reporter.Ns("BM_TemplateLookup/" + std::to_string(types) + "/");
+    if (lookup <= 0 || lookup10 <= 0) continue;
+    std::printf("template look-up, %d types / 10 types: %.0f ns / %.0f ns = %.2f\n", types, lookup, lookup10,
+                lookup / lookup10);
+    lookupSizes += (lookupSizes.empty() ? "" : " / ") + std::to_string(types);
+    char ratio[32];
+    std::snprintf(ratio, sizeof ratio, "%.2f", lookup / lookup10);
+    lookupRatios += (lookupRatios.empty() ? "" : " / ") + std::string(ratio);
+  }
+  if (!lookupRatios.empty()) {
+    std::printf(
+        "row: a session's test-case look-up with T device types vs with 10 | %s | %s | at most 1.5, flat\n",
+        lookupSizes.c_str(), lookupRatios.c_str());
   }
   fs::remove_all(BenchRoot());
   benchmark::Shutdown();

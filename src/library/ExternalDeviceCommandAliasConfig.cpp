@@ -3,8 +3,6 @@
 #include "frame/CommandTypes.h"
 #include "options/ExternalDeviceOption.h"
 
-#include "options/ExternalDeviceOption.h"
-
 namespace kel {
 namespace configurator {
 namespace {
@@ -49,6 +47,11 @@ void CExternalDeviceCommandAliasConfig::AddAttrs(AttrList attrs) {
       SetAlias(attr.second);
     }
   }
+}
+
+void CExternalDeviceCommandAliasConfig::OnPropertyModified(::kel::framework::Property& prop) {
+  if (prop.GetPropertyId() != PROP_COMMAND_TYPE) return;
+  if (auto* options = dynamic_cast<CExternalDeviceOption*>(GetParent())) options->OnAliasRetyped(this);
 }
 
 }  // namespace configurator

@@ -30,6 +30,8 @@ class EDC_API CExternalDeviceCommandAliasConfig : public ConfigBase {
 
   // A "CustomizedCommand" element: "type" (a command type's text) and "alias".
   void AddAttrs(AttrList attrs) override;
+  // A new command type is told to the options object, which finds aliases by type.
+  void OnPropertyModified(::kel::framework::Property& prop) override;
 };
 
 }  // namespace configurator

@@ -7,9 +7,8 @@
 #include "frame/Logging.h"
 #include "kelhost/Path.h"
 #include "library/ExternalDeviceTypeConfig.h"
+#include "library/LibraryFiles.h"
 #include "library/TemplateLibrary.h"
-#include "options/ExternalDeviceOption.h"
-
 #include "options/ExternalDeviceOption.h"
 #include "sessions/ExternalDeviceSession.h"
 
@@ -76,7 +75,19 @@ bool ParseDecimal(const std::string& text, T& value) {
 
 }  // namespace
 
-void CExternalDeviceCommandConfig::AddAttrs(AttrList attrs) {
+std::string CExternalDeviceCommandConfig::TypeFolderOf(CScriptable* typeConfig) {
+  auto* type = dynamic_cast<CExternalDeviceTypeConfig*>(typeConfig);
+  const std::string typeName = type != nullptr ? type->GetExternalDeviceType() : std::string();
+  return Path::JoinPath(TemplateLibrary::TestCaseRoot(), typeName);
+}
+
+void CExternalDeviceCommandConfig::AddAttrs(AttrList attrs) { ApplyAttrs(attrs, nullptr); }
+
+void CExternalDeviceCommandConfig::AddAttrs(const AttrList& attrs, const std::string& typeFolder) {
+  ApplyAttrs(attrs, &typeFolder);
+}
+
+void CExternalDeviceCommandConfig::ApplyAttrs(const AttrList& attrs, const std::string* typeFolder) {
   for (const auto& attr : attrs) {
     const std::string& name = attr.first;
     const std::string& value = attr.second;
@@ -92,7 +103,7 @@ void CExternalDeviceCommandConfig::AddAttrs(AttrList attrs) {
       } catch (const ::kel::framework::CKelException&) {
       }
     } else if (name == "template") {
-      if (!ApplyTemplate(value)) return;
+      if (!ApplyTemplate(value, typeFolder)) return;
     } else if (name == "lastWriteTime") {
       uint64_t time = 0;
       if (!value.empty() && ParseDecimal(value, time)) SetLastWriteTime(time);
@@ -116,8 +127,11 @@ bool CExternalDeviceCommandConfig::ApplyType(const std::string& value) {
     return false;
   }
   // This element now owns the command type within its device type.
-  CScriptable* parent = GetParent();
-  if (parent != nullptr) {
+  if (auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(GetParent())) {
+    for (CExternalDeviceCommandConfig* other : typeConfig->GetCommandConfigs(static_cast<uint8_t>(type))) {
+      if (other != this) other->MarkDelete();
+    }
+  } else if (CScriptable* parent = GetParent()) {
     for (CScriptable* obj : parent->GetObjects(CLASS_ID)) {
       auto* other = dynamic_cast<CExternalDeviceCommandConfig*>(obj);
       if (other != nullptr && other != this && other->GetCommand() == type) other->MarkDelete();
@@ -126,7 +140,13 @@ bool CExternalDeviceCommandConfig::ApplyType(const std::string& value) {
   return true;
 }
 
-bool CExternalDeviceCommandConfig::ApplyTemplate(const std::string& value) {
+void CExternalDeviceCommandConfig::OnPropertyModified(::kel::framework::Property& prop) {
+  if (prop.GetPropertyId() != PROP_COMMAND) return;
+  if (auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(GetParent()))
+    typeConfig->OnCommandRetyped(this);
+}
+
+bool CExternalDeviceCommandConfig::ApplyTemplate(const std::string& value, const std::string* typeFolder) {
   if (value.empty()) {
     SetTestCaseFileName(std::string());
     return false;
@@ -135,11 +155,9 @@ bool CExternalDeviceCommandConfig::ApplyTemplate(const std::string& value) {
   const bool relative =
       value[0] == '.' || (value.find('/') == std::string::npos && value.find('\\') == std::string::npos);
   if (relative) {
-    auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(GetParent());
-    const std::string typeName = typeConfig != nullptr ? typeConfig->GetExternalDeviceType() : std::string();
-    path = Path::JoinPath(Path::JoinPath(TemplateLibrary::TestCaseRoot(), typeName), value);
+    path = Path::JoinPath(typeFolder != nullptr ? *typeFolder : TypeFolderOf(GetParent()), value);
   }
-  if (!Path::FileExists(path)) return false;
+  if (!LibraryFileCache::FileExists(path)) return false;
   SetTestCaseFileName(Path::GetAbsolutePath(path));
   return true;
 }

@@ -13,12 +13,14 @@
 #include "library/ExternalDeviceCommandAliasConfig.h"
 #include "library/ExternalDeviceCommandConfig.h"
 #include "library/ExternalDeviceTypeConfig.h"
+#include "library/LibraryFiles.h"
 #include "library/MappingFileHandlers.h"
 #include "library/TemplateLibrary.h"
 #include "library/XmlFileConfig.h"
 #include "options/ExternalDeviceOption.h"
 
 #include <map>
+#include <memory>
 
 namespace kel {
 namespace configurator {
@@ -121,9 +123,10 @@ std::map<std::string, XmlReadStop>& PartlyReadFiles() {
   return files;
 }
 
-void ReadMappingFile(xercesc::HandlerBase* handler, const std::string& path) {
+void ReadMappingFile(XmlFileConfig::SaxReader& reader, xercesc::HandlerBase* handler,
+                     const std::string& path) {
   XmlReadStop stop;
-  XmlFileConfig::ParseWithHandler(handler, path, &stop);
+  reader.Parse(handler, path, &stop);
   if (stop.stopped) PartlyReadFiles()[path] = stop;
 }
 
@@ -217,12 +220,17 @@ void CExternalDeviceSaveCommandMappingCommand::ReadCmdMapFromFile() {
   // Without the XML library the types are still listed; only their files go unread.
   const bool xmlReady = XmlFileConfig::InitXmlPlatform();
   PartlyReadFiles().clear();
+  // One parser for every file of the load, and each library folder listed once.
+  std::unique_ptr<XmlFileConfig::SaxReader> reader;
+  if (xmlReady) reader = std::make_unique<XmlFileConfig::SaxReader>();
+  LibraryFileCache files(
+      root, Path::GetDirectoryName(TemplateLibrary::FixedTestCase(TemplateLibrary::kTelnetConnection)));
 
   const std::string aliasFile = Path::JoinPath(root, TemplateLibrary::kAliasFile);
   if (!xmlReady) {
   } else if (Path::FileExists(aliasFile)) {
     AliasFileParserHandler handler(options);
-    ReadMappingFile(&handler, aliasFile);
+    ReadMappingFile(*reader, &handler, aliasFile);
   } else {
     EDC_USER_LOG_WARN("command alias configuration file: " << aliasFile << " doesn't exist");
   }
@@ -246,14 +254,15 @@ void CExternalDeviceSaveCommandMappingCommand::ReadCmdMapFromFile() {
       typeConfig->SetExternalDeviceType(name);
       const std::string mapFile = Path::JoinPath(folder, TemplateLibrary::kCommandMapFile);
       if (!xmlReady) {
-      } else if (Path::FileExists(mapFile)) {
+      } else if (LibraryFileCache::FileExists(mapFile)) {
         CmdMapFileParserHandler handler(typeConfig);
-        ReadMappingFile(&handler, mapFile);
+        ReadMappingFile(*reader, &handler, mapFile);
       } else {
         EDC_USER_LOG_WARN("command mapping configuration file: " << mapFile << " doesn't exist");
       }
     }
   }
+  reader.reset();
   if (xmlReady) XmlFileConfig::TerminateXmlPlatform();
 }
 

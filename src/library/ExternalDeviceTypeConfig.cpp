@@ -56,9 +56,24 @@ using ::kel::framework::Path;
 
 void CExternalDeviceTypeConfig::OnRelationModified(::kel::framework::RelationType rel, CScriptable* other,
                                                    bool added) {
-  if (rel != ::kel::framework::ParentChild.Reverse() || !added || other == nullptr) return;
+  if (other == nullptr) return;
+  if (rel == ::kel::framework::ParentChild) {
+    if (auto* command = dynamic_cast<CExternalDeviceCommandConfig*>(other))
+      FollowChild(m_commands, command, command->GetCommand(), added);
+    return;
+  }
+  if (rel != ::kel::framework::ParentChild.Reverse() || !added) return;
   if (other->GetClassId() != CExternalDeviceOption::CLASS_ID) return;
   CreateCommandConfigs();
+}
+
+void CExternalDeviceTypeConfig::OnPropertyModified(::kel::framework::Property& prop) {
+  if (prop.GetPropertyId() != PROP_EXTERNAL_DEVICE_TYPE) return;
+  if (auto* options = dynamic_cast<CExternalDeviceOption*>(GetParent())) options->OnTypeConfigRenamed(this);
+}
+
+void CExternalDeviceTypeConfig::OnCommandRetyped(CExternalDeviceCommandConfig* command) {
+  if (command != nullptr) m_commands.Rekey(command, command->GetCommand());
 }
 
 void CExternalDeviceTypeConfig::CreateCommandConfigs() {
@@ -97,11 +112,7 @@ void CExternalDeviceTypeConfig::AddAttrs(AttrList attrs) {
 }
 
 CExternalDeviceCommandConfig* CExternalDeviceTypeConfig::GetCommandConfig(uint8_t commandType) const {
-  for (CScriptable* obj : GetObjects(CExternalDeviceCommandConfig::CLASS_ID)) {
-    auto* command = dynamic_cast<CExternalDeviceCommandConfig*>(obj);
-    if (command != nullptr && !command->IsDeleted() && command->GetCommand() == commandType) return command;
-  }
-  return nullptr;
+  return m_commands.First(commandType, [](const CExternalDeviceCommandConfig* c) { return !c->IsDeleted(); });
 }
 
 std::string CExternalDeviceTypeConfig::GetTemplateFileName(uint8_t commandType) const {

@@ -4,11 +4,13 @@
 // files with every project and never saved. Used under the task hold.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 #include "kelhost/CollectionProperty.h"
+#include "library/ChildIndex.h"
 #include "library/ConfigBase.h"
 
 namespace kel {
@@ -39,15 +41,23 @@ class EDC_API CExternalDeviceTypeConfig : public ConfigBase {
   EDC_PROPERTY_ACCESSORS(IsVirtualMachine, bool, PROP_IS_VIRTUAL_MACHINE)
 
   // Attached to its options object: makes the fixed connect and disconnect command configs, then one for
-  // every other command type.
+  // every other command type. Keeps the look-up of command configs in step with the children.
   void OnRelationModified(::kel::framework::RelationType rel, ::kel::framework::CScriptable* other,
                           bool added) override;
+  // A new name is told to the options object, which finds types by name.
+  void OnPropertyModified(::kel::framework::Property& prop) override;
+  // Told by a command config whose command type changed.
+  void OnCommandRetyped(CExternalDeviceCommandConfig* command);
   // A "SessionProfilerRef" element: "filePath" and "lastWriteTime" append one session-profile reference.
   // A time that is not a number throws CKelRunTimeError.
   void AddAttrs(AttrList attrs) override;
 
-  // The first command config of that command type, or null.
+  // The first command config of that command type that is not being deleted, or null.
   CExternalDeviceCommandConfig* GetCommandConfig(uint8_t commandType) const;
+  // Every command config of that command type, in child order.
+  std::vector<CExternalDeviceCommandConfig*> GetCommandConfigs(uint8_t commandType) const {
+    return m_commands.All(commandType);
+  }
   // The test case to run for a command: a fixed one as stored, a mapped one looked for by its file name in
   // this type's folder; empty when unmapped.
   std::string GetTemplateFileName(uint8_t commandType) const;
@@ -66,6 +76,8 @@ class EDC_API CExternalDeviceTypeConfig : public ConfigBase {
 
   std::string m_appTemplatePath;
   std::string m_testCaseFolder;
+  // The command-config children by Command.
+  SmallChildIndex<CExternalDeviceCommandConfig, uint8_t> m_commands;
 };
 
 }  // namespace configurator

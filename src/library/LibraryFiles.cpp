@@ -1,10 +1,15 @@
 #include "library/LibraryFiles.h"
 
+#include <dirent.h>
+
+#include <algorithm>
 #include <boost/filesystem.hpp>
+#include <cerrno>
 #include <cstdio>
 
 #include "kelhost/Command.h"
 #include "kelhost/Exceptions.h"
+#include "kelhost/Path.h"
 #include "kelhost/ScriptableCreator.h"
 #include "library/ExternalDeviceSaveCommandMappingCommand.h"
 
@@ -30,6 +35,79 @@ void RunSaveMapping() {
   const std::string error = save->GetErrorText();
   save->MarkDelete();
   if (!passed) throw ::kel::framework::CCommandErrorException(error);
+}
+
+namespace {
+
+LibraryFileCache*& CurrentCache() {
+  static LibraryFileCache* current = nullptr;
+  return current;
+}
+
+}  // namespace
+
+LibraryFileCache::LibraryFileCache(std::string typeRoot, std::string fixedFolder)
+    : m_typeRoot(std::move(typeRoot)), m_fixedFolder(std::move(fixedFolder)), m_previous(CurrentCache()) {
+  CurrentCache() = this;
+}
+
+LibraryFileCache::~LibraryFileCache() { CurrentCache() = m_previous; }
+
+bool LibraryFileCache::FileExists(const std::string& path) {
+  using ::kel::framework::Path;
+  LibraryFileCache* cache = CurrentCache();
+  const std::size_t slash = path.rfind('/');
+  if (cache == nullptr || slash == std::string::npos) return Path::FileExists(path);
+  const std::string name = path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return Path::FileExists(path);
+  // "folder/./name", as a relative test case joins, is the same folder.
+  std::string folder = path.substr(0, slash);
+  for (;;) {
+    if (folder.size() > 1 && folder.back() == '/') {
+      folder.pop_back();
+    } else if (folder.size() > 2 && folder.compare(folder.size() - 2, 2, "/.") == 0) {
+      folder.resize(folder.size() - 2);
+    } else {
+      break;
+    }
+  }
+  const Listing* listing = cache->ListingOf(folder);
+  if (listing == nullptr || !listing->usable) return Path::FileExists(path);
+  const auto it = std::lower_bound(listing->entries.begin(), listing->entries.end(), name,
+                                   [](const std::pair<std::string, unsigned char>& entry,
+                                      const std::string& key) { return entry.first < key; });
+  if (it == listing->entries.end() || it->first != name) return false;
+  if (it->second == DT_REG) return true;
+  // A link counts by what it points to.
+  if (it->second == DT_LNK || it->second == DT_UNKNOWN) return Path::FileExists(path);
+  return false;
+}
+
+const LibraryFileCache::Listing* LibraryFileCache::ListingOf(const std::string& folder) {
+  if (folder != m_fixedFolder && ::kel::framework::Path::GetDirectoryName(folder) != m_typeRoot)
+    return nullptr;
+  const auto found = m_folders.find(folder);
+  if (found != m_folders.end()) return &found->second;
+  Listing& listing = m_folders[folder];
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    // A folder that is not there holds no file; one that cannot be read is left to the stats, which may
+    // still reach into it.
+    listing.usable = errno == ENOENT || errno == ENOTDIR;
+    return &listing;
+  }
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) {
+      listing.usable = errno == 0;
+      break;
+    }
+    listing.entries.emplace_back(entry->d_name, entry->d_type);
+  }
+  ::closedir(dir);
+  std::sort(listing.entries.begin(), listing.entries.end());
+  return &listing;
 }
 
 void ReportValidationError(::kel::framework::CBaseValidationContext& ctx, const char* module, int line,

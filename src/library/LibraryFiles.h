@@ -1,10 +1,13 @@
 #pragma once
 // Steps shared by the library commands (add, delete and sync of device types), on Boost.Filesystem,
-// and the check that keeps a device type's name inside the template library. Stateless; used under the
-// task hold from the command's thread. Unless said otherwise a failing file step throws
-// boost::filesystem::filesystem_error, which fails the running command with its text.
+// and the check that keeps a device type's name inside the template library; and the file look-ups of the
+// mapping-file reader. Used under the task hold from the command's thread. Unless said otherwise a failing
+// file step throws boost::filesystem::filesystem_error, which fails the running command with its text.
 #include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "kelhost/ValidationContext.h"
 
@@ -28,6 +31,36 @@ bool IsBlank(const std::string& text);
 // them: it must name one folder inside the library. False for a name that is empty after trimming, "." or
 // "..", or that holds "/", "\", NUL or another control character.
 bool IsLibraryTypeName(const std::string& name);
+
+// While the mapping files are read, every command of every type looks for its test case in the type's
+// folder and the fixed ones in the script folder: in a large library tens of thousands of stats of long
+// paths, more than the parse itself. While a cache is current, each of those folders is listed once and
+// the files in it are answered from the listing. One at a time, for the span of one load.
+class LibraryFileCache {
+ public:
+  // Lists on demand the folders directly below `typeRoot` and the folder `fixedFolder`.
+  LibraryFileCache(std::string typeRoot, std::string fixedFolder);
+  ~LibraryFileCache();
+  LibraryFileCache(const LibraryFileCache&) = delete;
+  LibraryFileCache& operator=(const LibraryFileCache&) = delete;
+
+  // Path::FileExists(path): from the listing of its folder when a cache is current and holds that folder;
+  // links and entries of unknown kind are still looked at.
+  static bool FileExists(const std::string& path);
+
+ private:
+  // Entry names sorted, each with its kind as the listing gives it.
+  struct Listing {
+    bool usable = false;
+    std::vector<std::pair<std::string, unsigned char>> entries;
+  };
+  const Listing* ListingOf(const std::string& folder);
+
+  std::string m_typeRoot;
+  std::string m_fixedFolder;
+  std::unordered_map<std::string, Listing> m_folders;
+  LibraryFileCache* m_previous;
+};
 
 // Reports `text` as a validation error of the command at source line `line` of `module`.
 void ReportValidationError(::kel::framework::CBaseValidationContext& ctx, const char* module, int line,

@@ -1,6 +1,7 @@
 #include "library/MappingFileHandlers.h"
 
 #include <xercesc/sax/AttributeList.hpp>
+#include <xercesc/util/XMLString.hpp>
 
 #include "frame/CommandTypes.h"
 #include "frame/Logging.h"
@@ -18,6 +19,7 @@ namespace configurator {
 
 ConfigBase::AttrList ToAttrList(xercesc::AttributeList& attrs) {
   ConfigBase::AttrList list;
+  list.reserve(attrs.getLength());
   for (XMLSize_t i = 0; i < attrs.getLength(); ++i) {
     list.emplace_back(XmlToString(attrs.getName(i)), XmlToString(attrs.getValue(i)));
   }
@@ -25,9 +27,9 @@ ConfigBase::AttrList ToAttrList(xercesc::AttributeList& attrs) {
 }
 
 void AliasFileParserHandler::startElement(const XMLCh* const name, xercesc::AttributeList& attrs) {
-  if (XmlToString(name) != "CustomizedCommand") return;
+  if (!xercesc::XMLString::equals(name, u"CustomizedCommand")) return;
   // Only an element that names its type first is taken.
-  if (attrs.getLength() == 0 || XmlToString(attrs.getName(0)) != "type") return;
+  if (attrs.getLength() == 0 || !xercesc::XMLString::equals(attrs.getName(0), u"type")) return;
   const std::string typeText = XmlToString(attrs.getValue(static_cast<XMLSize_t>(0)));
   const int8_t type = CommandTypes::GetCmdType(typeText);
   if (type < 0) {
@@ -43,14 +45,18 @@ void AliasFileParserHandler::startElement(const XMLCh* const name, xercesc::Attr
   if (alias != nullptr) alias->AddAttrs(ToAttrList(attrs));
 }
 
+CmdMapFileParserHandler::CmdMapFileParserHandler(CExternalDeviceTypeConfig* typeConfig)
+    : m_typeConfig(typeConfig),
+      m_typeFolder(typeConfig != nullptr ? CExternalDeviceCommandConfig::TypeFolderOf(typeConfig)
+                                         : std::string()) {}
+
 void CmdMapFileParserHandler::startElement(const XMLCh* const name, xercesc::AttributeList& attrs) {
   if (m_typeConfig == nullptr) return;
-  const std::string element = XmlToString(name);
-  if (element == "SessionProfilerRef") {
+  if (xercesc::XMLString::equals(name, u"SessionProfilerRef")) {
     m_typeConfig->AddAttrs(ToAttrList(attrs));
     return;
   }
-  if (element != "Command") return;
+  if (!xercesc::XMLString::equals(name, u"Command")) return;
   ConfigBase::AttrList list = ToAttrList(attrs);
   int8_t type = -1;
   bool hasType = false;
@@ -61,12 +67,12 @@ void CmdMapFileParserHandler::startElement(const XMLCh* const name, xercesc::Att
     break;
   }
   if (!hasType || type < 0) return;
-  ConfigBase* command = m_typeConfig->GetCommandConfig(static_cast<uint8_t>(type));
+  CExternalDeviceCommandConfig* command = m_typeConfig->GetCommandConfig(static_cast<uint8_t>(type));
   if (command == nullptr) {
-    command = dynamic_cast<ConfigBase*>(
+    command = dynamic_cast<CExternalDeviceCommandConfig*>(
         CScriptableCreator::Create(CExternalDeviceCommandConfig::CLASS_ID, m_typeConfig));
   }
-  if (command != nullptr) command->AddAttrs(list);
+  if (command != nullptr) command->AddAttrs(list, m_typeFolder);
 }
 
 }  // namespace configurator

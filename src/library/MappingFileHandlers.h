@@ -2,6 +2,8 @@
 // SAX document handlers of the two mapping files. Each element is handled by itself; nothing is kept
 // between elements. The caller creates a handler, passes it to XmlFileConfig::ParseWithHandler and destroys
 // it afterwards; used under the task hold.
+#include <string>
+
 #include <xercesc/sax/HandlerBase.hpp>
 
 #include "library/ConfigBase.h"
@@ -32,10 +34,11 @@ class AliasFileParserHandler : public xercesc::HandlerBase {
   CExternalDeviceOption* m_options;
 };
 
-// Reads one type's CommandMap.xml into that type config, which must outlive the parse.
+// Reads one type's CommandMap.xml into that type config, which must outlive the parse and keep its name
+// during it.
 class CmdMapFileParserHandler : public xercesc::HandlerBase {
  public:
-  explicit CmdMapFileParserHandler(CExternalDeviceTypeConfig* typeConfig) : m_typeConfig(typeConfig) {}
+  explicit CmdMapFileParserHandler(CExternalDeviceTypeConfig* typeConfig);
 
   void startDocument() override {}
   void endDocument() override {}
@@ -47,6 +50,8 @@ class CmdMapFileParserHandler : public xercesc::HandlerBase {
 
  private:
   CExternalDeviceTypeConfig* m_typeConfig;
+  // Where the type's relative test cases are looked for.
+  std::string m_typeFolder;
 };
 
 }  // namespace configurator

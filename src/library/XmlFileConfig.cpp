@@ -34,6 +34,11 @@ XmlCh::~XmlCh() { XMLString::release(&m_text); }
 
 std::string XmlToString(const XMLCh* text) {
   if (text == nullptr) return std::string();
+  // ASCII is the same in every local code page; only other text needs the transcoder, which costs more
+  // than the rest of a mapping file's reading.
+  std::size_t length = 0;
+  while (text[length] != 0 && text[length] < 0x80) ++length;
+  if (text[length] == 0) return std::string(text, text + length);
   char* narrow = XMLString::transcode(text);
   std::string result = narrow != nullptr ? narrow : "";
   XMLString::release(&narrow);
@@ -49,6 +54,7 @@ namespace {
 class RefusingEntityResolver : public XMLEntityResolver {
  public:
   explicit RefusingEntityResolver(const std::string& path) : m_path(path) {}
+  void SetFile(const std::string& path) { m_path = path; }
 
   InputSource* resolveEntity(XMLResourceIdentifier* resource) override {
     // An outside DTD comes as an entity too.
@@ -72,7 +78,9 @@ class ParseLimits {
   explicit ParseLimits(const std::string& path) : m_resolver(path) {
     m_security.setEntityExpansionLimit(kXmlEntityExpansionLimit);
   }
+  void SetFile(const std::string& path) { m_resolver.SetFile(path); }
 
+  // Also starts a new count of entity expansions.
   void Apply(SAXParser& parser) {
     parser.setLoadExternalDTD(false);
     parser.setLoadSchema(false);
@@ -115,8 +123,8 @@ std::string ExpansionLimitText() {
 // passing for an empty document.
 class CheckedSaxParser : public SAXParser {
  public:
-  explicit CheckedSaxParser(const std::string& path)
-      : SAXParser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr), m_path(path) {}
+  CheckedSaxParser() : SAXParser(nullptr, XMLPlatformUtils::fgMemoryManager, nullptr) {}
+  void SetFile(const std::string& path) { m_path = path; }
 
   void error(const unsigned int errCode, const XMLCh* const msgDomain,
              const XMLErrorReporter::ErrTypes errType, const XMLCh* const errorText,
@@ -183,6 +191,17 @@ class LineTrackingHandler : public DocumentHandler {
   const Locator* m_locator = nullptr;
   XMLFileLoc m_line = 0;
 };
+
+// Adds one to the library's count. The first start also takes a count that is given back only when the
+// process ends: starting the library from nothing (transcoding service, message loaders) costs more than
+// reading a whole library of mapping files, and every load would pay it again when nothing else held it.
+void StartLibrary() {
+  static const struct ProcessHold {
+    ProcessHold() { XMLPlatformUtils::Initialize(); }
+    ~ProcessHold() { XMLPlatformUtils::Terminate(); }
+  } hold;
+  XMLPlatformUtils::Initialize();
+}
 
 // Sets a writer parameter only where the writer accepts that value.
 void SetIfPossible(DOMConfiguration* config, const XMLCh* name, bool value) {
@@ -294,7 +313,7 @@ void XmlFileConfig::ReleaseParser() {
 
 bool XmlFileConfig::InitXmlPlatform() {
   try {
-    XMLPlatformUtils::Initialize();
+    StartLibrary();
   } catch (const XMLException& exc) {
     std::cout << "Error during initialization! :\n" << XmlToString(exc.getMessage()) << "\n";
     return false;
@@ -305,18 +324,45 @@ bool XmlFileConfig::InitXmlPlatform() {
 void XmlFileConfig::TerminateXmlPlatform() { XMLPlatformUtils::Terminate(); }
 
 bool XmlFileConfig::ParseWithHandler(HandlerBase* handler, const std::string& path, XmlReadStop* stop) {
-  ParseLimits limits(path);
-  auto parser = std::make_unique<CheckedSaxParser>(path);
-  parser->setValidationScheme(SAXParser::Val_Always);
-  parser->setDoNamespaces(true);
-  limits.Apply(*parser);
-  auto errHandler = std::make_unique<XmlSAXErrHandler>();
+  SaxReader reader;
+  return reader.Parse(handler, path, stop);
+}
+
+struct XmlFileConfig::SaxReader::Parts {
+  Parts() : limits(std::string()) {
+    // Validation only against a grammar the file brings: without one every element would be reported
+    // undeclared, and those errors are ignored anyway.
+    parser.setValidationScheme(SAXParser::Val_Auto);
+    parser.setDoNamespaces(true);
+  }
+  ParseLimits limits;
+  CheckedSaxParser parser;
+};
+
+XmlFileConfig::SaxReader::SaxReader() : m_parts(std::make_unique<Parts>()) {}
+
+XmlFileConfig::SaxReader::~SaxReader() = default;
+
+bool XmlFileConfig::SaxReader::Parse(HandlerBase* handler, const std::string& path, XmlReadStop* stop) {
+  CheckedSaxParser& parser = m_parts->parser;
+  m_parts->limits.SetFile(path);
+  m_parts->limits.Apply(parser);
+  parser.SetFile(path);
+  XmlSAXErrHandler errHandler;
   LineTrackingHandler tracker(handler);
-  parser->setDocumentHandler(handler != nullptr ? &tracker : nullptr);
-  parser->setErrorHandler(errHandler.get());
+  parser.setDocumentHandler(handler != nullptr ? &tracker : nullptr);
+  parser.setErrorHandler(&errHandler);
+  // Neither handler outlives this call.
+  struct Detach {
+    SAXParser& parser;
+    ~Detach() {
+      parser.setDocumentHandler(nullptr);
+      parser.setErrorHandler(nullptr);
+    }
+  } detach{parser};
   std::string failure;
   try {
-    parser->parse(path.c_str());
+    parser.parse(path.c_str());
   } catch (const XMLException& exc) {
     failure = XmlToString(exc.getMessage());
     EDC_LOG_ERROR("Exception message is: " << failure);
@@ -331,7 +377,7 @@ bool XmlFileConfig::ParseWithHandler(HandlerBase* handler, const std::string& pa
     EDC_LOG_ERROR("Unexpected Exception in SaxParser");
   }
   if (stop != nullptr) {
-    *stop = errHandler->Stop();
+    *stop = errHandler.Stop();
     if (!failure.empty()) *stop = XmlReadStop{true, tracker.Line(), failure};
   }
   return failure.empty();
@@ -340,7 +386,7 @@ bool XmlFileConfig::ParseWithHandler(HandlerBase* handler, const std::string& pa
 void XmlFileConfig::CreateNewDoc(DOMDocument*& doc, DOMElement*& root) {
   EDC_LOG_DEBUG("XmlFileConfig::CreateNewDoc: Begin.");
   try {
-    XMLPlatformUtils::Initialize();
+    StartLibrary();
   } catch (const XMLException& exc) {
     throw framework::CCommandErrorException(std::string("Error during Xerces-c Initialization.") +
                                             "  Exception message:" + XmlToString(exc.getMessage()));
@@ -411,7 +457,7 @@ void XmlFileConfig::SaveDoc(DOMDocument* doc, const std::string& path) {
 
 bool XmlFileConfig::ParseDomFile(const std::string& path, DOMDocument*& doc, std::string& errorText) {
   try {
-    XMLPlatformUtils::Initialize();
+    StartLibrary();
   } catch (const XMLException& exc) {
     errorText = "Error during initialization! :" + XmlToString(exc.getMessage());
     return false;

@@ -1,7 +1,9 @@
 #pragma once
 // Thin layer over Xerces-C for the mapping files and session profiles: SAX reading with a caller's handler,
 // new "Configuration" documents, saving, and DOM parsing. The library's initialisation is counted; every
-// operation here states what it adds to or takes from the count.
+// operation here states what it adds to or takes from the count. Once started, the library also stays up
+// until the process ends, so that the count falling to zero does not shut it down between two uses.
+#include <memory>
 #include <string>
 
 #include <xercesc/dom/DOM.hpp>
@@ -70,6 +72,22 @@ class XmlFileConfig {
   // `stop`, when given, tells whether and where the read ended early. Never throws.
   static bool ParseWithHandler(xercesc::HandlerBase* handler, const std::string& path,
                                XmlReadStop* stop = nullptr);
+
+  // Reads files one after another with one parser, each as ParseWithHandler reads it (same result, same
+  // log lines, nothing carried from one file to the next); for the many files of one load. The library must
+  // be up while it lives.
+  class SaxReader {
+   public:
+    SaxReader();
+    ~SaxReader();
+    SaxReader(const SaxReader&) = delete;
+    SaxReader& operator=(const SaxReader&) = delete;
+    bool Parse(xercesc::HandlerBase* handler, const std::string& path, XmlReadStop* stop = nullptr);
+
+   private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+  };
 
   // A new document whose root is "Configuration"; throws CCommandErrorException. Adds one to the count,
   // which SaveDoc takes back, and one held by the document until ReleaseDoc.

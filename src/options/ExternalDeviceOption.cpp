@@ -204,9 +204,26 @@ void CExternalDeviceOption::OnTclLibPathChanged() {
 
 void CExternalDeviceOption::OnRelationModified(::kel::framework::RelationType rel, CScriptable* other,
                                                bool added) {
-  if (rel != ::kel::framework::ParentChild.Reverse() || other == nullptr || !added) return;
+  if (other == nullptr) return;
+  if (rel == ::kel::framework::ParentChild) {
+    if (auto* type = dynamic_cast<CExternalDeviceTypeConfig*>(other)) {
+      FollowChild(m_typeConfigs, type, type->GetExternalDeviceType(), added);
+    } else if (auto* alias = dynamic_cast<CExternalDeviceCommandAliasConfig*>(other)) {
+      FollowChild(m_aliases, alias, alias->GetCommandType(), added);
+    }
+    return;
+  }
+  if (rel != ::kel::framework::ParentChild.Reverse() || !added) return;
   if (other->GetClassId() != CProject::CLASS_ID) return;
   JoinProject();
+}
+
+void CExternalDeviceOption::OnTypeConfigRenamed(CExternalDeviceTypeConfig* type) {
+  if (type != nullptr) m_typeConfigs.Rekey(type, type->GetExternalDeviceType());
+}
+
+void CExternalDeviceOption::OnAliasRetyped(CExternalDeviceCommandAliasConfig* alias) {
+  if (alias != nullptr) m_aliases.Rekey(alias, alias->GetCommandType());
 }
 
 void CExternalDeviceOption::JoinProject() {
@@ -220,12 +237,9 @@ void CExternalDeviceOption::JoinProject() {
   SetCurrentVantorType();
   InitEnvVar();
 
-  for (CScriptable* obj : GetObjects(CExternalDeviceTypeConfig::CLASS_ID)) {
-    auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(obj);
-    if (typeConfig != nullptr && typeConfig->GetExternalDeviceType() == kVirtualMachineType) {
-      EDC_LOG_DEBUG("ExternalDeviceTypeConfig object for VMachine already exists");
-      return;
-    }
+  if (m_typeConfigs.First(kVirtualMachineType) != nullptr) {
+    EDC_LOG_DEBUG("ExternalDeviceTypeConfig object for VMachine already exists");
+    return;
   }
   auto* vmachine = dynamic_cast<CExternalDeviceTypeConfig*>(
       CScriptableCreator::Create(CExternalDeviceTypeConfig::CLASS_ID, this));
@@ -397,12 +411,7 @@ std::string CExternalDeviceOption::GetCmdTypeName(uint8_t commandType) {
 
 CExternalDeviceTypeConfig* CExternalDeviceOption::GetDutTypeConfig(const std::string& deviceType) {
   CExternalDeviceOption* options = GetCurrentOptionObject();
-  if (options == nullptr) return nullptr;
-  for (CScriptable* obj : options->GetObjects(CExternalDeviceTypeConfig::CLASS_ID)) {
-    auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(obj);
-    if (typeConfig != nullptr && typeConfig->GetExternalDeviceType() == deviceType) return typeConfig;
-  }
-  return nullptr;
+  return options == nullptr ? nullptr : options->m_typeConfigs.First(deviceType);
 }
 
 CExternalDeviceCommandConfig* CExternalDeviceOption::GetCommandConfig(const std::string& deviceType,
@@ -413,12 +422,7 @@ CExternalDeviceCommandConfig* CExternalDeviceOption::GetCommandConfig(const std:
 
 CScriptable* CExternalDeviceOption::GetCommandAliasObject(uint8_t commandType) {
   CExternalDeviceOption* options = GetCurrentOptionObject();
-  if (options == nullptr) return nullptr;
-  for (CScriptable* obj : options->GetObjects(CExternalDeviceCommandAliasConfig::CLASS_ID)) {
-    auto* alias = dynamic_cast<CExternalDeviceCommandAliasConfig*>(obj);
-    if (alias != nullptr && alias->GetCommandType() == commandType) return alias;
-  }
-  return nullptr;
+  return options == nullptr ? nullptr : options->m_aliases.First(commandType);
 }
 
 std::string CExternalDeviceOption::GetCommandAlias(uint8_t commandType) {
@@ -427,9 +431,10 @@ std::string CExternalDeviceOption::GetCommandAlias(uint8_t commandType) {
 }
 
 std::string CExternalDeviceOption::GetTemplateFileName(const std::string& deviceType, uint8_t commandType) {
-  if (GetCurrentOptionObject() == nullptr) return std::string();
+  CExternalDeviceOption* options = GetCurrentOptionObject();
+  if (options == nullptr) return std::string();
   if (deviceType == kVirtualMachineType) return kVirtualMachineTestCase;
-  CExternalDeviceTypeConfig* typeConfig = GetDutTypeConfig(deviceType);
+  CExternalDeviceTypeConfig* typeConfig = options->m_typeConfigs.First(deviceType);
   return typeConfig == nullptr ? std::string() : typeConfig->GetTemplateFileName(commandType);
 }
 

@@ -12,12 +12,14 @@
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
 #include "kelhost/Scriptable.h"
+#include "library/ChildIndex.h"
 
 struct Tcl_Interp;
 
 namespace kel {
 namespace configurator {
 
+class CExternalDeviceCommandAliasConfig;
 class CExternalDeviceCommandConfig;
 class CExternalDeviceSession;
 class CExternalDeviceTypeConfig;
@@ -51,9 +53,13 @@ class EDC_API CExternalDeviceOption : public ::kel::framework::CScriptable, publ
 
   // Keeps the settings file and the host configuration in step with ApplicationFileName and TclLibPath.
   void OnPropertyModified(::kel::framework::Property& prop) override;
-  // Joining a project: aliases, mapping files, Vantor application, Tcl library, the "VMachine" type.
+  // Joining a project: aliases, mapping files, Vantor application, Tcl library, the "VMachine" type. Keeps
+  // the look-ups of device types and aliases in step with the children.
   void OnRelationModified(::kel::framework::RelationType rel, ::kel::framework::CScriptable* other,
                           bool added) override;
+  // Told by a device type whose name changed, and by an alias whose command type changed.
+  void OnTypeConfigRenamed(CExternalDeviceTypeConfig* type);
+  void OnAliasRetyped(CExternalDeviceCommandAliasConfig* alias);
 
   // The project's interpreter, made on first demand; null (with `message` set) when it cannot be made.
   // A failed attempt is repeated on the next call. Owned by this object.
@@ -116,6 +122,9 @@ class EDC_API CExternalDeviceOption : public ::kel::framework::CScriptable, publ
   static std::string m_LocalIpAddress;
 
   Tcl_Interp* m_tclInterp = nullptr;
+  // The device-type and alias children by ExternalDeviceType and CommandType.
+  ChildIndex<CExternalDeviceTypeConfig, std::string> m_typeConfigs;
+  SmallChildIndex<CExternalDeviceCommandAliasConfig, uint8_t> m_aliases;
 };
 
 }  // namespace configurator

@@ -82,8 +82,10 @@ bool FromShellOnPath(const std::string& pathVar, std::string& path) {
   std::string candidate;
   while (dir.GetNextFileName(name)) {
     if (name == "." || name == "..") continue;
+    // The name first: a lib folder holds many entries, and only one of them needs looking at.
+    if (!boost::regex_match(name, kTclFolder)) continue;
     const std::string full = Path::JoinPath(root, name);
-    if (Path::DirectoryExists(full) && boost::regex_match(name, kTclFolder)) {
+    if (Path::DirectoryExists(full)) {
       candidate = full;
       break;
     }

@@ -427,3 +427,68 @@ TEST_F(MappingFilesTest, AnOutsideDtdCannotPutAFileIntoTheLibrary) {
   EXPECT_EQ(AliasFile(), before);
   EXPECT_EQ(AliasFile().find("TOPSECRET"), std::string::npos);
 }
+
+TEST_F(MappingFilesTest, TestCasesAreFoundAsTheyAreOnDisk) {
+  // The reader answers from listings of the library's folders; it must find what a look at each file
+  // finds, links and odd names included.
+  namespace fs = std::filesystem;
+  AddTestCase("Lab1/ping.vxtc");
+  AddTestCase("Lab1/.hidden.vxtc");
+  AddTestCase("Lab1/sub/deep.vxtc");
+  fs::create_directories(TypeFolder("Lab1") + "/folder.vxtc");
+  fs::create_symlink("ping.vxtc", TypeFolder("Lab1") + "/link.vxtc");
+  fs::create_symlink("nowhere.vxtc", TypeFolder("Lab1") + "/dangling.vxtc");
+  fs::create_directory_symlink("sub", TypeFolder("Lab1") + "/dirlink.vxtc");
+  for (const char* name : {"telnetconnection.vxtc", "sshconnection.vxtc"}) {
+    data.Write(std::string("Templates/ExternalDevice/EDCScript/Vexor/") + name, "fixed\n");
+  }
+  struct Case {
+    const char* type;
+    const char* value;
+    bool found;
+  };
+  const Case cases[] = {
+      {"GET_ALLPORTS", "./ping.vxtc", true},
+      {"GET_PORTSTATUS", "ping.vxtc", true},
+      {"LOAD_CONFIG", ".hidden.vxtc", true},
+      {"WRITE_CONFIG", "./sub/deep.vxtc", true},
+      {"RESET", "./folder.vxtc", false},
+      {"START_PORTSTATS", "./link.vxtc", true},
+      {"CUSTOM_POLLING", "./dangling.vxtc", false},
+      {"CUSTOM1", "./dirlink.vxtc", false},
+      {"CUSTOM2", "./missing.vxtc", false},
+      {"CUSTOM3", ".//ping.vxtc", true},
+      {"CUSTOM4", "././ping.vxtc", true},
+      {"CUSTOM5", "./sub/../ping.vxtc", true},
+      {"CUSTOM6", "./", false},
+      {"CUSTOM7", "./sub", false},
+  };
+  std::string body;
+  for (const Case& c : cases) {
+    body += std::string("  <Command type=\"") + c.type + "\" template=\"" + c.value +
+            "\" lastWriteTime=\"5\"/>\n";
+  }
+  WriteCommandMap("Lab1", body);
+  CreateProject();
+  CExternalDeviceTypeConfig* type = Opt::GetDutTypeConfig("Lab1");
+  ASSERT_NE(type, nullptr);
+  for (const Case& c : cases) {
+    CExternalDeviceCommandConfig* command =
+        type->GetCommandConfig(static_cast<uint8_t>(Opt::GetCmdType(c.type)));
+    ASSERT_NE(command, nullptr) << c.type;
+    EXPECT_EQ(!command->GetTestCaseFileName().empty(), c.found) << c.value;
+    // What follows the template is read only when the test case was found.
+    EXPECT_EQ(command->GetLastWriteTime(), c.found ? 5u : 0u) << c.value;
+  }
+  EXPECT_EQ(type->GetCommandConfig(Opt::CUSTOM5)->GetTestCaseFileName(), TypeFolder("Lab1") + "/ping.vxtc");
+  EXPECT_EQ(type->GetCommandConfig(Opt::START_PORTSTATS)->GetTestCaseFileName(),
+            TypeFolder("Lab1") + "/link.vxtc");
+  EXPECT_EQ(Opt::GetTemplateFileName("Lab1", Opt::SSH_SESSION_CONNECT),
+            ScriptLibrary() + "/sshconnection.vxtc");
+  EXPECT_EQ(Opt::GetTemplateFileName("Lab1", Opt::SESSION_DISCONNECT), "");
+
+  // Past the load, files are looked at again: one recorded since is found.
+  AddTestCase("Lab1/later.vxtc");
+  type->GetCommandConfig(Opt::CUSTOM2)->AddAttrs({{"template", "./later.vxtc"}});
+  EXPECT_EQ(type->GetCommandConfig(Opt::CUSTOM2)->GetTestCaseFileName(), TypeFolder("Lab1") + "/later.vxtc");
+}

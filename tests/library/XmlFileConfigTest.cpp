@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,6 +23,7 @@ using kel::framework::LogLevel;
 using xercesc::AttributeList;
 using xercesc::DOMDocument;
 using xercesc::DOMElement;
+using xercesc::HandlerBase;
 
 namespace {
 
@@ -285,4 +288,109 @@ TEST_F(XmlFileConfigTest, NestedEntitiesStopAtTheExpansionBound) {
   EXPECT_TRUE(log.Contains(profile + ": more than " + std::to_string(kXmlEntityExpansionLimit) +
                            " entity references to expand; the file is read only up to there"));
   XmlFileConfig::TerminateXmlPlatform();
+}
+
+namespace {
+
+// Records like RecordingHandler and throws at an element named "Boom", as a reader whose object refuses a
+// value does.
+class RefusingHandler : public RecordingHandler {
+ public:
+  void startElement(const XMLCh* const name, AttributeList& attrs) override {
+    if (XmlToString(name) == "Boom") throw std::runtime_error("refused");
+    RecordingHandler::startElement(name, attrs);
+  }
+};
+
+// Everything a read gives and logs.
+struct ReadOutcome {
+  bool passed = false;
+  XmlReadStop stop;
+  std::vector<std::string> elements;
+  std::vector<std::string> lines;
+};
+
+template <typename Parse>
+ReadOutcome Read(CLogRecorder& log, const std::string& path, Parse parse) {
+  log.Clear();
+  RefusingHandler handler;
+  ReadOutcome outcome;
+  outcome.passed = parse(&handler, path, &outcome.stop);
+  for (const Element& e : handler.elements) {
+    std::string text = e.name;
+    for (const auto& attr : e.attrs) text += " " + attr.first + "=" + attr.second;
+    outcome.elements.push_back(text);
+  }
+  for (const auto& record : log.Records()) outcome.lines.push_back(record.text);
+  return outcome;
+}
+
+}  // namespace
+
+TEST_F(XmlFileConfigTest, OneReaderReadsEveryFileAsAParserOfItsOwnWould) {
+  // Each way a read can end, each followed by others: nothing one file leaves in the parser (an entity,
+  // a count of expansions, a broken state) may reach the next.
+  const OutsideDtd outside(dir);
+  std::string sixHundred;
+  for (int i = 0; i < 600; ++i) sixHundred += "&e;";
+  const std::string counted =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE Configuration [<!ENTITY e \"x\">]>\n"
+      "<Configuration><Command template=\"" +
+      sixHundred + "\"/></Configuration>\n";
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"plain.xml", "<Configuration>\n<Command type=\"RESET\"/>\n</Configuration>\n"},
+      {"outside.xml", outside.Doctype("Configuration") + "<Configuration/>\n"},
+      {"declares.xml", "<!DOCTYPE Configuration [<!ENTITY x \"X\">]>\n<Configuration a=\"&x;\"/>\n"},
+      {"undeclared.xml", "<Configuration a=\"&x;\"/>\n"},
+      {"unclosed.xml", "<Configuration>\n<Command type=\"RESET\">\n"},
+      {"bomb.xml", NestedEntities("<Configuration>\n<Command template=\"&a9;\"/>\n</Configuration>\n")},
+      {"counted.xml", counted},
+      {"counted-again.xml", counted},
+      {"refused.xml", "<Configuration>\n<Boom/>\n<After/>\n</Configuration>\n"},
+      // Validated against the grammar it brings, whose errors are ignored.
+      {"invalid.xml",
+       "<!DOCTYPE Configuration [<!ELEMENT Configuration EMPTY>]>\n"
+       "<Configuration><Command type=\"RESET\"/></Configuration>\n"},
+      {"missing.xml", ""},
+      {"plain-again.xml", "<Configuration>\n<Command type=\"CUSTOM1\"/>\n</Configuration>\n"},
+  };
+  std::vector<std::string> paths;
+  for (const auto& file : files) {
+    paths.push_back(file.second.empty() ? dir.Path(file.first) : dir.Write(file.first, file.second));
+  }
+  std::vector<ReadOutcome> alone;
+  for (const std::string& path : paths) alone.push_back(Read(log, path, XmlFileConfig::ParseWithHandler));
+  XmlFileConfig::SaxReader reader;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const ReadOutcome shared = Read(log, paths[i], [&](HandlerBase* h, const std::string& p, XmlReadStop* s) {
+      return reader.Parse(h, p, s);
+    });
+    const std::string& name = files[i].first;
+    EXPECT_EQ(shared.passed, alone[i].passed) << name;
+    EXPECT_EQ(shared.stop.stopped, alone[i].stop.stopped) << name;
+    EXPECT_EQ(shared.stop.line, alone[i].stop.line) << name;
+    EXPECT_EQ(shared.stop.reason, alone[i].stop.reason) << name;
+    EXPECT_EQ(shared.elements, alone[i].elements) << name;
+    EXPECT_EQ(shared.lines, alone[i].lines) << name;
+  }
+  // And what each of them gives is what it should.
+  auto outcome = [&](const std::string& name) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (files[i].first == name) return alone[i];
+    }
+    return ReadOutcome{};
+  };
+  for (const char* whole :
+       {"plain.xml", "declares.xml", "counted.xml", "counted-again.xml", "invalid.xml", "plain-again.xml"}) {
+    EXPECT_TRUE(outcome(whole).passed) << whole;
+    EXPECT_FALSE(outcome(whole).stop.stopped) << whole;
+    EXPECT_TRUE(outcome(whole).lines.empty()) << whole;
+  }
+  EXPECT_EQ(outcome("invalid.xml").elements,
+            (std::vector<std::string>{"Configuration", "Command type=RESET"}));
+  EXPECT_EQ(outcome("declares.xml").elements, std::vector<std::string>{"Configuration a=X"});
+  EXPECT_TRUE(outcome("undeclared.xml").stop.stopped);
+  EXPECT_FALSE(outcome("refused.xml").passed);
+  EXPECT_EQ(outcome("refused.xml").lines, std::vector<std::string>{"Unexpected Exception in SaxParser"});
+  EXPECT_FALSE(outcome("missing.xml").passed);
 }
