@@ -156,6 +156,14 @@ BENCHMARK(BM_RawSax)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond
 // After the loads, which it must not change: it adds a test case to the last type.
 BENCHMARK(BM_TemplateLookup)->Arg(10)->Arg(100)->Arg(1000)->UseRealTime();
 
+// Adds one size and its ratio to a row's "10 / 100" and "1.20 / 1.31" columns.
+void AppendSize(std::string& sizes, std::string& ratios, int size, double ratio) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", ratio);
+  sizes += (sizes.empty() ? "" : " / ") + std::to_string(size);
+  ratios += (ratios.empty() ? "" : " / ") + std::string(text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -172,10 +180,7 @@ int main(int argc, char** argv) {
     if (load <= 0 || raw <= 0) continue;
     std::printf("mapping load / raw SAX, %d types: %.2f ms / %.2f ms = %.2f\n", types, load / 1e6, raw / 1e6,
                 load / raw);
-    sizes += (sizes.empty() ? "" : " / ") + std::to_string(types);
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "%.2f", load / raw);
-    ratios += (ratios.empty() ? "" : " / ") + std::string(ratio);
+    AppendSize(sizes, ratios, types, load / raw);
   }
   if (!ratios.empty()) {
     std::printf(
@@ -190,10 +195,7 @@ int main(int argc, char** argv) {
     if (lookup <= 0 || lookup10 <= 0) continue;
     std::printf("template look-up, %d types / 10 types: %.0f ns / %.0f ns = %.2f\n", types, lookup, lookup10,
                 lookup / lookup10);
-    lookupSizes += (lookupSizes.empty() ? "" : " / ") + std::to_string(types);
-    char ratio[32];
-    std::snprintf(ratio, sizeof ratio, "%.2f", lookup / lookup10);
-    lookupRatios += (lookupRatios.empty() ? "" : " / ") + std::string(ratio);
+    AppendSize(lookupSizes, lookupRatios, types, lookup / lookup10);
   }
   if (!lookupRatios.empty()) {
     std::printf(
