@@ -79,13 +79,28 @@ void ReadStructs(const Tm_array& array, std::vector<Record>& out, ReadOne readOn
   for (int i = 0; i < count; ++i) out.push_back(readOne(array.get_member_struct(i)));
 }
 
-PortStatsRecord ReadPortStatsRecord(const Tm_struct& s) {
+// The member `name`, looked for first at `position`, where the Device Vantor puts it; member names of a
+// struct are unique, so a match there is the one a search by name finds.
+int64_t Int64Member(const Tm_struct& s, std::size_t position, const std::string& name) {
+  const auto& members = s.members();
+  if (position < members.size() && members[position].name == name &&
+      members[position].value.type() == lynrpc::TMV_INT64) {
+    return members[position].value.as_int64();
+  }
+  return s.get_member_int64(name);
+}
+
+PortStatsRecord ReadPortStatsRecord(const Tm_struct& s, bool withTimestamp) {
   PortStatsRecord r;
-  r.timestamp = s.get_member_string("Timestamp");
-  r.totalTxCount = s.get_member_int64("TotalTxCount");
-  r.totalRxCount = s.get_member_int64("TotalRxCount");
-  r.totalTxRate = s.get_member_int64("TotalTxRate");
-  r.totalRxRate = s.get_member_int64("TotalRxRate");
+  static const std::string kTimestamp = "Timestamp", kTxCount = "TotalTxCount", kRxCount = "TotalRxCount",
+                           kTxRate = "TotalTxRate", kRxRate = "TotalRxRate";
+  // Checked either way, so a reply without it is as malformed as before.
+  const std::string& timestamp = s.get_member_string(kTimestamp);
+  if (withTimestamp) r.timestamp = timestamp;
+  r.totalTxCount = Int64Member(s, 1, kTxCount);
+  r.totalRxCount = Int64Member(s, 2, kRxCount);
+  r.totalTxRate = Int64Member(s, 3, kTxRate);
+  r.totalRxRate = Int64Member(s, 4, kRxRate);
   return r;
 }
 
@@ -346,10 +361,12 @@ void ReadRunRecordedFileReply(const Message& msg, int& ret, std::string& errorIn
 }
 
 void ReadPortStatsNotify(const Message& msg, uint32_t& asyncNotifierId, std::vector<uint32_t>& portIds,
-                         std::vector<PortStatsRecord>& results, int& errNo, std::string& errorInfo) {
+                         std::vector<PortStatsRecord>& results, int& errNo, std::string& errorInfo,
+                         bool withTimestamps) {
   asyncNotifierId = msg.get_member_uint32(G, "asyncNotifierId");
   ReadUint32s(msg.get_member_array(G, "PortIdList"), portIds);
-  ReadStructs(msg.get_member_array(G, "ResultList"), results, ReadPortStatsRecord);
+  ReadStructs(msg.get_member_array(G, "ResultList"), results,
+              [withTimestamps](const Tm_struct& s) { return ReadPortStatsRecord(s, withTimestamps); });
   errNo = DutStatusFromText(msg.get_member_string(G, "ErrNo"));
   errorInfo = msg.get_member_string(G, "ErrorInfo");
 }

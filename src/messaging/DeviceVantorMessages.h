@@ -175,9 +175,11 @@ void ReadGetPortStatusReply(const lynrpc::Message& msg, int& errNo, std::string&
 void ReadRunRecordedFileReply(const lynrpc::Message& msg, int& ret, std::string& errorInfo,
                               uint16_t& columnCount, std::vector<std::string>& result);
 
+// `withTimestamps` false leaves each record's timestamp empty (it is still checked): for a reader that
+// stamps the results with its own time.
 void ReadPortStatsNotify(const lynrpc::Message& msg, uint32_t& asyncNotifierId,
                          std::vector<uint32_t>& portIds, std::vector<PortStatsRecord>& results, int& errNo,
-                         std::string& errorInfo);
+                         std::string& errorInfo, bool withTimestamps = true);
 void ReadPortStatsVmwareNotify(const lynrpc::Message& msg, uint32_t& asyncNotifierId,
                                std::vector<uint32_t>& portIds, std::vector<VmwareResultRecord>& vmwareResults,
                                std::vector<uint16_t>& cpuCounts, std::vector<CpuResultRecord>& cpuResults,

@@ -197,7 +197,8 @@ bool CEDCPortStatsObject::HandlePortStatsMsg(lynrpc::Message& notification) {
   int errNo = DUT_STATUS_NONE;
   std::string errorInfo;
   try {
-    ReadPortStatsNotify(notification, notifierId, portIds, results, errNo, errorInfo);
+    // The results take this notification's local time, not the entries' own.
+    ReadPortStatsNotify(notification, notifierId, portIds, results, errNo, errorInfo, false);
   } catch (const std::exception& e) {
     EDC_LOG_ERROR(GetName() << "::OnNotifyMsg: malformed " << notification.get_request_name()
                             << " ignored: " << e.what());

@@ -311,6 +311,46 @@ TEST(CatalogueTest, PortStatsAndPollingNotifyReaders) {
   EXPECT_EQ(errNo, DUT_STATUS_NONE);
   EXPECT_EQ(info, "");
 
+  // Without time stamps the counters are the same; the stamp is still required.
+  ReadPortStatsNotify(n, notifier, portIds, records, errNo, info, false);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].timestamp, "");
+  EXPECT_EQ(records[0].totalTxCount, 10);
+  EXPECT_EQ(records[0].totalRxRate, std::numeric_limits<int64_t>::max());
+  {
+    // Members in another order, and one without its stamp.
+    auto notifyWith = [](Tm_struct* entry) {
+      Message m;
+      m.add_member(1, "asyncNotifierId", uint32_t{8});
+      auto* ids = new Tm_array(lynrpc::TMV_UINT32);
+      ids->add_member(uint32_t{301});
+      m.add_member_and_own(1, "PortIdList", ids);
+      auto* list = new Tm_array(lynrpc::TMV_STRUCT);
+      list->add_member_and_own(entry);
+      m.add_member_and_own(1, "ResultList", list);
+      m.add_member(1, "ErrNo", "NONE");
+      m.add_member(1, "ErrorInfo", "");
+      return m;
+    };
+    auto* shuffled = new Tm_struct;
+    shuffled->add_member("TotalRxRate", int64_t{4});
+    shuffled->add_member("TotalTxRate", int64_t{3});
+    shuffled->add_member("TotalRxCount", int64_t{2});
+    shuffled->add_member("TotalTxCount", int64_t{1});
+    shuffled->add_member("Timestamp", "t");
+    ReadPortStatsNotify(notifyWith(shuffled), notifier, portIds, records, errNo, info, false);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].totalTxCount, 1);
+    EXPECT_EQ(records[0].totalRxCount, 2);
+    EXPECT_EQ(records[0].totalTxRate, 3);
+    EXPECT_EQ(records[0].totalRxRate, 4);
+
+    auto* bare = new Tm_struct;
+    bare->add_member("TotalTxCount", int64_t{1});
+    EXPECT_THROW(ReadPortStatsNotify(notifyWith(bare), notifier, portIds, records, errNo, info, false),
+                 lynrpc::Tm_exception);
+  }
+
   Message p;
   p.add_member(1, "asyncNotifierId", uint32_t{9});
   p.add_member(1, "ErrorInfo", "collector down");
