@@ -443,6 +443,10 @@ void XmlFileConfig::SaveDoc(DOMDocument* doc, const std::string& path) {
       OrderedWriter(&target).Write(doc);
     } else {
       output->setByteStream(&target);
+      // Written, and declared, as UTF-8 whatever the file was read in: UTF-8 holds every character, while
+      // Xerces' writers for other encodings can break a CDATA section that holds one they lack (UTF-7 puts a
+      // stray character before it), so the same text reads back.
+      output->setEncoding(XMLUni::fgUTF8EncodingString);
       if (!writer->write(doc, output)) failure = "An error occurred during save the document" + path;
     }
   } catch (const XMLException& exc) {

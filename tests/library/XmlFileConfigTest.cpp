@@ -177,6 +177,31 @@ TEST_F(XmlFileConfigTest, ParseDomFileReadsAWellFormedProfile) {
   EXPECT_NE(dir.Read("p.vxsp").find("v=\"2\""), std::string::npos);
 }
 
+TEST_F(XmlFileConfigTest, AProfileInAnotherEncodingIsSavedAsUtf8WithTheSameText) {
+  // "$\u00e9" in a CDATA section, in UTF-7: Xerces' UTF-7 writer put a stray character before the section.
+  const std::string path = dir.Write(
+      "p.vxsp", "<?xml version=\"1.0\" encoding=\"UTF-7\"?><Profile><Prompt><![CDATA[$+AOk-]]></Prompt></Profile>");
+  // Each parse's tree belongs to its reader, which lives to the end of the test.
+  XmlFileConfig first, second;
+  auto promptText = [&](XmlFileConfig& config, std::string& text) {
+    DOMDocument* doc = nullptr;
+    std::string error;
+    if (!config.ParseDomFile(path, doc, error) || doc == nullptr) return static_cast<DOMDocument*>(nullptr);
+    text = XmlToString(doc->getElementsByTagName(XmlCh("Prompt").get())->item(0)->getTextContent());
+    return doc;
+  };
+  std::string before, after;
+  DOMDocument* doc = promptText(first, before);
+  ASSERT_NE(doc, nullptr);
+  EXPECT_EQ(before, "$\xc3\xa9");
+  XmlFileConfig::SaveDoc(doc, path);
+  EXPECT_NE(dir.Read("p.vxsp").find("encoding=\"UTF-8\""), std::string::npos) << dir.Read("p.vxsp");
+  DOMDocument* again = promptText(second, after);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(after, before) << dir.Read("p.vxsp");
+  XmlFileConfig::TerminateXmlPlatform();  // the count the second parse took
+}
+
 TEST_F(XmlFileConfigTest, ParseDomFileFailsOnBrokenOrMissingFile) {
   const std::string broken = dir.Write("bad.vxsp", "<Profile><Prompt></Profile>");
   const std::string missing = dir.Path("none.vxsp");
