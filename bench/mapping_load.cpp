@@ -70,14 +70,19 @@ const std::vector<std::string>& Library(int types) {
   return files;
 }
 
-void BM_MappingLoad(benchmark::State& state) {
-  const int types = static_cast<int>(state.range(0));
-  Library(types);
+// Points the host's folders at the library of `types` device types.
+void UseLibrary(int types) {
   using kel::framework::CKelSystem;
   fs::create_directories(BenchRoot() / "root/ExternalDevice");
   CKelSystem::SetTemplateRootPath((BenchRoot() / "root").string());
   CKelSystem::SetApplicationCommonDataPath((BenchRoot() / std::to_string(types)).string());
   CKelSystem::SetApplicationInstallPath((BenchRoot() / "install/bin").string());
+}
+
+void BM_MappingLoad(benchmark::State& state) {
+  const int types = static_cast<int>(state.range(0));
+  Library(types);
+  UseLibrary(types);
   kel::framework::CTaskHold hold;
   for (auto _ : state) {
     auto* project = kel::framework::CScriptableCreator::Create(kel::framework::CProject::CLASS_ID);
@@ -129,11 +134,7 @@ void BM_TemplateLookup(benchmark::State& state) {
   std::ofstream(BenchRoot() / std::to_string(types) / "Templates/ExternalDevice/Quorvel/test_cases" / type /
                 "CUSTOM5.vxtc")
       << "recorded\n";
-  using kel::framework::CKelSystem;
-  fs::create_directories(BenchRoot() / "root/ExternalDevice");
-  CKelSystem::SetTemplateRootPath((BenchRoot() / "root").string());
-  CKelSystem::SetApplicationCommonDataPath((BenchRoot() / std::to_string(types)).string());
-  CKelSystem::SetApplicationInstallPath((BenchRoot() / "install/bin").string());
+  UseLibrary(types);
   kel::framework::CTaskHold hold;
   auto* project = kel::framework::CScriptableCreator::Create(kel::framework::CProject::CLASS_ID);
   using kel::configurator::CExternalDeviceOption;
