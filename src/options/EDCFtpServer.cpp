@@ -10,8 +10,8 @@ CEDCFtpServer& CEDCFtpServer::GetInstance() {
 
 CEDCFtpServer::CEDCFtpServer() : CEDCFileServer("CEDCFtpServer", "ftp", "ftpSrv.exe", "QuorvelFtpMapFile") {}
 
-std::string CEDCFtpServer::CommandLine(const std::string& workspace) const {
-  return "ftpSrv.exe \"" + workspace + "\"";
+std::vector<std::string> CEDCFtpServer::Arguments(const std::string& workspace) const {
+  return {"ftpSrv.exe", workspace};
 }
 
 }  // namespace configurator

@@ -3,6 +3,7 @@
 // load or write configuration run needs it. Made on first use, destroyed at process exit; used under the task
 // hold.
 #include <string>
+#include <vector>
 
 #include "options/EDCFileServer.h"
 
@@ -17,7 +18,7 @@ class CEDCFtpServer : public CEDCFileServer {
   CEDCFtpServer();
   ~CEDCFtpServer() override = default;
 
-  std::string CommandLine(const std::string& workspace) const override;
+  std::vector<std::string> Arguments(const std::string& workspace) const override;
 };
 
 }  // namespace configurator

@@ -11,8 +11,8 @@ CEDCTftpServer& CEDCTftpServer::GetInstance() {
 CEDCTftpServer::CEDCTftpServer()
     : CEDCFileServer("CEDCTftpServer", "tftp", "tftpSrv.exe", "QuorvelTftpMapFile") {}
 
-std::string CEDCTftpServer::CommandLine(const std::string& workspace) const {
-  return "tftpSrv.exe -v \"" + workspace + "/\"";
+std::vector<std::string> CEDCTftpServer::Arguments(const std::string& workspace) const {
+  return {"tftpSrv.exe", "-v", workspace + "/"};
 }
 
 }  // namespace configurator

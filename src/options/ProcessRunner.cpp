@@ -21,9 +21,12 @@ std::string ProgramOf(const std::string& commandLine) {
   return argv.argc() > 0 ? std::string(argv[0]) : std::string();
 }
 
-bool IsRunnable(const std::string& program) {
-  if (program.empty()) return false;
-  if (program.find('/') != std::string::npos) return access(program.c_str(), X_OK) == 0;
+// The program's path: as given when it names a folder, else the first runnable entry of PATH; empty when
+// there is none.
+std::string FindProgram(const std::string& program) {
+  if (program.empty()) return std::string();
+  if (program.find('/') != std::string::npos)
+    return access(program.c_str(), X_OK) == 0 ? program : std::string();
   const char* path = std::getenv("PATH");
   std::string entries = path != nullptr ? path : "";
   std::size_t start = 0;
@@ -31,17 +34,18 @@ bool IsRunnable(const std::string& program) {
     std::size_t end = entries.find(':', start);
     if (end == std::string::npos) end = entries.size();
     const std::string dir = end > start ? entries.substr(start, end - start) : ".";
-    if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    const std::string candidate = dir + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
     start = end + 1;
   }
-  return false;
+  return std::string();
 }
 
 }  // namespace
 
 pid_t SpawnCommandLine(ACE_Process& process, const std::string& commandLine, int& error) {
   error = 0;
-  if (!IsRunnable(ProgramOf(commandLine))) {
+  if (FindProgram(ProgramOf(commandLine)).empty()) {
     error = ENOENT;
     return ACE_INVALID_PID;
   }
@@ -56,6 +60,45 @@ pid_t SpawnCommandLine(ACE_Process& process, const std::string& commandLine, int
   const pid_t pid = process.spawn(options);
   if (pid == ACE_INVALID_PID) error = errno;
   return pid;
+}
+
+pid_t CExactProcess::Spawn(const Request& request, int& error) {
+  error = 0;
+  m_path = request.arguments.empty() ? std::string() : FindProgram(request.arguments.front());
+  if (m_path.empty()) {
+    error = ENOENT;
+    return ACE_INVALID_PID;
+  }
+  m_strings = request.arguments;
+  const std::size_t argc = m_strings.size();
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const auto& v : request.environment) replaced |= entry.rfind(v.first + "=", 0) == 0;
+    if (!replaced) m_strings.push_back(entry);
+  }
+  for (const auto& v : request.environment) m_strings.push_back(v.first + "=" + v.second);
+  m_argv.clear();
+  m_envp.clear();
+  for (std::size_t i = 0; i < m_strings.size(); ++i) (i < argc ? m_argv : m_envp).push_back(&m_strings[i][0]);
+  m_argv.push_back(nullptr);
+  m_envp.push_back(nullptr);
+  m_standardError = request.standardError;
+
+  ACE_Process_Options options(true, 1024, 16384, 512);
+  options.command_line("%s", "exact-arguments");  // not used: child() execs first
+  options.setgroup(0);
+  errno = 0;
+  const pid_t pid = spawn(options);
+  if (pid == ACE_INVALID_PID) error = errno;
+  return pid;
+}
+
+void CExactProcess::child(pid_t) {
+  if (m_standardError >= 0) ::dup2(m_standardError, STDERR_FILENO);
+  ::setpgid(0, 0);
+  ::execve(m_path.c_str(), m_argv.data(), m_envp.data());
+  ::_exit(127);
 }
 
 bool WaitForExit(ACE_Process& process, std::chrono::milliseconds bound) {

@@ -55,8 +55,7 @@ class FileServerCommandsTest : public support::SimulatorFixture {
 
   // No server of this test is left running, and none was cut off at the bound.
   void ExpectServersDown() const {
-    EXPECT_EQ(support::ProcessesMentioning(workspace), 0);
-    EXPECT_EQ(support::ProcessesMentioning("/edc-tftp-"), 0);
+    EXPECT_TRUE(support::NoProcessLeftMentioning(workspace));
     EXPECT_FALSE(log.FindContaining("seconds after the stop request"));
   }
 

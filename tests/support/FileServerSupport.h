@@ -1,14 +1,15 @@
 #pragma once
 // What the tests that start the file servers share: free loopback ports, a fetch or store over loopback, a
-// look at which processes still run a workspace, and the stop blocks' values. Suites name these tests
-// FileServer* so that CMake runs them one at a time (the servers' stop blocks have fixed names on the
-// machine).
+// look at which processes still run a workspace, and the stop blocks' values. Each test looks only at what
+// is its own (its temporary workspace, its process's blocks), so suites of two checkouts may run at once.
 #include <dirent.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -49,7 +50,8 @@ inline vantor_sim::TransferRecord FetchOnceServing(const vantor_sim::FileServerA
   return r;
 }
 
-// Processes other than this one whose command line mentions `part` (a workspace path, say).
+// Processes other than this one whose command line mentions `part`. The part is the test's own (its
+// temporary workspace, say), so a server that outlived its parent and went to init is still seen.
 inline int ProcessesMentioning(const std::string& part) {
   int count = 0;
   DIR* proc = ::opendir("/proc");
@@ -65,6 +67,26 @@ inline int ProcessesMentioning(const std::string& part) {
   }
   ::closedir(proc);
   return count;
+}
+
+// Waits (bounded) until no process mentions `part`: a terminated program may take a moment to go on a
+// loaded machine. True when none is left.
+inline bool NoProcessLeftMentioning(const std::string& part) {
+  return WaitUntil([&] { return ProcessesMentioning(part) == 0; });
+}
+
+// Every regular file below `folder` by its path relative to it, with its content: a tree to compare byte
+// for byte.
+inline std::map<std::string, std::string> TreeContents(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    if (e.is_regular_file()) files[std::filesystem::relative(e.path(), folder).string()] = ReadFile(e.path());
+  return files;
+}
+
+// The stop block of the prefix that process `pid` makes (this test process by default).
+inline std::string StopBlockName(const std::string& prefix, pid_t pid = ::getpid()) {
+  return prefix + "-" + std::to_string(pid);
 }
 
 // The value in the named stop block, or nothing when there is none.

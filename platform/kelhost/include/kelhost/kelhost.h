@@ -38,6 +38,7 @@
 #include "kelhost/NotificationService.h"
 #include "kelhost/PassFailCommand.h"
 #include "kelhost/Path.h"
+#include "kelhost/ProcessExit.h"
 #include "kelhost/Project.h"
 #include "kelhost/Property.h"
 #include "kelhost/PropertyConversions.h"
