@@ -55,6 +55,13 @@ struct HostResult {
   }
 };
 
+// `text` as one word of sh, whatever it holds.
+inline std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 // A member of a recorded request, by name.
 inline nlohmann::json Member(const nlohmann::json& request, const std::string& name) {
   for (const auto& m : request["members"])
@@ -83,21 +90,25 @@ class HostTest : public ::testing::Test {
   void SetStdout(const std::string& path) { m_stdout = path; }
 
   HostResult Run(std::vector<std::string> args, bool reportAndRecord = true) const {
-    const std::string report = Dir() + "/report.json";
-    const std::string record = Dir() + "/recording.jsonl";
+    return RunIn(Dir(), std::move(args), reportAndRecord);
+  }
+  // The same with `folder` for the run's own files, so that several runs may go at once.
+  HostResult RunIn(const std::string& folder, std::vector<std::string> args, bool reportAndRecord = true) const {
+    const std::string report = folder + "/report.json";
+    const std::string record = folder + "/recording.jsonl";
     std::filesystem::remove(report);
     std::filesystem::remove(record);
     if (reportAndRecord) args.insert(args.end(), {"--report", report, "--record", record});
-    std::string cmd =
-        "cd '" + Dir() + "' && " + m_shellPrefix + "'" + std::string(EDC_BINARY_DIR) + "/bin/edc-host'";
-    for (const std::string& a : args) cmd += " '" + a + "'";
-    cmd +=
-        " >'" + (m_stdout.empty() ? Dir() + "/stdout" : m_stdout) + "' 2>'" + Dir() + "/stderr' </dev/null";
+    std::string cmd = "cd " + ShellQuote(folder) + " && " + m_shellPrefix +
+                      ShellQuote(std::string(EDC_BINARY_DIR) + "/bin/edc-host");
+    for (const std::string& a : args) cmd += " " + ShellQuote(a);
+    cmd += " >" + ShellQuote(m_stdout.empty() ? folder + "/stdout" : m_stdout) + " 2>" +
+           ShellQuote(folder + "/stderr") + " </dev/null";
     const int rc = std::system(cmd.c_str());
     HostResult r;
     r.exitStatus = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = m_stdout.empty() ? ReadFile(Dir() + "/stdout") : std::string();
-    r.err = ReadFile(Dir() + "/stderr");
+    r.out = m_stdout.empty() ? ReadFile(folder + "/stdout") : std::string();
+    r.err = ReadFile(folder + "/stderr");
     if (std::filesystem::exists(report)) {
       r.reportText = ReadFile(report);
       r.report = nlohmann::json::parse(r.reportText, nullptr, false);

@@ -1,36 +1,48 @@
 #include "FileServers.h"
 
+#include <arpa/inet.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 
+#include "InputError.h"
+
 namespace edc_host {
 namespace {
 
-// The port of a "host:port" text, or 0.
+// The port of a port text, or 0.
 uint16_t PortOf(const std::string& text) {
-  const std::size_t colon = text.rfind(':');
-  if (colon == std::string::npos) return 0;
-  try {
-    const unsigned long port = std::stoul(text.substr(colon + 1));
-    return port > 0 && port < 65536 ? static_cast<uint16_t>(port) : 0;
-  } catch (const std::exception&) {
-    return 0;
-  }
+  if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+  const unsigned long port = std::stoul(text);
+  return port > 0 && port < 65536 ? static_cast<uint16_t>(port) : 0;
 }
 
-// The listen setting of one server: the user's, else a free loopback port of that kind.
-uint16_t ListenSetting(const char* variable, bool udp, std::string& host) {
+bool IsLoopback(const std::string& host) {
+  in_addr address{};
+  return ::inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
+}
+
+// A user's listen setting, "PORT" or "LOOPBACK-ADDRESS:PORT"; the embedded Device Vantor's device is on
+// this host, so nobody else is to reach the servers.
+struct ListenSetting {
+  std::string host;  // empty when the user gave only a port
+  uint16_t port = 0;  // 0 when the user gave nothing
+};
+
+ListenSetting UserListenSetting(const char* variable) {
   const char* given = std::getenv(variable);
-  if (given != nullptr && PortOf(given) != 0) {
-    const std::string text = given;
-    const std::string h = text.substr(0, text.rfind(':'));
-    if (h != "0.0.0.0" && !h.empty()) host = h;
-    return PortOf(text);
-  }
-  const uint16_t port = vantor_sim::freeLoopbackPort(udp);
-  ::setenv(variable, ("127.0.0.1:" + std::to_string(port)).c_str(), 1);
-  return port;
+  ListenSetting setting;
+  if (given == nullptr || *given == '\0') return setting;
+  const std::string text = given;
+  const std::size_t colon = text.rfind(':');
+  if (colon != std::string::npos) setting.host = text.substr(0, colon);
+  setting.port = PortOf(colon == std::string::npos ? text : text.substr(colon + 1));
+  if (setting.port == 0 || (colon != std::string::npos && !IsLoopback(setting.host)))
+    throw InputError(std::string(variable) + "=\"" + text + "\": with the embedded Device Vantor the file " +
+                     "servers listen on loopback only; give PORT or 127.0.0.1:PORT, or leave it unset for a " +
+                     "free port");
+  return setting;
 }
 
 }  // namespace
@@ -45,13 +57,17 @@ void PutOwnFolderFirstOnPath() {
 }
 
 vantor_sim::FileServerAddress ChooseLoopbackFileServers() {
+  const ListenSetting ftp = UserListenSetting("EDC_FTP_LISTEN");
+  const ListenSetting tftp = UserListenSetting("EDC_TFTP_LISTEN");
+  if (!ftp.host.empty() && !tftp.host.empty() && ftp.host != tftp.host)
+    throw InputError("EDC_FTP_LISTEN and EDC_TFTP_LISTEN name two addresses (" + ftp.host + ", " + tftp.host +
+                     "); the device reaches both servers at one");
   vantor_sim::FileServerAddress address;
-  address.host = "127.0.0.1";
-  std::string ftpHost = address.host, tftpHost = address.host;
-  address.ftpPort = ListenSetting("EDC_FTP_LISTEN", false, ftpHost);
-  address.tftpPort = ListenSetting("EDC_TFTP_LISTEN", true, tftpHost);
-  // One address serves both; a user who gave both on another host keeps it.
-  if (ftpHost == tftpHost) address.host = ftpHost;
+  address.host = !ftp.host.empty() ? ftp.host : !tftp.host.empty() ? tftp.host : "127.0.0.1";
+  address.ftpPort = ftp.port != 0 ? ftp.port : vantor_sim::freeLoopbackPort(false);
+  address.tftpPort = tftp.port != 0 ? tftp.port : vantor_sim::freeLoopbackPort(true);
+  ::setenv("EDC_FTP_LISTEN", (address.host + ":" + std::to_string(address.ftpPort)).c_str(), 1);
+  ::setenv("EDC_TFTP_LISTEN", (address.host + ":" + std::to_string(address.tftpPort)).c_str(), 1);
   return address;
 }
 

@@ -16,8 +16,8 @@ namespace edc_host {
 // Puts the folder of the running edc-host first on PATH.
 void PutOwnFolderFirstOnPath();
 
-// Sets EDC_FTP_LISTEN and EDC_TFTP_LISTEN to free loopback ports, keeping a value the user gave, and
-// returns the address the simulated device is to use.
+// Sets EDC_FTP_LISTEN and EDC_TFTP_LISTEN to loopback: the port the user gave, else a free one. Returns the
+// address the simulated device is to use; throws InputError for a setting off loopback.
 vantor_sim::FileServerAddress ChooseLoopbackFileServers();
 
 // What moved, for the report and the terminal.

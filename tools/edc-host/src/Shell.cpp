@@ -117,9 +117,10 @@ RunInputs ReadInputs(const RunPlan& plan) {
 
 // Starts the embedded Device Vantor on a free local port; returns its endpoint.
 std::string StartEmbedded(vantor_sim::Simulator& sim, const HostOptions& options,
-                          const std::optional<vantor_sim::Scenario>& scenario) {
+                          const std::optional<vantor_sim::Scenario>& scenario,
+                          const vantor_sim::FileServerAddress& fileServers) {
   sim.setKeepReceived(false);
-  sim.setFileServers(ChooseLoopbackFileServers());
+  sim.setFileServers(fileServers);
   if (scenario) sim.setScenario(*scenario);
   if (!options.record.empty()) {
     try {
@@ -243,6 +244,9 @@ std::string ExamplesDir() {
 int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) {
   try {
     RunInputs inputs = ReadInputs(plan);
+    // Before anything is made: a listen setting off loopback is a bad option.
+    const vantor_sim::FileServerAddress fileServers =
+        options.embedded ? ChooseLoopbackFileServers() : vantor_sim::FileServerAddress{};
     SecretMask mask;
     std::vector<NamedListener> outputs = MakeOutputs(options, mask);
 
@@ -263,7 +267,7 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
     PutOwnFolderFirstOnPath();
     vantor_sim::Simulator sim;
     const std::string endpoint =
-        options.embedded ? StartEmbedded(sim, options, inputs.scenario) : RemoteEndpoint(options);
+        options.embedded ? StartEmbedded(sim, options, inputs.scenario, fileServers) : RemoteEndpoint(options);
     RunFeed feed(std::move(outputs), log, mask, console);
     const SequenceEnd end = RunSequence({options, plan, console, mask, feed, dataDir, endpoint}, inputs, sim);
     bool lost = options.embedded && !StopEmbedded(sim, options, end.deletes, console);

@@ -10,11 +10,13 @@
 #include "ClassList.h"
 #include "CommandLine.h"
 #include "Console.h"
+#include "ExitSignals.h"
 #include "InputError.h"
 #include "PluginLoader.h"
 #include "Shell.h"
 #include "TempDir.h"
 #include "kelhost/Logger.h"
+#include "kelhost/ProcessExit.h"
 #include "kelhost/TaskManager.h"
 
 namespace {
@@ -101,6 +103,7 @@ int Main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   int status = 1;
+  edc_host::InstallExitSignals();
   RaiseDescriptorLimit();
   try {
     status = Main(argc, argv);
@@ -112,6 +115,8 @@ int main(int argc, char** argv) {
   std::cerr.flush();
   std::fflush(nullptr);
   // Objects of the model and the plug-in's statics stay as they are: the RPC threads may still deliver to
-  // them, so the process ends without running exit-time destructors.
+  // them, so the process ends without running exit-time destructors; what must not outlive it is removed
+  // by the exit handlers.
+  kel::framework::CProcessExit::RunHandlers();
   std::_Exit(status);
 }
