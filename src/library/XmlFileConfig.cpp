@@ -1,6 +1,7 @@
 #include "library/XmlFileConfig.h"
 
 #include <algorithm>
+#include <boost/filesystem.hpp>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -201,6 +202,18 @@ void StartLibrary() {
     ~ProcessHold() { XMLPlatformUtils::Terminate(); }
   } hold;
   XMLPlatformUtils::Initialize();
+}
+
+// The refusal of a file over kMaxDomFileBytes, in the form of the other parse failures; empty when the
+// file may be parsed. Only a regular file has a size to go by: anything else, or a file that cannot be
+// looked at, is left to the parser, which reports it as before.
+std::string OversizeText(const std::string& path) {
+  boost::system::error_code ec;
+  if (!boost::filesystem::is_regular_file(path, ec) || ec) return std::string();
+  const std::uintmax_t size = boost::filesystem::file_size(path, ec);
+  if (ec || size <= kMaxDomFileBytes) return std::string();
+  return "\nError during parsing: '" + path + "': the file is larger than " +
+         std::to_string(kMaxDomFileBytes / (1024 * 1024)) + " MiB, the most a session profile may hold";
 }
 
 // Sets a writer parameter only where the writer accepts that value.
@@ -464,6 +477,12 @@ bool XmlFileConfig::ParseDomFile(const std::string& path, DOMDocument*& doc, std
     StartLibrary();
   } catch (const XMLException& exc) {
     errorText = "Error during initialization! :" + XmlToString(exc.getMessage());
+    return false;
+  }
+  const std::string oversize = OversizeText(path);
+  if (!oversize.empty()) {
+    errorText = oversize;
+    doc = nullptr;
     return false;
   }
   DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(XmlCh("LS"));

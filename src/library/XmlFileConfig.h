@@ -3,6 +3,7 @@
 // new "Configuration" documents, saving, and DOM parsing. The library's initialisation is counted; every
 // operation here states what it adds to or takes from the count. Once started, the library also stays up
 // until the process ends, so that the count falling to zero does not shut it down between two uses.
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,10 @@ struct XmlReadStop {
 
 // Entity references a document may expand in all; the mapping files and profiles need none of their own.
 constexpr XMLSize_t kXmlEntityExpansionLimit = 1000;
+
+// The largest file ParseDomFile reads (the session profiles). A larger one is refused before the parse,
+// which would hold all of it in memory and let its prompts be merged into the library.
+constexpr std::uintmax_t kMaxDomFileBytes = 16u * 1024 * 1024;
 
 // Not thread-safe; used from the command or callback thread that owns the parse.
 class XmlFileConfig {
@@ -105,8 +110,9 @@ class XmlFileConfig {
   static void SetAttributeOrder(xercesc::DOMElement* element, const char* const* names);
 
   // Parses a file into a DOM tree owned by this object's builder. False with `errorText` set on failure,
-  // including a file that is missing or not well formed. Outside references and entity expansion are
-  // handled as in ParseWithHandler. Adds one to the count, which SaveDoc takes back.
+  // including a file that is missing, not well formed or larger than kMaxDomFileBytes (not parsed at all).
+  // Outside references and entity expansion are handled as in ParseWithHandler. Adds one to the count,
+  // which SaveDoc takes back.
   bool ParseDomFile(const std::string& path, xercesc::DOMDocument*& doc, std::string& errorText);
 
  private:

@@ -8,6 +8,7 @@
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/TransService.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -61,6 +62,16 @@ class LibraryFixture : public OptionsFixture {
   static std::string Item(const std::string& name, const std::string& content,
                           const std::string& extra = "") {
     return "name=\"" + name + "\"" + extra + "><Content>" + content + "</Content>";
+  }
+
+  // `text` followed by blanks up to exactly `size` bytes: a file of any size that is still well formed.
+  static std::string PaddedTo(const std::string& text, std::uintmax_t size) {
+    return text + std::string(size - text.size(), ' ');
+  }
+  // How a session profile over the size limit is refused.
+  static std::string TooLargeText(const std::string& path) {
+    return "\nError during parsing: '" + path +
+           "': the file is larger than 16 MiB, the most a session profile may hold";
   }
 
   std::string Profile(const std::string& fileName) const { return ProfileFolder() + "/" + fileName; }

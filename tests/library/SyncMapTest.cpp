@@ -6,6 +6,7 @@
 
 #include "LibraryFixture.h"
 #include "library/ExternalDeviceSyncMapCommand.h"
+#include "library/XmlFileConfig.h"
 #include "sessions/ExternalDeviceSession.h"
 
 using namespace kel::configurator;
@@ -404,6 +405,36 @@ TEST_F(SyncRunTest, NothingIsCopiedOrMergedAgainAfterARestart) {
   ASSERT_EQ(Run<Sync>(), "");
   EXPECT_FALSE(std::filesystem::exists(TypeFolder("Lab1") + "/show.vxtc"));
   EXPECT_EQ(ReadFile(target), "untouched");
+}
+
+TEST_F(SyncRunTest, ProfilesOverTheSizeLimitAreRefusedAndLeaveTheLibraryAsItWas) {
+  // Both well formed with a prompt of their own: only the size tells them apart.
+  const std::string over = data.Write(
+      "user/over.vxsp", PaddedTo(ProfileText("telnet", {Item("p", "over")}), kMaxDomFileBytes + 1));
+  const std::string atLimit =
+      data.Write("user/at.vxsp", PaddedTo(ProfileText("telnet", {Item("p", "at")}), kMaxDomFileBytes));
+  const std::string target =
+      WriteProfile("common_telnet_Lab1.vxsp", ProfileText("telnet", {Item("prompt1", "a")}));
+  ReferenceProfiles({over, atLimit});
+  ASSERT_EQ(Run<Sync>(), "");
+  EXPECT_EQ(Contents(ReadPrompts(target)), (std::vector<std::string>{"prompt1=a", "prompt2=at"}));
+  auto warn = log.Find("Sync from session profile file: " + over + " failed, error: " + TooLargeText(over));
+  ASSERT_TRUE(warn.has_value());
+  EXPECT_EQ(warn->level, LogLevel::Warn);
+  EXPECT_EQ(warn->logger, "user.Device.configurator");
+  // As any profile that cannot be read: its time is recorded, so it waits until it changes, and the run
+  // goes on to the mapping files.
+  EXPECT_NE(ProfileTimes().at(0), 0u);
+  EXPECT_NE(ReadFile(TypeFolder("Lab1") + "/CommandMap.xml").find(over), std::string::npos);
+
+  // The type's own profile over the limit is not rewritten.
+  const std::string big = PaddedTo(ProfileText("telnet", {Item("prompt1", "a")}), kMaxDomFileBytes + 1);
+  WriteProfile("common_telnet_Lab1.vxsp", big);
+  Touch(atLimit, 5);
+  ASSERT_EQ(Run<Sync>(), "");
+  EXPECT_TRUE(
+      log.Contains("Parse from session profile file: " + target + " failed, error: " + TooLargeText(target)));
+  EXPECT_TRUE(ReadFile(target) == big);  // not EXPECT_EQ, which would print both on a failure
 }
 
 TEST_F(SyncRunTest, MissingFilesFailTheRunAndKeepTheMappingFiles) {

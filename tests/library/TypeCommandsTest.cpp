@@ -162,6 +162,24 @@ TEST_F(TypeCommandsTest, InheritanceCopiesFilesProfilesAndTestCaseNamesBeforeThe
   EXPECT_EQ(ReadFile(TypeFolder("A") + "/ping.vxtc"), TestCaseText("telnet", "common_telnet_A"));
 }
 
+TEST_F(TypeCommandsTest, AddRefusesAnImportedProfileOverTheSizeLimitAndMakesTheType) {
+  const std::string over =
+      data.Write("user/over.vxsp", PaddedTo(ProfileText("ssh", {Item("p", "over$")}), kMaxDomFileBytes + 1));
+  const std::string atLimit =
+      data.Write("user/at.vxsp", PaddedTo(ProfileText("ssh", {Item("p", "at$")}), kMaxDomFileBytes));
+  CreateProject();
+  ASSERT_EQ(AddType("Lab2", "", {over, atLimit}), "");
+  EXPECT_EQ(Contents(ReadPrompts(Profile("common_ssh_Lab2.vxsp"))),
+            (std::vector<std::string>{"prompt1=$", "prompt2=at$"}));
+  EXPECT_TRUE(
+      log.Contains("Sync from session profile file: " + over + " failed, error: " + TooLargeText(over),
+                   "user.Device.configurator"));
+  // The rest of the type stands, both references in its mapping file.
+  const std::string map = ReadFile(TypeFolder("Lab2") + "/CommandMap.xml");
+  EXPECT_NE(map.find(over), std::string::npos) << map;
+  EXPECT_NE(map.find(atLimit), std::string::npos) << map;
+}
+
 TEST_F(TypeCommandsTest, AddFailsOnAMissingGenericProfileAndKeepsWhatItMade) {
   fs::remove(Profile("common_ssh_.vxsp"));
   CreateProject();

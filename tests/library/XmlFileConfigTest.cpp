@@ -218,6 +218,42 @@ TEST_F(XmlFileConfigTest, ParseDomFileFailsOnBrokenOrMissingFile) {
   EXPECT_TRUE(log.Records().empty());
 }
 
+TEST_F(XmlFileConfigTest, ParseDomFileRefusesAFileOverTheSizeLimitWithoutParsingIt) {
+  const std::string profile = "<Profile><Prompt name=\"x\"/></Profile>";
+  // Blanks after the root keep a file well formed at any size. The sparse one is no XML at all: only a
+  // check made before the parse gives it the size text.
+  const std::string sparse = dir.Write("sparse.vxsp", "");
+  std::filesystem::resize_file(sparse, kMaxDomFileBytes + 1);
+  const struct {
+    const char* what;
+    std::string path;
+    bool parsed;
+  } cases[] = {
+      {"at the limit", dir.Write("at.vxsp", profile + std::string(kMaxDomFileBytes - profile.size(), ' ')),
+       true},
+      {"one byte over",
+       dir.Write("over.vxsp", profile + std::string(kMaxDomFileBytes + 1 - profile.size(), ' ')), false},
+      {"over and not XML", sparse, false},
+  };
+  for (const auto& c : cases) {
+    XmlFileConfig config;
+    DOMDocument* doc = nullptr;
+    std::string error;
+    EXPECT_EQ(config.ParseDomFile(c.path, doc, error), c.parsed) << c.what << error;
+    if (c.parsed) {
+      ASSERT_NE(doc, nullptr) << c.what;
+      EXPECT_EQ(XmlToString(doc->getDocumentElement()->getTagName()), "Profile");
+    } else {
+      EXPECT_EQ(doc, nullptr) << c.what;
+      EXPECT_EQ(error, "\nError during parsing: '" + c.path +
+                           "': the file is larger than 16 MiB, the most a session profile may hold")
+          << c.what;
+    }
+    XmlFileConfig::TerminateXmlPlatform();
+  }
+  EXPECT_TRUE(log.Records().empty());
+}
+
 namespace {
 
 // An outside DTD that turns a local file into an internal entity, the usual way to get a file's text
