@@ -20,8 +20,8 @@
 #include "kelhost/Project.h"
 #include "kelhost/ScriptableCreator.h"
 #include "kelhost/TaskManager.h"
+#include "library/ExternalDeviceOption.h"
 #include "messaging/DeviceVantorMessages.h"
-#include "options/ExternalDeviceOption.h"
 #include "plugin/PluginEntry.h"
 
 namespace edc_bench {

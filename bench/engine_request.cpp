@@ -10,7 +10,7 @@
 #include "BenchRatio.h"
 #include "kelhost/TaskManager.h"
 #include "messaging/DeviceVantorMessages.h"
-#include "messaging/ExternalDeviceCommandHelper.h"
+#include "sessions/ExternalDeviceCommandHelper.h"
 
 namespace {
 

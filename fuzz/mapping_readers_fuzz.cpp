@@ -14,9 +14,9 @@
 #include "kelhost/TaskManager.h"
 #include "library/ExternalDeviceCommandAliasConfig.h"
 #include "library/ExternalDeviceCommandConfig.h"
+#include "library/ExternalDeviceOption.h"
 #include "library/ExternalDeviceSaveCommandMappingCommand.h"
 #include "library/ExternalDeviceTypeConfig.h"
-#include "options/ExternalDeviceOption.h"
 
 using namespace kel::configurator;
 using kel::framework::CScriptable;

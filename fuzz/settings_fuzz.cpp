@@ -9,7 +9,7 @@
 #include "FuzzSupport.h"
 #include "kelhost/IniFile.h"
 #include "kelhost/StringUtil.h"
-#include "options/SettingsFileWriter.h"
+#include "library/SettingsFileWriter.h"
 
 using kel::framework::CIniFile;
 using kel::framework::StringUtil;

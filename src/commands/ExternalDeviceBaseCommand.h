@@ -5,7 +5,7 @@
 #include <string>
 
 #include "frame/Export.h"
-#include "messaging/ResponseHandler.h"
+#include "sessions/ResponseHandler.h"
 
 namespace kel {
 namespace configurator {

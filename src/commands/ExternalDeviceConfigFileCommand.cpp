@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "environment/EDCFtpServer.h"
+#include "environment/EDCTftpServer.h"
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
 #include "kelhost/Exceptions.h"
@@ -9,11 +11,9 @@
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/ResourceFormatter.h"
 #include "kelhost/TaskManager.h"
-#include "messaging/ExternalDeviceCommandHelper.h"
-#include "options/EDCFtpServer.h"
-#include "options/EDCTftpServer.h"
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 #include "sessions/ExternalDeviceAssistant.h"
+#include "sessions/ExternalDeviceCommandHelper.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {

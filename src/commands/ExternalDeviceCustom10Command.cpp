@@ -1,6 +1,6 @@
 #include "commands/ExternalDeviceCustom10Command.h"
 
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 #include "results/ExternalDeviceCustom10CommandResults.h"
 
 namespace kel {

@@ -1,6 +1,6 @@
 #include "commands/ExternalDeviceCustom1Command.h"
 
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 #include "results/ExternalDeviceCustom1CommandResults.h"
 
 namespace kel {

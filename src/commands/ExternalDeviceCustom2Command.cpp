@@ -1,6 +1,6 @@
 #include "commands/ExternalDeviceCustom2Command.h"
 
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 #include "results/ExternalDeviceCustom2CommandResults.h"
 
 namespace kel {

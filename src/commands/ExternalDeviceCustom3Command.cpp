@@ -1,6 +1,6 @@
 #include "commands/ExternalDeviceCustom3Command.h"
 
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 #include "results/ExternalDeviceCustom3CommandResults.h"
 
 namespace kel {

@@ -1,6 +1,6 @@
 #include "commands/ExternalDeviceCustom4Command.h"
 
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 #include "results/ExternalDeviceCustom4CommandResults.h"
 
 namespace kel {

@@ -1,6 +1,6 @@
 #include "commands/ExternalDeviceCustom5Command.h"
 
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 #include "results/ExternalDeviceCustom5CommandResults.h"
 
 namespace kel {

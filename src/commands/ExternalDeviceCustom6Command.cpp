@@ -1,6 +1,6 @@
 #include "commands/ExternalDeviceCustom6Command.h"
 
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 #include "results/ExternalDeviceCustom6CommandResults.h"
 
 namespace kel {

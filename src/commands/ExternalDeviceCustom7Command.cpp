@@ -1,6 +1,6 @@
 #include "commands/ExternalDeviceCustom7Command.h"
 
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 #include "results/ExternalDeviceCustom7CommandResults.h"
 
 namespace kel {

@@ -1,6 +1,6 @@
 #include "commands/ExternalDeviceCustom8Command.h"
 
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 #include "results/ExternalDeviceCustom8CommandResults.h"
 
 namespace kel {

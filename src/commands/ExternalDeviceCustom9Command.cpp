@@ -1,6 +1,6 @@
 #include "commands/ExternalDeviceCustom9Command.h"
 
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 #include "results/ExternalDeviceCustom9CommandResults.h"
 
 namespace kel {

@@ -12,12 +12,12 @@
 #include "kelhost/ResourceFormatter.h"
 #include "kelhost/ScriptableCreator.h"
 #include "kelhost/ValidationContext.h"
+#include "library/ExternalDeviceOption.h"
 #include "messaging/DeviceVantorMessages.h"
-#include "messaging/ExternalDeviceCommandHelper.h"
-#include "options/ExternalDeviceOption.h"
 #include "results/ExternalDeviceCustomCommandBaseResults.h"
 #include "results/ResultLookup.h"
 #include "sessions/ExternalDeviceAssistant.h"
+#include "sessions/ExternalDeviceCommandHelper.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {

@@ -13,10 +13,10 @@
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/ResourceFormatter.h"
 #include "kelhost/ScriptableCreator.h"
+#include "library/ExternalDeviceOption.h"
 #include "messaging/DeviceVantorMessages.h"
-#include "messaging/ExternalDeviceCommandHelper.h"
-#include "options/ExternalDeviceOption.h"
 #include "sessions/ExternalDeviceAssistant.h"
+#include "sessions/ExternalDeviceCommandHelper.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {

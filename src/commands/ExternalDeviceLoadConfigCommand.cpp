@@ -1,8 +1,8 @@
 #include "commands/ExternalDeviceLoadConfigCommand.h"
 
 #include "commands/CommandPropertyTags.h"
+#include "library/ExternalDeviceOption.h"
 #include "messaging/DeviceVantorMessages.h"
-#include "options/ExternalDeviceOption.h"
 
 namespace kel {
 namespace configurator {

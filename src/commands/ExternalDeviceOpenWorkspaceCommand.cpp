@@ -1,7 +1,7 @@
 #include "commands/ExternalDeviceOpenWorkspaceCommand.h"
 
-#include "options/ExternalDeviceOption.h"
-#include "options/TclInterp.h"
+#include "environment/TclInterp.h"
+#include "library/ExternalDeviceOption.h"
 
 namespace kel {
 namespace configurator {

@@ -11,7 +11,7 @@
 #include "kelhost/ScriptableLocator.h"
 #include "kelhost/TaskManager.h"
 #include "messaging/DeviceVantorMessages.h"
-#include "messaging/ExternalDeviceCommandHelper.h"
+#include "sessions/ExternalDeviceCommandHelper.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {

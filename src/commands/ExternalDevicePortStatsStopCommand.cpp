@@ -11,10 +11,10 @@
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/Project.h"
 #include "kelhost/ResourceFormatter.h"
+#include "library/ExternalDeviceOption.h"
 #include "messaging/DeviceVantorMessages.h"
 #include "observers/EDCPortStatsObject.h"
 #include "observers/ObserverSupport.h"
-#include "options/ExternalDeviceOption.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {

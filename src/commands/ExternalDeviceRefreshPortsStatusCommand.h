@@ -9,7 +9,7 @@
 #include "frame/PropertyAccessors.h"
 #include "kelhost/Command.h"
 #include "lynrpc/lynrpc.h"
-#include "messaging/ResponseHandler.h"
+#include "sessions/ResponseHandler.h"
 
 namespace kel {
 namespace configurator {

@@ -6,10 +6,10 @@
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/Project.h"
 #include "kelhost/ResourceFormatter.h"
+#include "library/ExternalDeviceOption.h"
 #include "messaging/DeviceVantorMessages.h"
-#include "messaging/ExternalDeviceCommandHelper.h"
-#include "options/ExternalDeviceOption.h"
 #include "sessions/ExternalDeviceAssistant.h"
+#include "sessions/ExternalDeviceCommandHelper.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {

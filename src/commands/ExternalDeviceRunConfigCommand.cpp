@@ -12,11 +12,11 @@
 #include "kelhost/Project.h"
 #include "kelhost/ScriptableCreator.h"
 #include "kelhost/StringUtil.h"
+#include "library/ExternalDeviceOption.h"
 #include "messaging/DeviceVantorMessages.h"
-#include "messaging/ExternalDeviceCommandHelper.h"
-#include "options/ExternalDeviceOption.h"
 #include "results/ExternalDeviceRunConfigCommandResults.h"
 #include "results/ResultLookup.h"
+#include "sessions/ExternalDeviceCommandHelper.h"
 #include "sessions/ExternalDeviceDummySession.h"
 #include "sessions/ExternalDummyDevice.h"
 

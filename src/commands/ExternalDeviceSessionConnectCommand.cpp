@@ -4,8 +4,8 @@
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/Project.h"
 #include "messaging/DeviceVantorMessages.h"
-#include "messaging/ExternalDeviceCommandHelper.h"
 #include "sessions/ExternalDeviceAssistant.h"
+#include "sessions/ExternalDeviceCommandHelper.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {

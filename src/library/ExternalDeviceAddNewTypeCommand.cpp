@@ -7,11 +7,11 @@
 #include "kelhost/Path.h"
 #include "kelhost/ScriptableCreator.h"
 #include "library/ExternalDeviceCommandConfig.h"
+#include "library/ExternalDeviceOption.h"
 #include "library/ExternalDeviceSyncMapCommand.h"
 #include "library/ExternalDeviceTypeConfig.h"
 #include "library/LibraryFiles.h"
 #include "library/TemplateLibrary.h"
-#include "options/ExternalDeviceOption.h"
 
 namespace kel {
 namespace configurator {

@@ -1,7 +1,7 @@
 #include "library/ExternalDeviceCommandAliasConfig.h"
 
 #include "frame/CommandTypes.h"
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 
 namespace kel {
 namespace configurator {

@@ -5,12 +5,12 @@
 
 #include "frame/CommandTypes.h"
 #include "frame/Logging.h"
+#include "frame/SessionTypes.h"
 #include "kelhost/Path.h"
+#include "library/ExternalDeviceOption.h"
 #include "library/ExternalDeviceTypeConfig.h"
 #include "library/LibraryFiles.h"
 #include "library/TemplateLibrary.h"
-#include "options/ExternalDeviceOption.h"
-#include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
 namespace configurator {
@@ -40,10 +40,7 @@ const PropertyDef kProperties[] = {
      kCommandTags.data(),
      {"CommandTypeEnum", &CExternalDeviceOption::GetMetaClassStatic},
      {}},
-    {Self::PROP_SESSION_TYPE,
-     kSessionTypeTags.data(),
-     {"EnumSessionType", &CExternalDeviceSession::GetMetaClassStatic},
-     {}},
+    {Self::PROP_SESSION_TYPE, kSessionTypeTags.data(), {"EnumSessionType", &SessionMetaClass}, {}},
     {Self::PROP_HAS_FIXED_TEST_CASE, kHasFixedTestCaseTags.data(), {}, {}},
     {Self::PROP_TEST_CASE_FILE_NAME, kTestCaseFileNameTags.data(), {}, {}},
     {Self::PROP_LAST_WRITE_TIME, kLastWriteTimeTags.data(), {}, {}},

@@ -30,7 +30,7 @@ class EDC_API CExternalDeviceCommandConfig : public ConfigBase {
 
   // A CommandTypes::CommandTypeEnum value.
   EDC_PROPERTY_ACCESSORS(Command, uint8_t, PROP_COMMAND)
-  // A CExternalDeviceSession::EnumSessionType value.
+  // A SessionTypes::EnumSessionType value.
   EDC_PROPERTY_ACCESSORS(SessionType, uint8_t, PROP_SESSION_TYPE)
   EDC_PROPERTY_ACCESSORS(HasFixedTestCase, bool, PROP_HAS_FIXED_TEST_CASE)
   EDC_PROPERTY_ACCESSORS(TestCaseFileName, std::string, PROP_TEST_CASE_FILE_NAME)

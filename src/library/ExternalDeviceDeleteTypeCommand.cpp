@@ -8,10 +8,10 @@
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/Project.h"
 #include "kelhost/ScriptableCreator.h"
+#include "library/ExternalDeviceOption.h"
 #include "library/ExternalDeviceTypeConfig.h"
 #include "library/LibraryFiles.h"
 #include "library/TemplateLibrary.h"
-#include "options/ExternalDeviceOption.h"
 
 namespace kel {
 namespace configurator {

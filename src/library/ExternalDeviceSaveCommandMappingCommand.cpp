@@ -12,12 +12,12 @@
 #include "kelhost/ScriptableCreator.h"
 #include "library/ExternalDeviceCommandAliasConfig.h"
 #include "library/ExternalDeviceCommandConfig.h"
+#include "library/ExternalDeviceOption.h"
 #include "library/ExternalDeviceTypeConfig.h"
 #include "library/LibraryFiles.h"
 #include "library/MappingFileHandlers.h"
 #include "library/TemplateLibrary.h"
 #include "library/XmlFileConfig.h"
-#include "options/ExternalDeviceOption.h"
 
 #include <map>
 #include <memory>

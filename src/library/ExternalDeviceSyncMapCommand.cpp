@@ -10,14 +10,14 @@
 #include <xercesc/util/TransService.hpp>
 
 #include "frame/Logging.h"
+#include "frame/SessionTypes.h"
 #include "kelhost/Path.h"
 #include "library/ExternalDeviceCommandConfig.h"
+#include "library/ExternalDeviceOption.h"
 #include "library/ExternalDeviceTypeConfig.h"
 #include "library/LibraryFiles.h"
 #include "library/TemplateLibrary.h"
 #include "library/XmlFileConfig.h"
-#include "options/ExternalDeviceOption.h"
-#include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
 namespace configurator {
@@ -183,8 +183,8 @@ int CExternalDeviceSyncMapCommand::ParseSessionType(const std::string& file) {
     if (length > 0 && !in.fail() && !in.eof()) --length;  // the line end
     const std::string line(buffer, static_cast<std::size_t>(length));
     if (line.find(kSessionTypeMark) == std::string::npos) continue;
-    if (line.find("telnet") != std::string::npos) return CExternalDeviceSession::TELNET;
-    if (line.find("ssh") != std::string::npos) return CExternalDeviceSession::SSH;
+    if (line.find("telnet") != std::string::npos) return SessionTypes::TELNET;
+    if (line.find("ssh") != std::string::npos) return SessionTypes::SSH;
     return -1;
   }
   return -1;

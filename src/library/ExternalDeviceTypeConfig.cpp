@@ -6,8 +6,8 @@
 #include "kelhost/Path.h"
 #include "kelhost/ScriptableCreator.h"
 #include "library/ExternalDeviceCommandConfig.h"
+#include "library/ExternalDeviceOption.h"
 #include "library/TemplateLibrary.h"
-#include "options/ExternalDeviceOption.h"
 
 namespace kel {
 namespace configurator {

@@ -8,9 +8,9 @@
 #include "kelhost/ScriptableCreator.h"
 #include "library/ExternalDeviceCommandAliasConfig.h"
 #include "library/ExternalDeviceCommandConfig.h"
+#include "library/ExternalDeviceOption.h"
 #include "library/ExternalDeviceTypeConfig.h"
 #include "library/XmlFileConfig.h"
-#include "options/ExternalDeviceOption.h"
 
 using ::kel::framework::CScriptableCreator;
 

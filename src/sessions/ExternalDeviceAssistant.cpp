@@ -5,7 +5,7 @@
 #include "kelhost/ApplyToILHandlerRegistry.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/ScriptableCreator.h"
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 #include "sessions/ExternalDeviceSession.h"
 #include "sessions/VantorEnvironment.h"
 

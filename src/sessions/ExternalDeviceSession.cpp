@@ -100,6 +100,10 @@ const ClassTable kClassTable = {kClassTags.data(), kEnumerations, kProperties, k
 
 }  // namespace
 
+const ::kel::framework::CMetaClass& SessionMetaClass() {
+  return CExternalDeviceSession::GetMetaClassStatic();
+}
+
 EDC_DEFINE_META_CLASS(CExternalDeviceSession, ::kel::framework::CScriptable, kClassTable)
 
 namespace {

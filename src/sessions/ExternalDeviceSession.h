@@ -10,6 +10,7 @@
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "frame/PropertyAccessors.h"
+#include "frame/SessionTypes.h"
 #include "kelhost/ApplyContext.h"
 #include "kelhost/Delegate.h"
 #include "kelhost/Mutex.h"
@@ -32,7 +33,7 @@ enum EDC_Object_Type : uint8_t {
 // it before it dies.
 using EdcSessionDelegate = ::kel::framework::Delegate<void()>;
 
-class EDC_API CExternalDeviceSession : public ::kel::framework::CScriptable {
+class EDC_API CExternalDeviceSession : public ::kel::framework::CScriptable, public SessionTypes {
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -47,7 +48,6 @@ class EDC_API CExternalDeviceSession : public ::kel::framework::CScriptable {
   static constexpr ::kel::framework::PropId PROP_IS_SIMULATED = 0x31012009;
   static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x31012001;
 
-  enum EnumSessionType : uint8_t { TELNET = 0, SSH = 1, VMWARE = 2, DUMMY = 3 };
   enum EnumSshVersion : uint8_t { AUTO = 0 };
   enum EnumSshAuthentication : uint8_t { PASSWORD = 0 };
   enum EnumSessionStatus : uint8_t { CLOSED = 0, OPENED = 1 };

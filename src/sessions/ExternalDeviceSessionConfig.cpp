@@ -14,9 +14,9 @@
 #include "kelhost/ResourceFormatter.h"
 #include "kelhost/ScriptableCreator.h"
 #include "kelhost/ValidatorRegistry.h"
+#include "library/ExternalDeviceOption.h"
 #include "messaging/DeviceVantorMessages.h"
-#include "messaging/ExternalDeviceCommandHelper.h"
-#include "options/ExternalDeviceOption.h"
+#include "sessions/ExternalDeviceCommandHelper.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {

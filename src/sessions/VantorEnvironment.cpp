@@ -7,8 +7,8 @@
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/ResourceFormatter.h"
 #include "kelhost/RpcManager.h"
+#include "library/ExternalDeviceOption.h"
 #include "messaging/DeviceVantorMessages.h"
-#include "options/ExternalDeviceOption.h"
 
 namespace kel {
 namespace configurator {

@@ -9,7 +9,7 @@
 #include "commands/ExternalDeviceWriteConfigCommand.h"
 #include "frame/Logging.h"
 #include "kelhost/LogRecorder.h"
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 #include "support/FileServerEnvironment.h"
 #include "support/SimulatorFixture.h"
 

@@ -17,7 +17,7 @@
 #include "commands/ExternalDeviceCustom7Command.h"
 #include "commands/ExternalDeviceCustom8Command.h"
 #include "commands/ExternalDeviceCustom9Command.h"
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 #include "results/ExternalDeviceCustom10CommandResults.h"
 #include "results/ExternalDeviceCustom1CommandResults.h"
 #include "results/ExternalDeviceCustom2CommandResults.h"

@@ -10,7 +10,7 @@
 #include "kelhost/MetaProperty.h"
 #include "kelhost/ModelTypes.h"
 #include "kelhost/RelationManager.h"
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 
 namespace kel {
 namespace configurator {

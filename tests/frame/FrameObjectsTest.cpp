@@ -20,7 +20,7 @@
 #include "kelhost/Project.h"
 #include "kelhost/ScriptableCreator.h"
 #include "kelhost/TaskManager.h"
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 #include "sessions/ExternalDeviceAssistant.h"
 #include "sessions/ExternalDeviceDummySession.h"
 #include "sessions/ExternalDeviceSession.h"
@@ -139,7 +139,8 @@ TEST_F(FrameObjectsTest, DefaultStoresAreMergedAlongTheBaseChain) {
   EXPECT_EQ(custom->GetConstHandleList().Count(), 0u);
 
   // The disconnect command's meta-data default is 30; its OnInit replaces it with 180 on every new object.
-  const auto* disconnectStore = CExternalDeviceSessionDisconnectCommand::GetMetaClassStatic().GetDefaultStore();
+  const auto* disconnectStore =
+      CExternalDeviceSessionDisconnectCommand::GetMetaClassStatic().GetDefaultStore();
   ASSERT_NE(disconnectStore, nullptr);
   ASSERT_NE(disconnectStore->Find(CExternalDeviceSessionDisconnectCommand::PROP_WAIT_TIME), nullptr);
   EXPECT_EQ(disconnectStore->Find(CExternalDeviceSessionDisconnectCommand::PROP_WAIT_TIME)->ToString(), "30");

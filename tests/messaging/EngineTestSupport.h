@@ -26,7 +26,7 @@
 #include "kelhost/ScriptableCreator.h"
 #include "kelhost/TaskManager.h"
 #include "messaging/DeviceVantorMessages.h"
-#include "messaging/ExternalDeviceCommandHelper.h"
+#include "sessions/ExternalDeviceCommandHelper.h"
 #include "sessions/ExternalDeviceSession.h"
 #include "support/Wait.h"
 #include "vantor_sim/Simulator.h"

@@ -1,4 +1,4 @@
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 
 #include <gtest/gtest.h>
 

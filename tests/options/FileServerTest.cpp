@@ -12,11 +12,11 @@
 #include <filesystem>
 
 #include "OptionsFixture.h"
+#include "environment/EDCFileServer.h"
+#include "environment/EDCFtpServer.h"
+#include "environment/EDCTftpServer.h"
 #include "frame/Logging.h"
 #include "kelhost/ProcessExit.h"
-#include "options/EDCFileServer.h"
-#include "options/EDCFtpServer.h"
-#include "options/EDCTftpServer.h"
 #include "support/FileServerEnvironment.h"
 
 namespace edc_test {
@@ -208,9 +208,10 @@ TEST_F(FileServerTest, NoServerEscapesTheWorkspace) {
 // plug-in, its interpreter or the library reads; each refusal is a Warn line naming the file and the peer.
 TEST_F(FileServerTest, WritesIntoTheLibraryAreRefusedAndLogged) {
   const char* library[] = {"EDCScript/Vexor/vexor/vexor.tcl", "Quorvel/test_cases/CommandAliasConfig.xml",
-                           "Quorvel/test_cases/Router/CommandMap.xml", "Quorvel/session_profiles/common_ssh_.vxsp",
-                           "edcconfig.ini"};
-  for (const char* file : library) data.Write("common data/Templates/ExternalDevice/" + std::string(file), "ours\n");
+                           "Quorvel/test_cases/Router/CommandMap.xml",
+                           "Quorvel/session_profiles/common_ssh_.vxsp", "edcconfig.ini"};
+  for (const char* file : library)
+    data.Write("common data/Templates/ExternalDevice/" + std::string(file), "ours\n");
   const auto before = support::TreeContents(workspace);
   StartBoth();
   ExpectServing();
@@ -219,7 +220,8 @@ TEST_F(FileServerTest, WritesIntoTheLibraryAreRefusedAndLogged) {
     files.push_back("Quorvel/test_cases/Router/new.vxtc");  // a new file there is refused too
     for (const std::string& file : files) {
       SCOPED_TRACE(std::string(protocol) + " " + file);
-      const auto r = support::Transfer(env.address, protocol, file, nullptr, std::string("package require x\n"));
+      const auto r =
+          support::Transfer(env.address, protocol, file, nullptr, std::string("package require x\n"));
       EXPECT_FALSE(r.ok);
     }
   }
@@ -230,7 +232,8 @@ TEST_F(FileServerTest, WritesIntoTheLibraryAreRefusedAndLogged) {
     const auto line = log.FindContaining(program + ": refused ");
     ASSERT_TRUE(line);
     EXPECT_EQ(line->level, LogLevel::Warn);
-    EXPECT_NE(line->text.find("EDCScript/Vexor/vexor/vexor.tcl from 127.0.0.1:"), std::string::npos) << line->text;
+    EXPECT_NE(line->text.find("EDCScript/Vexor/vexor/vexor.tcl from 127.0.0.1:"), std::string::npos)
+        << line->text;
   }
   ExpectStopped();
 }
@@ -286,10 +289,11 @@ TEST_F(FileServerTest, TheServerGetsTheFolderAsOneArgumentAndLearnsItsBlockFromI
   // Every character that a command line would split or unquote.
   const std::string folder = data.MakeDir("a \"quoted\" 'single' back\\slash  two blanks");
   const std::string out = data.Path("seen");
-  CTestServer server({"sh", "-c",
-                      "printf '%s|%s|%s' \"$1\" \"$EDC_STOP_BLOCK\" \"$(cat /dev/shm/$EDC_STOP_BLOCK | od -An -td4 "
-                      "| tr -d ' ')\" > \"$2.part\" && mv \"$2.part\" \"$2\"",
-                      "sh", folder, out});
+  CTestServer server(
+      {"sh", "-c",
+       "printf '%s|%s|%s' \"$1\" \"$EDC_STOP_BLOCK\" \"$(cat /dev/shm/$EDC_STOP_BLOCK | od -An -td4 "
+       "| tr -d ' ')\" > \"$2.part\" && mv \"$2.part\" \"$2\"",
+       "sh", folder, out});
   ASSERT_GT(server.StartServer(), 0);
   EXPECT_TRUE(support::WaitUntil([&] { return std::filesystem::exists(out); }));
   server.StopServer();
@@ -311,7 +315,8 @@ TEST_F(FileServerTest, TheServersStderrLinesReachTheLogAtTheirLevel) {
     LogLevel level;
   };
   const Case cases[] = {
-      {"sh: refused write of EDCScript/x.tcl from 127.0.0.1:4000: read-only", kContentLoggerName, LogLevel::Warn},
+      {"sh: refused write of EDCScript/x.tcl from 127.0.0.1:4000: read-only", kContentLoggerName,
+       LogLevel::Warn},
       {"sh: sent configs/a.cfg to 127.0.0.1:4001, 3 bytes", kContentLoggerName, LogLevel::Info},
       // the last line has no newline and is still told
       {"sh: cannot listen on 127.0.0.1:69: Permission denied", kUserLoggerName, LogLevel::Error},

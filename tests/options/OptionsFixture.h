@@ -15,7 +15,7 @@
 #include "kelhost/Project.h"
 #include "kelhost/ScriptableCreator.h"
 #include "kelhost/TaskManager.h"
-#include "options/ExternalDeviceOption.h"
+#include "library/ExternalDeviceOption.h"
 
 namespace edc_test {
 

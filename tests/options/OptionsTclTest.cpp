@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "OptionsFixture.h"
-#include "options/TclInterp.h"
+#include "environment/TclInterp.h"
 
 using namespace kel::configurator;
 using edc_test::ScopedEnv;

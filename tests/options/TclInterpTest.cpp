@@ -1,4 +1,4 @@
-#include "options/TclInterp.h"
+#include "environment/TclInterp.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "commands/ExternalDeviceRunConfigCommand.h"
+#include "environment/TclInterp.h"
 #include "kelhost/KelSystem.h"
-#include "options/ExternalDeviceOption.h"
-#include "options/TclInterp.h"
+#include "library/ExternalDeviceOption.h"
 #include "results/ExternalDeviceRunConfigCommandResults.h"
 #include "sessions/ExternalDeviceDummySession.h"
 #include "sessions/ExternalDummyDevice.h"

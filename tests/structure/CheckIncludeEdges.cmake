@@ -1,5 +1,6 @@
 # Fails naming file and line of every `#include "..."` in src/, platform/ and tools/ that crosses from one
-# folder to another along an edge the folder table of the architecture notes does not list.
+# folder to another along an edge the folder table of the architecture notes does not list, and naming the
+# folders of any cycle that the includes make between folders (layers point down only).
 # A folder is src/<layer>, platform/<library> or tools/<program>. An include resolves against the including
 # file's folder first, then the include roots below; one that resolves to no project file is not checked.
 # Usage: cmake -DROOT=<source dir> -DDOC=<docs/architecture.md> -P CheckIncludeEdges.cmake
@@ -60,12 +61,43 @@ foreach(source IN LISTS sources)
     if(NOT to STREQUAL from AND NOT to IN_LIST allowed_${from})
       list(APPEND faults "${source}:${number}: includes ${included}: ${from} may not include ${to}")
     endif()
+    if(NOT to STREQUAL from AND NOT to IN_LIST used_${from})
+      list(APPEND used_${from} "${to}")
+      set(example_${from}_${to} "${source}:${number}")
+    endif()
+  endforeach()
+endforeach()
+
+# A cycle: take away, again and again, the folders that include no folder still left; what cannot be taken
+# away lies on a cycle or leads into one.
+set(left ${folders})
+set(removed TRUE)
+while(removed)
+  set(removed FALSE)
+  foreach(folder IN LISTS left)
+    set(pending "")
+    foreach(to IN LISTS used_${folder})
+      if(to IN_LIST left)
+        list(APPEND pending "${to}")
+      endif()
+    endforeach()
+    if(NOT pending)
+      list(REMOVE_ITEM left "${folder}")
+      set(removed TRUE)
+    endif()
+  endforeach()
+endwhile()
+foreach(folder IN LISTS left)
+  foreach(to IN LISTS used_${folder})
+    if(to IN_LIST left)
+      list(APPEND faults "${example_${folder}_${to}}: ${folder} includes ${to}, and the includes lead back: a cycle")
+    endif()
   endforeach()
 endforeach()
 
 if(faults)
   list(JOIN faults "\n" text)
-  message(FATAL_ERROR "include edges missing from the folder table of ${DOC}:\n${text}")
+  message(FATAL_ERROR "include edges missing from the folder table of ${DOC}, or making a cycle:\n${text}")
 endif()
 list(LENGTH sources count)
 message(STATUS "${count} files, every include edge is in the folder table")

@@ -1,4 +1,4 @@
-#include "options/EDCFileServer.h"
+#include "environment/EDCFileServer.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,11 +13,12 @@
 #include <set>
 #include <utility>
 
+#include "environment/LocalAddress.h"
+#include "environment/ProcessRunner.h"
+#include "environment/Workspace.h"
 #include "frame/Logging.h"
 #include "kelhost/ProcessExit.h"
 #include "kelhost/TaskManager.h"
-#include "options/ExternalDeviceOption.h"
-#include "options/ProcessRunner.h"
 
 namespace kel {
 namespace configurator {
@@ -49,7 +50,8 @@ void RemoveStaleBlocks(const std::string& prefix) {
   const std::string lead = prefix + "-";
   while (dirent* e = ::readdir(shm)) {
     const std::string name = e->d_name;
-    if (name.compare(0, lead.size(), lead) != 0 || name.size() == lead.size() || name.size() > lead.size() + 9 ||
+    if (name.compare(0, lead.size(), lead) != 0 || name.size() == lead.size() ||
+        name.size() > lead.size() + 9 ||
         name.find_first_not_of("0123456789", lead.size()) != std::string::npos)
       continue;
     struct stat st {};
@@ -150,8 +152,9 @@ int CEDCFileServer::OpenMapFile(const std::string& name) {
   if (view == MAP_FAILED) {
     const int error = errno;
     CloseMapping();
-    EDC_USER_LOG_ERROR("[" << m_className << "::OpenMapFile] Cannot map the stop block /dev/shm/" << block << ": "
-                           << std::strerror(error) << "; the " << m_kind << " server is not started.");
+    EDC_USER_LOG_ERROR("[" << m_className << "::OpenMapFile] Cannot map the stop block /dev/shm/" << block
+                           << ": " << std::strerror(error) << "; the " << m_kind
+                           << " server is not started.");
     return -1;
   }
   m_mapView = static_cast<int32_t*>(view);
@@ -160,14 +163,13 @@ int CEDCFileServer::OpenMapFile(const std::string& name) {
 }
 
 int CEDCFileServer::CreateProcess() {
-  const std::vector<std::string> arguments = Arguments(CExternalDeviceOption::GetWorkspace_TclStyle());
+  const std::vector<std::string> arguments = Arguments(TemplateWorkspacePath());
   EDC_LOG_INFO("[" << m_className << "::CreateProcess] " << m_kind
                    << " server start command: " << ShownCommandLine(arguments));
   CExactProcess::Request request;
   request.arguments = arguments;
   // The server learns its block, and the address the Device Vantor is told, from its start.
-  request.environment = {{"EDC_STOP_BLOCK", BlockName()},
-                         {"EDC_FILE_SERVER_ADDRESS", CExternalDeviceOption::GetLocaHostIPAddress()}};
+  request.environment = {{"EDC_STOP_BLOCK", BlockName()}, {"EDC_FILE_SERVER_ADDRESS", ChosenLocalAddress()}};
   int errors[2] = {-1, -1};
   if (::pipe2(errors, O_CLOEXEC) == 0) request.standardError = errors[1];
   auto process = std::make_unique<CExactProcess>();

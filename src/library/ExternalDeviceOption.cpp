@@ -1,11 +1,11 @@
-#include "options/ExternalDeviceOption.h"
-
-#include <ace/INET_Addr.h>
-#include <ace/Sock_Connect.h>
-#include <arpa/inet.h>
+#include "library/ExternalDeviceOption.h"
 
 #include <chrono>
 
+#include "environment/LocalAddress.h"
+#include "environment/ProcessRunner.h"
+#include "environment/TclInterp.h"
+#include "environment/Workspace.h"
 #include "frame/Logging.h"
 #include "kelhost/Environment.h"
 #include "kelhost/ExternalDevice.h"
@@ -22,11 +22,8 @@
 #include "library/ExternalDeviceCommandConfig.h"
 #include "library/ExternalDeviceSaveCommandMappingCommand.h"
 #include "library/ExternalDeviceTypeConfig.h"
+#include "library/SettingsFileWriter.h"
 #include "library/TemplateLibrary.h"
-#include "options/ProcessRunner.h"
-#include "options/SettingsFileWriter.h"
-#include "options/TclInterp.h"
-#include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
 namespace configurator {
@@ -134,7 +131,6 @@ constexpr const char kSettingsTclSection[] = "system";
 constexpr const char kSettingsTclKey[] = "tclLibraryPath";
 constexpr const char kConfigAppKey[] = "DeviceConfigurator.dcApplication";
 constexpr const char kConfigTclKey[] = "system.tclLibraryPath";
-constexpr const char kTemplateWorkspace[] = "/Templates/ExternalDevice";
 constexpr const char kTestCaseRoot[] = "/Templates/ExternalDevice/Quorvel/test_cases";
 constexpr const char kSessionProfileFolder[] = "/Quorvel/session_profiles";
 constexpr const char kScriptLibrary[] = "/Templates/ExternalDevice/EDCScript";
@@ -372,9 +368,7 @@ std::string CExternalDeviceOption::GetEdcScriptPath() {
   return Path::JoinPath(Path::JoinPath(CKelSystem::GetApplicationCommonDataPath(), kScriptLibrary), "Vexor");
 }
 
-std::string CExternalDeviceOption::GetWorkspace_TclStyle() {
-  return Path::JoinPath(CKelSystem::GetApplicationCommonDataPath(), kTemplateWorkspace);
-}
+std::string CExternalDeviceOption::GetWorkspace_TclStyle() { return TemplateWorkspacePath(); }
 
 std::string CExternalDeviceOption::GetDutTypePath(const std::string& deviceType) {
   if (GetCurrentOptionObject() == nullptr) return std::string();
@@ -386,8 +380,7 @@ std::string CExternalDeviceOption::GetDutTypePath(const std::string& deviceType)
 std::string CExternalDeviceOption::GetAbsoluteSessionProfile(const std::string& name,
                                                              const std::string& prefix) {
   if (GetCurrentOptionObject() == nullptr) return std::string();
-  const std::string folder = Path::JoinPath(
-      Path::JoinPath(CKelSystem::GetApplicationCommonDataPath(), kTemplateWorkspace), kSessionProfileFolder);
+  const std::string folder = Path::JoinPath(TemplateWorkspacePath(), kSessionProfileFolder);
   return Path::JoinPath(folder, prefix + name + ".vxsp");
 }
 
@@ -438,42 +431,12 @@ std::string CExternalDeviceOption::GetTemplateFileName(const std::string& device
   return typeConfig == nullptr ? std::string() : typeConfig->GetTemplateFileName(commandType);
 }
 
-std::string CExternalDeviceOption::GetTemplateFileName(CExternalDeviceSession* session, uint8_t commandType) {
-  if (session == nullptr) return std::string();
-  auto* device = dynamic_cast<::kel::core::CExternalDevice*>(session->GetParent());
-  if (device == nullptr) return std::string();
-  return GetTemplateFileName(device->GetDeviceType(), commandType);
-}
-
-std::string CExternalDeviceOption::m_LocalIpAddress = "0.0.0.0";
-
 std::string CExternalDeviceOption::ChooseLocalAddress(const std::vector<std::string>& addresses,
                                                       const std::string& previous) {
-  for (auto it = addresses.rbegin(); it != addresses.rend(); ++it) {
-    const std::string ip = it->substr(0, it->find(':'));
-    // The rule is written for IPv4 text; an IPv6 text would give a wrong address such as "fe80".
-    in_addr parsed{};
-    if (inet_pton(AF_INET, ip.c_str(), &parsed) != 1) continue;
-    const std::string last = ip.substr(ip.rfind('.') + 1);
-    if (ip != "127.0.0.1" && last != "1") return ip;
-  }
-  return previous;
+  return ::kel::configurator::ChooseLocalAddress(addresses, previous);
 }
 
-std::string CExternalDeviceOption::GetLocaHostIPAddress() {
-  size_t count = 0;
-  ACE_INET_Addr* addrs = nullptr;
-  std::vector<std::string> texts;
-  if (ACE::get_ip_interfaces(count, addrs) == 0) {
-    for (size_t i = 0; i < count; ++i) {
-      char buffer[31] = {0};
-      if (addrs[i].addr_to_string(buffer, 30) == 0) texts.emplace_back(buffer);
-    }
-  }
-  delete[] addrs;
-  m_LocalIpAddress = ChooseLocalAddress(texts, m_LocalIpAddress);
-  return m_LocalIpAddress;
-}
+std::string CExternalDeviceOption::GetLocaHostIPAddress() { return ChosenLocalAddress(); }
 
 const std::string& CExternalDeviceOption::GetSettingsFilePath() {
   static const std::string path =

@@ -23,9 +23,9 @@ pid_t SpawnCommandLine(ACE_Process& process, const std::string& commandLine, int
 class CExactProcess : public ACE_Process {
  public:
   struct Request {
-    std::vector<std::string> arguments;                             // the program (found on PATH) first
+    std::vector<std::string> arguments;                            // the program (found on PATH) first
     std::vector<std::pair<std::string, std::string>> environment;  // set over the inherited one
-    int standardError = -1;                                         // the child's stderr, when not -1
+    int standardError = -1;                                        // the child's stderr, when not -1
   };
 
   // Spawns as SpawnCommandLine does: a process group of its own; the process id, or ACE_INVALID_PID with

@@ -1,4 +1,4 @@
-#include "options/ProcessRunner.h"
+#include "environment/ProcessRunner.h"
 
 #include <ace/ARGV.h>
 #include <signal.h>

@@ -99,10 +99,12 @@ class EDC_API CExternalDeviceOption : public ::kel::framework::CScriptable, publ
   static std::string GetCommandAlias(uint8_t commandType);
   // The recorded test case the Device Vantor runs for a command on a device type; empty when unmapped.
   static std::string GetTemplateFileName(const std::string& deviceType, uint8_t commandType);
+  // The same for the device type of the session's device (defined with the session).
   static std::string GetTemplateFileName(CExternalDeviceSession* session, uint8_t commandType);
 
   // The local IPv4 address sent to the Device Vantor: the last interface address that is neither loopback
-  // nor ending in ".1"; the previous choice ("0.0.0.0" at first) when none qualifies.
+  // nor ending in ".1"; the previous choice ("0.0.0.0" at first) when none qualifies (environment/
+  // LocalAddress.h, which keeps the choice).
   static std::string GetLocaHostIPAddress();
   // The choosing rule over "address:port" texts in interface order; texts that are not IPv4 are passed over.
   static std::string ChooseLocalAddress(const std::vector<std::string>& addresses,
@@ -118,8 +120,6 @@ class EDC_API CExternalDeviceOption : public ::kel::framework::CScriptable, publ
   void JoinProject();
   void OnApplicationFileNameChanged();
   void OnTclLibPathChanged();
-
-  static std::string m_LocalIpAddress;
 
   Tcl_Interp* m_tclInterp = nullptr;
   // The device-type and alias children by ExternalDeviceType and CommandType.

@@ -1,4 +1,4 @@
-#include "options/EDCTftpServer.h"
+#include "environment/EDCTftpServer.h"
 
 namespace kel {
 namespace configurator {

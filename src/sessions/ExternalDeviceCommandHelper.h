@@ -17,7 +17,7 @@
 #include "kelhost/Mutex.h"
 #include "kelhost/RpcManager.h"
 #include "lynrpc/lynrpc.h"
-#include "messaging/ResponseHandler.h"
+#include "sessions/ResponseHandler.h"
 
 namespace kel {
 namespace configurator {

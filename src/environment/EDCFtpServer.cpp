@@ -1,4 +1,4 @@
-#include "options/EDCFtpServer.h"
+#include "environment/EDCFtpServer.h"
 
 namespace kel {
 namespace configurator {

@@ -69,12 +69,12 @@ class CEDCFileServer {
   const std::string m_program;      // "ftpSrv.exe"
   const std::string m_blockPrefix;  // "QuorvelFtpMapFile"
 
-  int m_mapFile = -1;                             // descriptor of the shared block
-  int32_t* m_mapView = nullptr;                   // the block mapped for writing
-  int32_t m_stateValue = -1;                      // -1 keep serving, 0 stop
+  int m_mapFile = -1;                              // descriptor of the shared block
+  int32_t* m_mapView = nullptr;                    // the block mapped for writing
+  int32_t m_stateValue = -1;                       // -1 keep serving, 0 stop
   std::unique_ptr<CExactProcess> m_serverProcess;  // the running server; null when none
-  std::thread m_errorReader;                      // logs the server's stderr lines
-  std::atomic<bool> m_serverEnded{false};         // tells the reader to stop once the pipe is drained
+  std::thread m_errorReader;                       // logs the server's stderr lines
+  std::atomic<bool> m_serverEnded{false};          // tells the reader to stop once the pipe is drained
 };
 
 // Keeps load and write configuration runs from overlapping on the process-wide servers: the second waits

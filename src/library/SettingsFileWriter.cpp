@@ -1,4 +1,4 @@
-#include "options/SettingsFileWriter.h"
+#include "library/SettingsFileWriter.h"
 
 #include <fstream>
 #include <vector>

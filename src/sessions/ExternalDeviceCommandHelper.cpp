@@ -1,4 +1,4 @@
-#include "messaging/ExternalDeviceCommandHelper.h"
+#include "sessions/ExternalDeviceCommandHelper.h"
 
 #include <exception>
 #include <limits>

@@ -1,22 +1,22 @@
 #pragma once
-// The process-wide controller of the TFTP server "tftpSrv.exe", which serves the template workspace while a
+// The process-wide controller of the FTP server "ftpSrv.exe", which serves the template workspace while a
 // load or write configuration run needs it. Made on first use, destroyed at process exit; used under the task
 // hold.
 #include <string>
 #include <vector>
 
-#include "options/EDCFileServer.h"
+#include "environment/EDCFileServer.h"
 
 namespace kel {
 namespace configurator {
 
-class CEDCTftpServer : public CEDCFileServer {
+class CEDCFtpServer : public CEDCFileServer {
  public:
-  static CEDCTftpServer& GetInstance();
+  static CEDCFtpServer& GetInstance();
 
  private:
-  CEDCTftpServer();
-  ~CEDCTftpServer() override = default;
+  CEDCFtpServer();
+  ~CEDCFtpServer() override = default;
 
   std::vector<std::string> Arguments(const std::string& workspace) const override;
 };

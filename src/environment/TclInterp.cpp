@@ -1,4 +1,4 @@
-#include "options/TclInterp.h"
+#include "environment/TclInterp.h"
 
 #include <boost/algorithm/string/trim.hpp>
 #include <boost/regex.hpp>
