@@ -17,13 +17,6 @@ constexpr FullPropertyForm Input(const char* displayName, const char* defaultVal
   return Full(displayName, defaultValue, InputShape(readOnly));
 }
 
-// The whole tag table of an input property, for tables written without a property table.
-constexpr CommandTagTable InputPropertyTags(const char* name, const char* displayName, const char* type,
-                                            const char* defaultValue, const char* maxOccurs = "1",
-                                            bool readOnly = false) {
-  return PropertyTags(name, displayName, type, defaultValue, maxOccurs, InputShape(readOnly));
-}
-
 // The targets of a command that acts on sessions, named by project, device or session handles: a LIST row
 // of type Handle.
 inline constexpr char kSessionHandleListName[] =
@@ -60,8 +53,6 @@ constexpr CommandTagTable HandleListTags(const char* displayName = kSessionHandl
 constexpr CommandTagTable WaitTimeTags(const char* defaultValue) {
   return WaitTimeInput(defaultValue).Build({"WaitTime", "u32", "1"});
 }
-
-inline constexpr CommandTagTable kSessionTags = SessionInput().Build({"Session", "handle", "1"});
 
 inline constexpr CommandTagTable kAliasTags = AliasInput().Build({"Alias", "string", "1"});
 
