@@ -4,16 +4,14 @@
 #include "commands/ExternalDevicePassFailCommand.h"
 #include "commands/ObserverCommandRun.h"
 #include "frame/Logging.h"
-#include "frame/PluginResources.h"
 #include "kelhost/CommandStatusManager.h"
 #include "kelhost/Exceptions.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/Project.h"
-#include "kelhost/ResourceFormatter.h"
 #include "messaging/DeviceVantorMessages.h"
 #include "observers/EDCPollingObject.h"
-#include "observers/ObserverSupport.h"
 #include "options/ExternalDeviceOption.h"
+#include "sessions/ExternalDeviceAssistant.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
@@ -78,15 +76,13 @@ void CExternalDeviceCustomPollingStartCommand::DoRun() {
       GetConstHandleList(), GetName(), "EDCPollingObject",
       [&](CExternalDeviceSession& session, ::kel::core::CExternalDevice& device,
           CEDCPollingObject& observer) {
-        observer_support::ApplyDevice(device);
+        ApplyDevice(&device);
 
         const std::string testCase = CExternalDeviceOption::GetTemplateFileName(
             device.GetDeviceType(), CExternalDeviceOption::CUSTOM_POLLING);
         if (testCase.empty())
-          throw ::kel::framework::CCommandErrorException(::kel::framework::ResourceFormatter::Format(
-              RES_NO_TEST_CASE_FILE,
-              CExternalDeviceOption::GetCmdTypeName(CExternalDeviceOption::CUSTOM_POLLING),
-              device.GetDeviceType()));
+          throw ::kel::framework::CCommandErrorException(
+              NoTestCaseText(CExternalDeviceOption::CUSTOM_POLLING, &device));
         observer.SetTestCaseFile(testCase);
 
         lynrpc::Message request;

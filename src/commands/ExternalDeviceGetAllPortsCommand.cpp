@@ -68,6 +68,11 @@ constexpr uint8_t kCommandType = CExternalDeviceOption::GET_ALLPORTS;
 constexpr const char kInvalidSessionText[] =
     "The handle shouldn't be empty for CExternalDeviceGetAllPortsCommand.";
 
+// The session of `handle`, or null. Unlike FindLive, it finds a session being deleted too.
+CExternalDeviceSession* FindSession(::kel::framework::StcHandle handle) {
+  return ConvertToType<CExternalDeviceSession>(::kel::framework::CHandleRegistry::FindObject(handle));
+}
+
 // Closes a session this run opened, through a standalone disconnect command run to its end.
 void CloseSession(CExternalDeviceSession& session) {
   auto* command =
@@ -93,10 +98,7 @@ bool CExternalDeviceGetAllPortsCommand::OnInit() {
 }
 
 bool CExternalDeviceGetAllPortsCommand::Validate(::kel::framework::CBaseValidationContext& ctx) {
-  ::kel::framework::CScriptable* obj = ::kel::framework::CHandleRegistry::FindObject(GetSession());
-  if (obj != nullptr && obj->IsTypeOf(CExternalDeviceSession::CLASS_ID) &&
-      ConvertToType<CExternalDeviceSession>(obj) != nullptr)
-    return true;
+  if (FindSession(GetSession()) != nullptr) return true;
   ctx.AddValidationError(std::string("ExternalDeviceGetAllPortsCommand.cpp:") + std::to_string(__LINE__),
                          GetName() + " :" + kInvalidSessionText);
   SetStatus(kInvalidSessionText);
@@ -112,25 +114,14 @@ bool CExternalDeviceGetAllPortsCommand::DoPassFailRun() {
   ctx.SetGenerateActiveEvent(true);
   if (!Validate(ctx)) return false;
 
-  auto* session =
-      ConvertToType<CExternalDeviceSession>(::kel::framework::CHandleRegistry::FindObject(GetSession()));
+  CExternalDeviceSession* session = FindSession(GetSession());
   auto* device = ConvertToType<CExternalDevice>(session->GetParent());
-  if (device != nullptr) {
-    if (auto* assistant =
-            ConvertToType<CExternalDeviceAssistant>(device->GetObject(CExternalDeviceAssistant::CLASS_ID)))
-      assistant->OnApply();
-  }
+  ApplyDevice(device);
 
   const std::string testCase = CExternalDeviceOption::GetTemplateFileName(session, kCommandType);
   // A VMware session needs no recorded test case.
-  if (session->GetSessionType() != CExternalDeviceSession::VMWARE && testCase.empty()) {
-    SetPassFailState(PASS_FAIL_STATE_FAILED);
-    const std::string text = ::kel::framework::ResourceFormatter(RES_NO_TEST_CASE_FILE)
-                             << CExternalDeviceOption::GetCmdTypeName(kCommandType)
-                             << (device != nullptr ? device->GetDeviceType() : std::string());
-    SetStatus(text);
-    throw CCommandErrorException(text);
-  }
+  if (session->GetSessionType() != CExternalDeviceSession::VMWARE && testCase.empty())
+    FailUnmappedTestCase(kCommandType, device);
 
   bool openedHere = false;
   if (!session->GetIsStarted()) {
@@ -164,16 +155,12 @@ bool CExternalDeviceGetAllPortsCommand::DoPassFailRun() {
     // The session is left as the run found it, also when the run fails.
     engine.reset();
     if (openedHere) {
-      if (auto* s = ConvertToType<CExternalDeviceSession>(
-              ::kel::framework::CHandleRegistry::FindObject(sessionHandle)))
-        CloseSession(*s);
+      if (CExternalDeviceSession* s = FindSession(sessionHandle)) CloseSession(*s);
     }
     throw;
   }
   if (openedHere) {
-    if (auto* s = ConvertToType<CExternalDeviceSession>(
-            ::kel::framework::CHandleRegistry::FindObject(sessionHandle)))
-      CloseSession(*s);
+    if (CExternalDeviceSession* s = FindSession(sessionHandle)) CloseSession(*s);
   }
 
   EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: End.");

@@ -4,14 +4,17 @@
 #include <memory>
 
 #include "frame/Logging.h"
+#include "frame/PluginResources.h"
 #include "kelhost/Exceptions.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/Project.h"
+#include "kelhost/ResourceFormatter.h"
 #include "kelhost/ScriptableLocator.h"
 #include "kelhost/TaskManager.h"
 #include "messaging/DeviceVantorMessages.h"
 #include "messaging/ExternalDeviceCommandHelper.h"
+#include "options/ExternalDeviceOption.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
@@ -105,6 +108,19 @@ bool GetSessionsFromHandleList(ExternalDeviceSessionSet& sessions,
   throw ::kel::framework::CCommandErrorException(errors);
 }
 
+std::string NoTestCaseText(uint8_t commandType, const ::kel::core::CExternalDevice* device) {
+  return ::kel::framework::ResourceFormatter(RES_NO_TEST_CASE_FILE)
+         << CExternalDeviceOption::GetCmdTypeName(commandType)
+         << (device != nullptr ? device->GetDeviceType() : std::string());
+}
+
+void FailNoTestCase(::kel::framework::CCommand& command, uint8_t commandType,
+                    const ::kel::core::CExternalDevice* device) {
+  const std::string text = NoTestCaseText(commandType, device);
+  command.SetStatus(text);
+  throw ::kel::framework::CCommandErrorException(text);
+}
+
 bool CExternalDevicePassFailCommand::DoReset() {
   SetPassFailState(PASS_FAIL_STATE_NONE);
   return true;
@@ -136,6 +152,12 @@ void CExternalDevicePassFailCommand::CheckCmdResult(const ExternalDeviceSessionS
             : " Session " + firstFailed->GetName() + " got error:" + firstFailed->GetCommandFailure());
   }
   if (!sessions.empty()) SetPassFailState(PASS_FAIL_STATE_PASSED);
+}
+
+void CExternalDevicePassFailCommand::FailUnmappedTestCase(uint8_t commandType,
+                                                          const ::kel::core::CExternalDevice* device) {
+  SetPassFailState(PASS_FAIL_STATE_FAILED);
+  FailNoTestCase(*this, commandType, device);
 }
 
 void CExternalDevicePassFailCommand::RecordReturnReply(CExternalDeviceSession* session,

@@ -5,16 +5,14 @@
 #include "commands/ExternalDevicePortStatsStopCommand.h"
 #include "commands/ObserverCommandRun.h"
 #include "frame/Logging.h"
-#include "frame/PluginResources.h"
 #include "kelhost/CommandStatusManager.h"
 #include "kelhost/Exceptions.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/Project.h"
-#include "kelhost/ResourceFormatter.h"
 #include "messaging/DeviceVantorMessages.h"
 #include "observers/EDCPortStatsObject.h"
-#include "observers/ObserverSupport.h"
 #include "options/ExternalDeviceOption.h"
+#include "sessions/ExternalDeviceAssistant.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
@@ -57,7 +55,7 @@ void CExternalDevicePortStatsStartCommand::DoRun() {
       GetConstHandleList(), GetName(), "EDCPortStatsObject",
       [&](CExternalDeviceSession& session, ::kel::core::CExternalDevice& device,
           CEDCPortStatsObject& observer) {
-        observer_support::ApplyDevice(device);
+        ApplyDevice(&device);
 
         ::kel::framework::CCommandStatusManager& status = ::kel::framework::CCommandStatusManager::Instance();
         status.SetCommandStatus(session.GetObjectHandle(), CExternalDevicePortStatsStartCommand::CLASS_ID,
@@ -70,10 +68,8 @@ void CExternalDevicePortStatsStartCommand::DoRun() {
         const bool vmware = session.GetSessionType() == CExternalDeviceSession::VMWARE;
         // VMware statistics need no recorded test case.
         if (!vmware && testCase.empty())
-          throw ::kel::framework::CCommandErrorException(::kel::framework::ResourceFormatter::Format(
-              RES_NO_TEST_CASE_FILE,
-              CExternalDeviceOption::GetCmdTypeName(CExternalDeviceOption::START_PORTSTATS),
-              device.GetDeviceType()));
+          throw ::kel::framework::CCommandErrorException(
+              NoTestCaseText(CExternalDeviceOption::START_PORTSTATS, &device));
         const char* notifyName = vmware ? kDutPortStatsVmwareNotify : kDutPortStatsNotify;
         observer.SetTestCaseFile(testCase);
 

@@ -5,7 +5,6 @@
 #include "kelhost/Project.h"
 #include "messaging/DeviceVantorMessages.h"
 #include "messaging/ExternalDeviceCommandHelper.h"
-#include "sessions/ExternalDeviceAssistant.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {

@@ -72,6 +72,7 @@ TEST_F(FileServerCommandsTest, ValidationChecksTheFileFirstThenTheSessionHandle)
     std::string file;
     kel::framework::StcHandle handle;
     std::string error;  // after "<name> :"
+    bool sessionBeingDeleted = false;
   };
   const Case cases[] = {
       {true, "", 0, " The source file name shouldn't be empty."},
@@ -81,6 +82,7 @@ TEST_F(FileServerCommandsTest, ValidationChecksTheFileFirstThenTheSessionHandle)
       {false, "saved.cfg", 12345, " The handle shouldn't be empty."},
       {true, "configs/startup.cfg", device->GetObjectHandle(), " The Session handle is invalid."},
       {false, "saved.cfg", project->GetObjectHandle(), " The Session handle is invalid."},
+      {true, "configs/startup.cfg", session->GetObjectHandle(), " The Session handle is invalid.", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -94,7 +96,10 @@ TEST_F(FileServerCommandsTest, ValidationChecksTheFileFirstThenTheSessionHandle)
       write->SetSession(c.handle);
       command = write;
     }
+    const auto state = session->GetObjectState();
+    if (c.sessionBeingDeleted) session->SetObjectState(kel::framework::STATE_DELETED);
     EXPECT_FALSE(command->Execute());
+    session->SetObjectState(state);
     const auto& errors = command->GetValidationContext().GetErrors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message, command->GetName() + " :" + c.error);
