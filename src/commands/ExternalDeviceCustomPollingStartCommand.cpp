@@ -72,7 +72,7 @@ bool CExternalDeviceCustomPollingStartCommand::Validate(::kel::framework::CBaseV
 
 void CExternalDeviceCustomPollingStartCommand::DoRun() {
   EDC_LOG_DEBUG(GetName() << "::DoRun: Begin.");
-  const bool resolved = ForEachSessionObserver<CEDCPollingObject>(
+  ForEachSessionObserver<CEDCPollingObject>(
       GetConstHandleList(), GetName(), "EDCPollingObject",
       [&](CExternalDeviceSession& session, ::kel::core::CExternalDevice& device,
           CEDCPollingObject& observer) {
@@ -94,7 +94,6 @@ void CExternalDeviceCustomPollingStartCommand::DoRun() {
               " failed to register polling request to external device:" + device.GetName() +
               "error: " + error);
       });
-  if (!resolved) return;
   EDC_LOG_DEBUG(GetName() << "::DoRun: End.");
 }
 

@@ -47,10 +47,10 @@ bool IsBeingDeleted(const CScriptable& obj) {
 
 }  // namespace
 
-bool GetSessionsFromHandleList(ExternalDeviceSessionSet& sessions,
-                               const ::kel::framework::CollectionProperty<uint32_t>& handles,
-                               ::kel::framework::CBaseValidationContext& ctx,
-                               const std::string& commandName) {
+ExternalDeviceSessionSet GetSessionsFromHandleList(
+    const ::kel::framework::CollectionProperty<uint32_t>& handles,
+    ::kel::framework::CBaseValidationContext& ctx, const std::string& commandName) {
+  ExternalDeviceSessionSet sessions;
   std::string errors;
   if (handles.IsEmpty()) {
     errors = commandName + ": The handle list cannot be empty.";
@@ -100,7 +100,7 @@ bool GetSessionsFromHandleList(ExternalDeviceSessionSet& sessions,
                   "). Acceptable object types are Project, ExternalDevice and ExternalDeviceSession.";
       }
     }
-    if (errors.empty()) return true;
+    if (errors.empty()) return sessions;
   }
 
   ctx.AddValidationError(std::string("ExternalDevicePassFailCommand.cpp:") + std::to_string(__LINE__),
@@ -187,10 +187,9 @@ bool CExternalDevicePassFailCommand::RunForEachSession(
   EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: Begin.");
   m_commandErrorText.clear();
 
-  ExternalDeviceSessionSet sessions;
   ::kel::framework::CBaseValidationContext ctx;
   ctx.SetGenerateActiveEvent(true);
-  if (!GetSessionsFromHandleList(sessions, handles, ctx, GetName())) return false;
+  const ExternalDeviceSessionSet sessions = GetSessionsFromHandleList(handles, ctx, GetName());
 
   auto engine = std::make_unique<CExternalDeviceCommandHelper>();
   engine->m_waitTime = waitTime;

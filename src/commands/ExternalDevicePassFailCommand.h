@@ -27,13 +27,13 @@ class CExternalDeviceSession;
 // The sessions a command acts on; each at most once, in no meaningful order.
 using ExternalDeviceSessionSet = std::set<CExternalDeviceSession*>;
 
-// Adds to `sessions` what the handles name: every session of the active project for a project handle (as
-// the only entry), a device's session, or a session. Returns true when every handle resolved; otherwise adds
-// one validation error ("<name> :" + the messages) to `ctx` and throws CCommandErrorException with the
-// messages, each beginning with `commandName`. Under the task hold; yields it once before the lookups.
-bool GetSessionsFromHandleList(ExternalDeviceSessionSet& sessions,
-                               const ::kel::framework::CollectionProperty<uint32_t>& handles,
-                               ::kel::framework::CBaseValidationContext& ctx, const std::string& commandName);
+// The sessions the handles name: every session of the active project for a project handle (as the only
+// entry), a device's session, or a session. When any handle does not resolve, adds one validation error
+// ("<name> :" + the messages) to `ctx` and throws CCommandErrorException with the messages, each beginning
+// with `commandName`. Under the task hold; yields it once before the lookups.
+ExternalDeviceSessionSet GetSessionsFromHandleList(
+    const ::kel::framework::CollectionProperty<uint32_t>& handles,
+    ::kel::framework::CBaseValidationContext& ctx, const std::string& commandName);
 
 // The error of a command type that has no recorded test case for the device's type (resource 0x31000008);
 // a null device gives an empty type.

@@ -51,7 +51,7 @@ bool CExternalDevicePortStatsStartCommand::OnInit() {
 
 void CExternalDevicePortStatsStartCommand::DoRun() {
   EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: Begin.");
-  const bool resolved = ForEachSessionObserver<CEDCPortStatsObject>(
+  ForEachSessionObserver<CEDCPortStatsObject>(
       GetConstHandleList(), GetName(), "EDCPortStatsObject",
       [&](CExternalDeviceSession& session, ::kel::core::CExternalDevice& device,
           CEDCPortStatsObject& observer) {
@@ -82,7 +82,6 @@ void CExternalDevicePortStatsStartCommand::DoRun() {
               std::string(vmware ? "" : " ") + "failed to register port stats request to external device:" +
               device.GetName() + "error: " + error);
       });
-  if (!resolved) return;
   EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: End.");
 }
 

@@ -100,16 +100,14 @@ TEST_F(HandleList, Cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     m_command->GetHandleList().Set(c.handles());
-    ExternalDeviceSessionSet sessions;
     CBaseValidationContext ctx;
     if (!c.error) {
-      EXPECT_TRUE(GetSessionsFromHandleList(sessions, m_command->GetConstHandleList(), ctx, N()));
-      EXPECT_EQ(sessions, c.sessions());
+      EXPECT_EQ(GetSessionsFromHandleList(m_command->GetConstHandleList(), ctx, N()), c.sessions());
       EXPECT_FALSE(ctx.HasErrors());
       continue;
     }
     try {
-      GetSessionsFromHandleList(sessions, m_command->GetConstHandleList(), ctx, N());
+      GetSessionsFromHandleList(m_command->GetConstHandleList(), ctx, N());
       ADD_FAILURE() << "resolved";
     } catch (const ::kel::framework::CCommandErrorException& e) {
       EXPECT_EQ(std::string(e.what()), c.error());
@@ -124,9 +122,8 @@ TEST_F(HandleList, ProjectWithoutSessions) {
   ASSERT_TRUE(m_deviceA->MarkDelete());
   ASSERT_TRUE(m_deviceB->MarkDelete());
   m_command->GetHandleList().Set({H(m_project)});
-  ExternalDeviceSessionSet sessions;
   CBaseValidationContext ctx;
-  EXPECT_THROW(GetSessionsFromHandleList(sessions, m_command->GetConstHandleList(), ctx, N()),
+  EXPECT_THROW(GetSessionsFromHandleList(m_command->GetConstHandleList(), ctx, N()),
                ::kel::framework::CCommandErrorException);
   EXPECT_EQ(ctx.GetErrors().at(0).message,
             N() + " :" + N() + ": No session was found under project (" + std::to_string(H(m_project)) + ")");
@@ -139,10 +136,9 @@ TEST_F(HandleList, ObjectsBeingDeletedAreRefused) {
     const auto state = doomed->GetObjectState();
     doomed->SetObjectState(::kel::framework::STATE_DELETED);
     m_command->GetHandleList().Set({H(m_sessionA), H(doomed)});
-    ExternalDeviceSessionSet sessions;
     CBaseValidationContext ctx;
     try {
-      GetSessionsFromHandleList(sessions, m_command->GetConstHandleList(), ctx, N());
+      GetSessionsFromHandleList(m_command->GetConstHandleList(), ctx, N());
       ADD_FAILURE() << "resolved";
     } catch (const ::kel::framework::CCommandErrorException& e) {
       EXPECT_EQ(std::string(e.what()),
