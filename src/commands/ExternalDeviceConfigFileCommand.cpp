@@ -86,7 +86,7 @@ bool CExternalDeviceConfigFileCommand::Validate(::kel::framework::CBaseValidatio
     error = kInvalidSessionText;
   }
   if (error != nullptr) {
-    ctx.AddValidationError(std::string(m_traits.sourceModule) + ":" + std::to_string(__LINE__),
+    ctx.AddValidationError(std::string("ExternalDeviceConfigFileCommand.cpp:") + std::to_string(__LINE__),
                            GetName() + " :" + error);
     return false;
   }

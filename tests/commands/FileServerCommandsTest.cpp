@@ -12,6 +12,7 @@
 #include "options/ExternalDeviceOption.h"
 #include "support/FileServerEnvironment.h"
 #include "support/SimulatorFixture.h"
+#include "support/SourceLocation.h"
 
 namespace edc_commands_test {
 namespace {
@@ -103,6 +104,9 @@ TEST_F(FileServerCommandsTest, ValidationChecksTheFileFirstThenTheSessionHandle)
     const auto& errors = command->GetValidationContext().GetErrors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message, command->GetName() + " :" + c.error);
+    // The location names the line that reports the error.
+    EXPECT_NE(support::SourceLineAt(errors[0].location).find("AddValidationError"), std::string::npos)
+        << errors[0].location << ": " << support::SourceLineAt(errors[0].location);
   }
   EXPECT_TRUE(sim.received("Dut_1.LoadConfig").empty());
   EXPECT_TRUE(sim.received("Dut_1.WriteConfig").empty());

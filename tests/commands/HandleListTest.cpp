@@ -6,6 +6,7 @@
 #include "../sessions/SessionTestSupport.h"
 #include "commands/ExternalDevicePassFailCommand.h"
 #include "commands/ExternalDeviceSessionConnectCommand.h"
+#include "support/SourceLocation.h"
 
 namespace edc_sessions_test {
 namespace {
@@ -114,7 +115,9 @@ TEST_F(HandleList, Cases) {
     }
     ASSERT_EQ(ctx.GetErrors().size(), 1u);
     EXPECT_EQ(ctx.GetErrors()[0].message, N() + " :" + c.error());
-    EXPECT_FALSE(ctx.GetErrors()[0].location.empty());
+    const std::string& location = ctx.GetErrors()[0].location;
+    EXPECT_NE(edc_test_support::SourceLineAt(location).find("AddValidationError"), std::string::npos)
+        << location << ": " << edc_test_support::SourceLineAt(location);
   }
 }
 
