@@ -4,6 +4,7 @@
 
 #include "environment/EDCFtpServer.h"
 #include "environment/EDCTftpServer.h"
+#include "frame/LiveObject.h"
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
 #include "kelhost/Exceptions.h"
@@ -30,13 +31,6 @@ constexpr uint32_t kInitialWaitTimeSec = 180;
 constexpr uint32_t kServerSettleMs = 1000;
 constexpr const char kEmptyHandleText[] = " The handle shouldn't be empty.";
 constexpr const char kInvalidSessionText[] = " The Session handle is invalid.";
-
-// A session that is not being deleted, or null.
-CExternalDeviceSession* LiveSession(::kel::framework::StcHandle handle) {
-  ::kel::framework::CScriptable* obj = ::kel::framework::CHandleRegistry::FindObject(handle);
-  if (obj == nullptr || !obj->IsTypeOf(CExternalDeviceSession::CLASS_ID) || obj->IsDeleted()) return nullptr;
-  return ConvertToType<CExternalDeviceSession>(obj);
-}
 
 // Sleeps with the task hold released, so that other tasks and replies go on.
 void Settle() { ::kel::framework::CTaskManager::Instance().CtmYield(kServerSettleMs); }
@@ -88,11 +82,11 @@ bool CExternalDeviceConfigFileCommand::Validate(::kel::framework::CBaseValidatio
     error = m_traits.emptyFileText;
   } else if (::kel::framework::CHandleRegistry::FindObject(SessionHandle()) == nullptr) {
     error = kEmptyHandleText;
-  } else if (LiveSession(SessionHandle()) == nullptr) {
+  } else if (FindLive<CExternalDeviceSession>(SessionHandle()) == nullptr) {
     error = kInvalidSessionText;
   }
   if (error != nullptr) {
-    ctx.AddValidationError(std::string(m_traits.sourceModule) + ":" + std::to_string(__LINE__),
+    ctx.AddValidationError(std::string("ExternalDeviceConfigFileCommand.cpp:") + std::to_string(__LINE__),
                            GetName() + " :" + error);
     return false;
   }
@@ -105,14 +99,10 @@ bool CExternalDeviceConfigFileCommand::DoPassFailRun() {
   m_commandErrorText.clear();
 
   // The session Validate found; it may have gone since.
-  CExternalDeviceSession* session = LiveSession(m_targetSession);
+  auto* session = FindLive<CExternalDeviceSession>(m_targetSession);
   if (session == nullptr) throw CCommandErrorException(kInvalidSessionText);
   auto* device = ConvertToType<CExternalDevice>(session->GetParent());
-  if (device != nullptr) {
-    if (auto* assistant =
-            ConvertToType<CExternalDeviceAssistant>(device->GetObject(CExternalDeviceAssistant::CLASS_ID)))
-      assistant->OnApply();
-  }
+  ApplyDevice(device);
 
   const ::kel::framework::StcHandle deviceHandle =
       device != nullptr ? device->GetObjectHandle() : ::kel::framework::NULL_STCHANDLE;
@@ -123,19 +113,14 @@ bool CExternalDeviceConfigFileCommand::DoPassFailRun() {
   {
     FileServersUp servers;
     // Other tasks ran while the servers came up.
-    session = LiveSession(m_targetSession);
+    session = FindLive<CExternalDeviceSession>(m_targetSession);
     const std::string testCase =
         session != nullptr ? CExternalDeviceOption::GetTemplateFileName(session, m_traits.commandType)
                            : std::string();
     if (testCase.empty()) {
       servers.Stop();
-      SetPassFailState(PASS_FAIL_STATE_FAILED);
       device = ConvertToType<CExternalDevice>(::kel::framework::CHandleRegistry::FindObject(deviceHandle));
-      const std::string text = ::kel::framework::ResourceFormatter(RES_NO_TEST_CASE_FILE)
-                               << CExternalDeviceOption::GetCmdTypeName(m_traits.commandType)
-                               << (device != nullptr ? device->GetDeviceType() : std::string());
-      SetStatus(text);
-      throw CCommandErrorException(text);
+      FailUnmappedTestCase(m_traits.commandType, device);
     }
 
     lynrpc::Message request;
@@ -148,7 +133,7 @@ bool CExternalDeviceConfigFileCommand::DoPassFailRun() {
 
   // The servers are down before the outcome is judged.
   bool completed = engine->m_isCompleted;
-  session = LiveSession(m_targetSession);
+  session = FindLive<CExternalDeviceSession>(m_targetSession);
   if (completed && session == nullptr) {
     SetPassFailState(PASS_FAIL_STATE_FAILED);
     throw CCommandErrorException(kInvalidSessionText);

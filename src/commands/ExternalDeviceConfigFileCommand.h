@@ -33,7 +33,6 @@ class EDC_API CExternalDeviceConfigFileCommand : public CExternalDevicePassFailC
     ::kel::framework::PropId fileProp;      // string
     ::kel::framework::PropId waitTimeProp;  // u32, seconds
     const char* emptyFileText;
-    const char* sourceModule;
   };
   explicit CExternalDeviceConfigFileCommand(const Traits& traits);
 

@@ -84,21 +84,10 @@ bool CExternalDeviceCustomBaseCommand::CustomizedRun(uint8_t commandType, ClassI
       GetConstHandleList(), GetWaitTime(), EndLog::AfterCheck,
       [&](CExternalDeviceSession* session, CExternalDeviceCommandHelper& engine) {
         auto* device = ::kel::framework::ConvertToType<::kel::core::CExternalDevice>(session->GetParent());
-        if (device != nullptr) {
-          auto* assistant = ::kel::framework::ConvertToType<CExternalDeviceAssistant>(
-              device->GetObject(CExternalDeviceAssistant::CLASS_ID));
-          if (assistant != nullptr) assistant->OnApply();
-        }
+        ApplyDevice(device);
 
         const std::string testCase = CExternalDeviceOption::GetTemplateFileName(session, commandType);
-        if (testCase.empty()) {
-          SetPassFailState(PASS_FAIL_STATE_FAILED);
-          const std::string text = ::kel::framework::ResourceFormatter(RES_NO_TEST_CASE_FILE)
-                                   << CExternalDeviceOption::GetCmdTypeName(commandType)
-                                   << (device != nullptr ? device->GetDeviceType() : std::string());
-          SetStatus(text);
-          throw ::kel::framework::CCommandErrorException(text);
-        }
+        if (testCase.empty()) FailUnmappedTestCase(commandType, device);
 
         lynrpc::Message request;
         BuildCustomizedCommandMessage(request, session->GetObjectHandle(), testCase, GetWaitTime());

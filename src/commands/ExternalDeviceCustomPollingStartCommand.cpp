@@ -4,7 +4,6 @@
 #include "commands/ExternalDevicePassFailCommand.h"
 #include "commands/ObserverCommandRun.h"
 #include "frame/Logging.h"
-#include "frame/PluginResources.h"
 #include "kelhost/CommandStatusManager.h"
 #include "kelhost/Exceptions.h"
 #include "kelhost/ExternalDevice.h"
@@ -14,6 +13,7 @@
 #include "messaging/DeviceVantorMessages.h"
 #include "observers/EDCPollingObject.h"
 #include "observers/ObserverSupport.h"
+#include "sessions/ExternalDeviceAssistant.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
@@ -62,19 +62,17 @@ bool CExternalDeviceCustomPollingStartCommand::Validate(::kel::framework::CBaseV
 
 void CExternalDeviceCustomPollingStartCommand::DoRun() {
   EDC_LOG_DEBUG(GetName() << "::DoRun: Begin.");
-  const bool resolved = ForEachSessionObserver<CEDCPollingObject>(
+  ForEachSessionObserver<CEDCPollingObject>(
       GetConstHandleList(), GetName(), "EDCPollingObject",
       [&](CExternalDeviceSession& session, ::kel::core::CExternalDevice& device,
           CEDCPollingObject& observer) {
-        observer_support::ApplyDevice(device);
+        ApplyDevice(&device);
 
         const std::string testCase = CExternalDeviceOption::GetTemplateFileName(
             device.GetDeviceType(), CExternalDeviceOption::CUSTOM_POLLING);
         if (testCase.empty())
-          throw ::kel::framework::CCommandErrorException(::kel::framework::ResourceFormatter::Format(
-              RES_NO_TEST_CASE_FILE,
-              CExternalDeviceOption::GetCmdTypeName(CExternalDeviceOption::CUSTOM_POLLING),
-              device.GetDeviceType()));
+          throw ::kel::framework::CCommandErrorException(
+              NoTestCaseText(CExternalDeviceOption::CUSTOM_POLLING, &device));
         observer.SetTestCaseFile(testCase);
 
         lynrpc::Message request;
@@ -86,7 +84,6 @@ void CExternalDeviceCustomPollingStartCommand::DoRun() {
               " failed to register polling request to external device:" + device.GetName() +
               "error: " + error);
       });
-  if (!resolved) return;
   EDC_LOG_DEBUG(GetName() << "::DoRun: End.");
 }
 

@@ -49,7 +49,7 @@ bool CExternalDeviceCustomPollingStopCommand::OnInit() {
 
 void CExternalDeviceCustomPollingStopCommand::DoRun() {
   EDC_LOG_DEBUG(GetName() << "::DoRun: Begin.");
-  const bool resolved = ForEachSessionObserver<CEDCPollingObject>(
+  ForEachSessionObserver<CEDCPollingObject>(
       GetConstHandleList(), GetName(), "EDCPollingObject",
       [&](CExternalDeviceSession&, ::kel::core::CExternalDevice& device, CEDCPollingObject& observer) {
         lynrpc::Message request;
@@ -60,7 +60,6 @@ void CExternalDeviceCustomPollingStopCommand::DoRun() {
               " failed to unregister polling request to external device:" + device.GetName() +
               "error: " + error);
       });
-  if (!resolved) return;
   EDC_LOG_DEBUG(GetName() << "::DoRun: End.");
 }
 

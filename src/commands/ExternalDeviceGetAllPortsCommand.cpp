@@ -58,18 +58,50 @@ constexpr uint8_t kCommandType = CExternalDeviceOption::GET_ALLPORTS;
 constexpr const char kInvalidSessionText[] =
     "The handle shouldn't be empty for CExternalDeviceGetAllPortsCommand.";
 
-// Closes a session this run opened, through a standalone disconnect command run to its end.
-void CloseSession(CExternalDeviceSession& session) {
-  auto* command =
-      ConvertToType<CExternalDeviceSessionDisconnectCommand>(::kel::framework::CScriptableCreator::Create(
-          CExternalDeviceSessionDisconnectCommand::GetMetaClassStatic()));
-  if (command == nullptr) return;
-  command->Reset();
-  command->GetHandleList().Clear();
-  command->GetHandleList().Add(session.GetObjectHandle());
-  command->Execute(false);
-  command->MarkDelete(true, true);
+// The session of `handle`, or null. Unlike FindLive, it finds a session being deleted too.
+CExternalDeviceSession* FindSession(::kel::framework::StcHandle handle) {
+  return ConvertToType<CExternalDeviceSession>(::kel::framework::CHandleRegistry::FindObject(handle));
 }
+
+// Closes the session at the end of the run when the run opened it, through a standalone disconnect command
+// run to its end; also when the run fails. Declared before the run's engine, so that a failed run drops the
+// engine's outstanding replies first.
+class CloseIfOpenedHere {
+ public:
+  explicit CloseIfOpenedHere(::kel::framework::StcHandle session) : m_session(session) {}
+  ~CloseIfOpenedHere() {
+    try {
+      Close();
+    } catch (const std::exception& e) {
+      EDC_LOG_WARN("closing session " << m_session << " after a failed run failed: " << e.what());
+    } catch (...) {
+      EDC_LOG_WARN("closing session " << m_session << " after a failed run failed");
+    }
+  }
+  CloseIfOpenedHere(const CloseIfOpenedHere&) = delete;
+  CloseIfOpenedHere& operator=(const CloseIfOpenedHere&) = delete;
+
+  void Opened() { m_opened = true; }
+  void Close() {
+    if (!m_opened) return;
+    m_opened = false;
+    // The run gave up the task hold; the session may be gone.
+    if (FindSession(m_session) == nullptr) return;
+    auto* command =
+        ConvertToType<CExternalDeviceSessionDisconnectCommand>(::kel::framework::CScriptableCreator::Create(
+            CExternalDeviceSessionDisconnectCommand::GetMetaClassStatic()));
+    if (command == nullptr) return;
+    command->Reset();
+    command->GetHandleList().Clear();
+    command->GetHandleList().Add(m_session);
+    command->Execute(false);
+    command->MarkDelete(true, true);
+  }
+
+ private:
+  const ::kel::framework::StcHandle m_session;
+  bool m_opened = false;
+};
 
 }  // namespace
 
@@ -83,10 +115,7 @@ bool CExternalDeviceGetAllPortsCommand::OnInit() {
 }
 
 bool CExternalDeviceGetAllPortsCommand::Validate(::kel::framework::CBaseValidationContext& ctx) {
-  ::kel::framework::CScriptable* obj = ::kel::framework::CHandleRegistry::FindObject(GetSession());
-  if (obj != nullptr && obj->IsTypeOf(CExternalDeviceSession::CLASS_ID) &&
-      ConvertToType<CExternalDeviceSession>(obj) != nullptr)
-    return true;
+  if (FindSession(GetSession()) != nullptr) return true;
   ctx.AddValidationError(std::string("ExternalDeviceGetAllPortsCommand.cpp:") + std::to_string(__LINE__),
                          GetName() + " :" + kInvalidSessionText);
   SetStatus(kInvalidSessionText);
@@ -102,27 +131,17 @@ bool CExternalDeviceGetAllPortsCommand::DoPassFailRun() {
   ctx.SetGenerateActiveEvent(true);
   if (!Validate(ctx)) return false;
 
-  auto* session =
-      ConvertToType<CExternalDeviceSession>(::kel::framework::CHandleRegistry::FindObject(GetSession()));
+  CExternalDeviceSession* session = FindSession(GetSession());
   auto* device = ConvertToType<CExternalDevice>(session->GetParent());
-  if (device != nullptr) {
-    if (auto* assistant =
-            ConvertToType<CExternalDeviceAssistant>(device->GetObject(CExternalDeviceAssistant::CLASS_ID)))
-      assistant->OnApply();
-  }
+  ApplyDevice(device);
 
   const std::string testCase = CExternalDeviceOption::GetTemplateFileName(session, kCommandType);
   // A VMware session needs no recorded test case.
-  if (session->GetSessionType() != CExternalDeviceSession::VMWARE && testCase.empty()) {
-    SetPassFailState(PASS_FAIL_STATE_FAILED);
-    const std::string text = ::kel::framework::ResourceFormatter(RES_NO_TEST_CASE_FILE)
-                             << CExternalDeviceOption::GetCmdTypeName(kCommandType)
-                             << (device != nullptr ? device->GetDeviceType() : std::string());
-    SetStatus(text);
-    throw CCommandErrorException(text);
-  }
+  if (session->GetSessionType() != CExternalDeviceSession::VMWARE && testCase.empty())
+    FailUnmappedTestCase(kCommandType, device);
 
-  bool openedHere = false;
+  const ::kel::framework::StcHandle sessionHandle = session->GetObjectHandle();
+  CloseIfOpenedHere closer(sessionHandle);
   if (!session->GetIsStarted()) {
     if (!session->Connect()) {
       SetPassFailState(PASS_FAIL_STATE_FAILED);
@@ -130,41 +149,24 @@ bool CExternalDeviceGetAllPortsCommand::DoPassFailRun() {
       SetStatus(text);
       throw CCommandErrorException(text);
     }
-    openedHere = true;
+    closer.Opened();
   }
-  const ::kel::framework::StcHandle sessionHandle = session->GetObjectHandle();
 
   auto engine = std::make_unique<CExternalDeviceCommandHelper>();
-  bool completed = false;
-  try {
-    engine->m_waitTime = GetWaitTime();
-    lynrpc::Message request;
-    BuildGetAllPortsMessage(request, sessionHandle, testCase, GetWaitTime());
-    engine->SendAsyncMessage(session, request, &m_responseHandler, nullptr);
-    engine->Execute();
+  engine->m_waitTime = GetWaitTime();
+  lynrpc::Message request;
+  BuildGetAllPortsMessage(request, sessionHandle, testCase, GetWaitTime());
+  engine->SendAsyncMessage(session, request, &m_responseHandler, nullptr);
+  engine->Execute();
 
-    completed = engine->m_isCompleted;
-    CheckCmdResult(ExternalDeviceSessionSet{session}, completed, engine->GetErrorText());
-    if (completed && device != nullptr) {
-      const std::vector<std::string> names = GetConstPortNameList().GetItems();
-      const std::vector<std::string> statuses = GetConstPortStatusList().GetItems();
-      device->SetPortsInfo(names, statuses);
-    }
-  } catch (...) {
-    // The session is left as the run found it, also when the run fails.
-    engine.reset();
-    if (openedHere) {
-      if (auto* s = ConvertToType<CExternalDeviceSession>(
-              ::kel::framework::CHandleRegistry::FindObject(sessionHandle)))
-        CloseSession(*s);
-    }
-    throw;
+  bool completed = engine->m_isCompleted;
+  CheckCmdResult(ExternalDeviceSessionSet{session}, completed, engine->GetErrorText());
+  if (completed && device != nullptr) {
+    const std::vector<std::string> names = GetConstPortNameList().GetItems();
+    const std::vector<std::string> statuses = GetConstPortStatusList().GetItems();
+    device->SetPortsInfo(names, statuses);
   }
-  if (openedHere) {
-    if (auto* s = ConvertToType<CExternalDeviceSession>(
-            ::kel::framework::CHandleRegistry::FindObject(sessionHandle)))
-      CloseSession(*s);
-  }
+  closer.Close();
 
   EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: End.");
   return completed;

@@ -28,9 +28,9 @@ const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, {}, kClassAt
 EDC_DEFINE_META_CLASS(CExternalDeviceLoadConfigCommand, CExternalDevicePassFailCommand, kClassTable)
 
 CExternalDeviceLoadConfigCommand::CExternalDeviceLoadConfigCommand()
-    : CExternalDeviceConfigFileCommand(
-          {CExternalDeviceOption::LOAD_CONFIG, PROP_SESSION, PROP_SOURCE_FILE_NAME, PROP_WAIT_TIME,
-           " The source file name shouldn't be empty.", "ExternalDeviceLoadConfigCommand.cpp"}) {}
+    : CExternalDeviceConfigFileCommand({CExternalDeviceOption::LOAD_CONFIG, PROP_SESSION,
+                                        PROP_SOURCE_FILE_NAME, PROP_WAIT_TIME,
+                                        " The source file name shouldn't be empty."}) {}
 
 void CExternalDeviceLoadConfigCommand::BuildRequest(lynrpc::Message& request, uint32_t sessionId,
                                                     const std::string& testCase,

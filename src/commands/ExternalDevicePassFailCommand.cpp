@@ -4,12 +4,15 @@
 #include <memory>
 
 #include "frame/Logging.h"
+#include "frame/PluginResources.h"
 #include "kelhost/Exceptions.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/Project.h"
+#include "kelhost/ResourceFormatter.h"
 #include "kelhost/ScriptableLocator.h"
 #include "kelhost/TaskManager.h"
+#include "library/ExternalDeviceOption.h"
 #include "messaging/DeviceVantorMessages.h"
 #include "sessions/ExternalDeviceCommandHelper.h"
 #include "sessions/ExternalDeviceSession.h"
@@ -44,10 +47,10 @@ bool IsBeingDeleted(const CScriptable& obj) {
 
 }  // namespace
 
-bool GetSessionsFromHandleList(ExternalDeviceSessionSet& sessions,
-                               const ::kel::framework::CollectionProperty<uint32_t>& handles,
-                               ::kel::framework::CBaseValidationContext& ctx,
-                               const std::string& commandName) {
+ExternalDeviceSessionSet GetSessionsFromHandleList(
+    const ::kel::framework::CollectionProperty<uint32_t>& handles,
+    ::kel::framework::CBaseValidationContext& ctx, const std::string& commandName) {
+  ExternalDeviceSessionSet sessions;
   std::string errors;
   if (handles.IsEmpty()) {
     errors = commandName + ": The handle list cannot be empty.";
@@ -97,12 +100,25 @@ bool GetSessionsFromHandleList(ExternalDeviceSessionSet& sessions,
                   "). Acceptable object types are Project, ExternalDevice and ExternalDeviceSession.";
       }
     }
-    if (errors.empty()) return true;
+    if (errors.empty()) return sessions;
   }
 
   ctx.AddValidationError(std::string("ExternalDevicePassFailCommand.cpp:") + std::to_string(__LINE__),
                          commandName + " :" + errors);
   throw ::kel::framework::CCommandErrorException(errors);
+}
+
+std::string NoTestCaseText(uint8_t commandType, const ::kel::core::CExternalDevice* device) {
+  return ::kel::framework::ResourceFormatter(RES_NO_TEST_CASE_FILE)
+         << CExternalDeviceOption::GetCmdTypeName(commandType)
+         << (device != nullptr ? device->GetDeviceType() : std::string());
+}
+
+void FailNoTestCase(::kel::framework::CCommand& command, uint8_t commandType,
+                    const ::kel::core::CExternalDevice* device) {
+  const std::string text = NoTestCaseText(commandType, device);
+  command.SetStatus(text);
+  throw ::kel::framework::CCommandErrorException(text);
 }
 
 bool CExternalDevicePassFailCommand::DoReset() {
@@ -138,6 +154,12 @@ void CExternalDevicePassFailCommand::CheckCmdResult(const ExternalDeviceSessionS
   if (!sessions.empty()) SetPassFailState(PASS_FAIL_STATE_PASSED);
 }
 
+void CExternalDevicePassFailCommand::FailUnmappedTestCase(uint8_t commandType,
+                                                          const ::kel::core::CExternalDevice* device) {
+  SetPassFailState(PASS_FAIL_STATE_FAILED);
+  FailNoTestCase(*this, commandType, device);
+}
+
 void CExternalDevicePassFailCommand::RecordReturnReply(CExternalDeviceSession* session,
                                                        lynrpc::Message* reply) {
   if (session == nullptr) return;
@@ -165,10 +187,9 @@ bool CExternalDevicePassFailCommand::RunForEachSession(
   EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: Begin.");
   m_commandErrorText.clear();
 
-  ExternalDeviceSessionSet sessions;
   ::kel::framework::CBaseValidationContext ctx;
   ctx.SetGenerateActiveEvent(true);
-  if (!GetSessionsFromHandleList(sessions, handles, ctx, GetName())) return false;
+  const ExternalDeviceSessionSet sessions = GetSessionsFromHandleList(handles, ctx, GetName());
 
   auto engine = std::make_unique<CExternalDeviceCommandHelper>();
   engine->m_waitTime = waitTime;

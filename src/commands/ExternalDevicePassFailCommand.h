@@ -16,6 +16,9 @@
 #include "lynrpc/lynrpc.h"
 
 namespace kel {
+namespace core {
+class CExternalDevice;
+}  // namespace core
 namespace configurator {
 
 class CExternalDeviceCommandHelper;
@@ -24,13 +27,20 @@ class CExternalDeviceSession;
 // The sessions a command acts on; each at most once, in no meaningful order.
 using ExternalDeviceSessionSet = std::set<CExternalDeviceSession*>;
 
-// Adds to `sessions` what the handles name: every session of the active project for a project handle (as
-// the only entry), a device's session, or a session. Returns true when every handle resolved; otherwise adds
-// one validation error ("<name> :" + the messages) to `ctx` and throws CCommandErrorException with the
-// messages, each beginning with `commandName`. Under the task hold; yields it once before the lookups.
-bool GetSessionsFromHandleList(ExternalDeviceSessionSet& sessions,
-                               const ::kel::framework::CollectionProperty<uint32_t>& handles,
-                               ::kel::framework::CBaseValidationContext& ctx, const std::string& commandName);
+// The sessions the handles name: every session of the active project for a project handle (as the only
+// entry), a device's session, or a session. When any handle does not resolve, adds one validation error
+// ("<name> :" + the messages) to `ctx` and throws CCommandErrorException with the messages, each beginning
+// with `commandName`. Under the task hold; yields it once before the lookups.
+ExternalDeviceSessionSet GetSessionsFromHandleList(
+    const ::kel::framework::CollectionProperty<uint32_t>& handles,
+    ::kel::framework::CBaseValidationContext& ctx, const std::string& commandName);
+
+// The error of a command type that has no recorded test case for the device's type (resource 0x31000008);
+// a null device gives an empty type.
+std::string NoTestCaseText(uint8_t commandType, const ::kel::core::CExternalDevice* device);
+// Sets NoTestCaseText as the command's status text and throws CCommandErrorException with it.
+[[noreturn]] void FailNoTestCase(::kel::framework::CCommand& command, uint8_t commandType,
+                                 const ::kel::core::CExternalDevice* device);
 
 class EDC_API CExternalDevicePassFailCommand : public ::kel::framework::CPassFailCommand,
                                                public CExternalDeviceBaseCommand {
@@ -60,6 +70,10 @@ class EDC_API CExternalDevicePassFailCommand : public ::kel::framework::CPassFai
   // the reply handler collected). Called after the engine's wait has ended.
   void CheckCmdResult(const ExternalDeviceSessionSet& sessions, bool& completed,
                       const std::string& errorText);
+
+  // Fails the run of a command type that has no recorded test case for the device's type: the failed
+  // state, then FailNoTestCase.
+  [[noreturn]] void FailUnmappedTestCase(uint8_t commandType, const ::kel::core::CExternalDevice* device);
 
   // The reply handler of the commands whose reply carries only Return and ErrorInfo: "Command Successful"
   // and a succeeded session, or the reply's error appended to the error text and a failed session.

@@ -5,7 +5,6 @@
 #include "commands/ExternalDevicePortStatsStopCommand.h"
 #include "commands/ObserverCommandRun.h"
 #include "frame/Logging.h"
-#include "frame/PluginResources.h"
 #include "kelhost/CommandStatusManager.h"
 #include "kelhost/Exceptions.h"
 #include "kelhost/ExternalDevice.h"
@@ -15,6 +14,7 @@
 #include "messaging/DeviceVantorMessages.h"
 #include "observers/EDCPortStatsObject.h"
 #include "observers/ObserverSupport.h"
+#include "sessions/ExternalDeviceAssistant.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
@@ -49,11 +49,11 @@ bool CExternalDevicePortStatsStartCommand::OnInit() {
 
 void CExternalDevicePortStatsStartCommand::DoRun() {
   EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: Begin.");
-  const bool resolved = ForEachSessionObserver<CEDCPortStatsObject>(
+  ForEachSessionObserver<CEDCPortStatsObject>(
       GetConstHandleList(), GetName(), "EDCPortStatsObject",
       [&](CExternalDeviceSession& session, ::kel::core::CExternalDevice& device,
           CEDCPortStatsObject& observer) {
-        observer_support::ApplyDevice(device);
+        ApplyDevice(&device);
 
         ::kel::framework::CCommandStatusManager& status = ::kel::framework::CCommandStatusManager::Instance();
         status.SetCommandStatus(session.GetObjectHandle(), CExternalDevicePortStatsStartCommand::CLASS_ID,
@@ -66,10 +66,8 @@ void CExternalDevicePortStatsStartCommand::DoRun() {
         const bool vmware = session.GetSessionType() == CExternalDeviceSession::VMWARE;
         // VMware statistics need no recorded test case.
         if (!vmware && testCase.empty())
-          throw ::kel::framework::CCommandErrorException(::kel::framework::ResourceFormatter::Format(
-              RES_NO_TEST_CASE_FILE,
-              CExternalDeviceOption::GetCmdTypeName(CExternalDeviceOption::START_PORTSTATS),
-              device.GetDeviceType()));
+          throw ::kel::framework::CCommandErrorException(
+              NoTestCaseText(CExternalDeviceOption::START_PORTSTATS, &device));
         const char* notifyName = vmware ? kDutPortStatsVmwareNotify : kDutPortStatsNotify;
         observer.SetTestCaseFile(testCase);
 
@@ -82,7 +80,6 @@ void CExternalDevicePortStatsStartCommand::DoRun() {
               std::string(vmware ? "" : " ") + "failed to register port stats request to external device:" +
               device.GetName() + "error: " + error);
       });
-  if (!resolved) return;
   EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: End.");
 }
 

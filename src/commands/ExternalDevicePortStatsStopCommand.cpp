@@ -49,7 +49,7 @@ bool CExternalDevicePortStatsStopCommand::OnInit() {
 
 void CExternalDevicePortStatsStopCommand::DoRun() {
   EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: Begin.");
-  const bool resolved = ForEachSessionObserver<CEDCPortStatsObject>(
+  ForEachSessionObserver<CEDCPortStatsObject>(
       GetConstHandleList(), GetName(), "EDCPortStatsObject",
       [&](CExternalDeviceSession& session, ::kel::core::CExternalDevice& device,
           CEDCPortStatsObject& observer) {
@@ -67,7 +67,6 @@ void CExternalDevicePortStatsStopCommand::DoRun() {
               " failed to unregister port stats request to external device:" + device.GetName() +
               "error: " + error);
       });
-  if (!resolved) return;
   EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: End.");
 }
 

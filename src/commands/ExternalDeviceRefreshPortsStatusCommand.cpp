@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/CommandPropertyTags.h"
+#include "commands/ExternalDevicePassFailCommand.h"
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
 #include "kelhost/Exceptions.h"
@@ -100,12 +101,8 @@ void CExternalDeviceRefreshPortsStatusCommand::DoRun() {
       EDC_USER_LOG_WARN(kSessionNotOpenText);
       continue;
     }
-    if (session->GetSessionType() != CExternalDeviceSession::VMWARE && testCase.empty()) {
-      const std::string text = ::kel::framework::ResourceFormatter(RES_NO_TEST_CASE_FILE)
-                               << CExternalDeviceOption::GetCmdTypeName(kCommandType) << deviceType;
-      SetStatus(text);
-      throw ::kel::framework::CCommandErrorException(text);
-    }
+    if (session->GetSessionType() != CExternalDeviceSession::VMWARE && testCase.empty())
+      FailNoTestCase(*this, kCommandType, device);
     lynrpc::Message request;
     BuildGetPortStatusMessage(request, session->GetObjectHandle(), testCase, GetWaitTime(), handles, true);
     contexts.push_back(std::make_unique<PortHandles>(handles));

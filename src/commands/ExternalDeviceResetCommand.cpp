@@ -59,30 +59,19 @@ bool CExternalDeviceResetCommand::OnInit() {
 }
 
 bool CExternalDeviceResetCommand::DoPassFailRun() {
-  return RunForEachSession(
-      GetConstHandleList(), GetWaitTime(), EndLog::AfterCheck,
-      [this](CExternalDeviceSession* session, CExternalDeviceCommandHelper& engine) {
-        auto* device = ConvertToType<CExternalDevice>(session->GetParent());
-        if (device != nullptr) {
-          if (auto* assistant = ConvertToType<CExternalDeviceAssistant>(
-                  device->GetObject(CExternalDeviceAssistant::CLASS_ID)))
-            assistant->OnApply();
-        }
+  return RunForEachSession(GetConstHandleList(), GetWaitTime(), EndLog::AfterCheck,
+                           [this](CExternalDeviceSession* session, CExternalDeviceCommandHelper& engine) {
+                             auto* device = ConvertToType<CExternalDevice>(session->GetParent());
+                             ApplyDevice(device);
 
-        const std::string testCase = CExternalDeviceOption::GetTemplateFileName(session, kCommandType);
-        if (testCase.empty()) {
-          SetPassFailState(PASS_FAIL_STATE_FAILED);
-          const std::string text = ::kel::framework::ResourceFormatter(RES_NO_TEST_CASE_FILE)
-                                   << CExternalDeviceOption::GetCmdTypeName(kCommandType)
-                                   << (device != nullptr ? device->GetDeviceType() : std::string());
-          SetStatus(text);
-          throw ::kel::framework::CCommandErrorException(text);
-        }
+                             const std::string testCase =
+                                 CExternalDeviceOption::GetTemplateFileName(session, kCommandType);
+                             if (testCase.empty()) FailUnmappedTestCase(kCommandType, device);
 
-        lynrpc::Message request;
-        BuildResetMessage(request, session->GetObjectHandle(), testCase, GetWaitTime());
-        engine.SendAsyncMessage(session, request, &m_responseHandler, nullptr);
-      });
+                             lynrpc::Message request;
+                             BuildResetMessage(request, session->GetObjectHandle(), testCase, GetWaitTime());
+                             engine.SendAsyncMessage(session, request, &m_responseHandler, nullptr);
+                           });
 }
 
 void CExternalDeviceResetCommand::OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply,

@@ -62,10 +62,7 @@ bool CExternalDeviceSessionConnectCommand::DoPassFailRun() {
         }
         // Brings the device up to date; the start goes out even when that apply ended early.
         ::kel::framework::CScriptable* device = session->GetParent();
-        if (auto* assistant = device ? ::kel::framework::ConvertToType<CExternalDeviceAssistant>(
-                                           device->GetObject(CExternalDeviceAssistant::CLASS_ID))
-                                     : nullptr)
-          assistant->OnApply();
+        ApplyDevice(device);
         // Without a connection the start would be refused with no word of why.
         if (auto* messenger = dynamic_cast<::kel::core::CExternalDevice*>(device);
             messenger != nullptr && !messenger->IsConnected() && !messenger->LastConnectionError().empty()) {

@@ -30,8 +30,7 @@ EDC_DEFINE_META_CLASS(CExternalDeviceWriteConfigCommand, CExternalDevicePassFail
 CExternalDeviceWriteConfigCommand::CExternalDeviceWriteConfigCommand()
     : CExternalDeviceConfigFileCommand(
           {CExternalDeviceOption::WRITE_CONFIG, PROP_SESSION, PROP_FILE_NAME_TO_SAVE, PROP_WAIT_TIME,
-           " The destination file to write the configuration to shouldn't be empty.",
-           "ExternalDeviceWriteConfigCommand.cpp"}) {}
+           " The destination file to write the configuration to shouldn't be empty."}) {}
 
 void CExternalDeviceWriteConfigCommand::BuildRequest(lynrpc::Message& request, uint32_t sessionId,
                                                      const std::string& testCase,

@@ -14,16 +14,13 @@ namespace configurator {
 
 // Resolves `handles` to sessions and hands each, with its device and the device's observer of class T,
 // to `perSession(session, device, observer)`. A session without that observer throws, naming
-// `observerName`. False when the handles do not resolve (the error is already reported).
+// `observerName`; handles that do not resolve throw as GetSessionsFromHandleList says.
 template <typename T, typename PerSession>
-bool ForEachSessionObserver(const ::kel::framework::CollectionProperty<uint32_t>& handles,
+void ForEachSessionObserver(const ::kel::framework::CollectionProperty<uint32_t>& handles,
                             const std::string& commandName, const char* observerName, PerSession perSession) {
-  ExternalDeviceSessionSet sessions;
   ::kel::framework::CBaseValidationContext ctx;
   ctx.SetGenerateActiveEvent(true);
-  if (!GetSessionsFromHandleList(sessions, handles, ctx, commandName)) return false;
-
-  for (CExternalDeviceSession* session : sessions) {
+  for (CExternalDeviceSession* session : GetSessionsFromHandleList(handles, ctx, commandName)) {
     ::kel::core::CExternalDevice* device = observer_support::DeviceOf(*session);
     T* observer = device != nullptr ? observer_support::ObserverOf<T>(*device) : nullptr;
     if (observer == nullptr)
@@ -31,7 +28,6 @@ bool ForEachSessionObserver(const ::kel::framework::CollectionProperty<uint32_t>
                                                      observerName + " under its external device");
     perSession(*session, *device, *observer);
   }
-  return true;
 }
 
 }  // namespace configurator

@@ -40,9 +40,7 @@ class CEDCFileServer {
   // and logs a Warn line naming it. Then removes the block. Returns at once when no server was started.
   void StopServer();
 
-  // The prefix of the block's name, the full name of this process's block, and the value last meant for the
-  // server.
-  const std::string& BlockPrefix() const { return m_blockPrefix; }
+  // The full name of this process's block, and the value last meant for the server.
   std::string BlockName() const;
   int32_t StateValue() const { return m_stateValue; }
 

@@ -1,5 +1,6 @@
 #include "observers/EDCObjectObserver.h"
 
+#include "frame/LiveObject.h"
 #include "frame/Logging.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/HandleRegistry.h"
@@ -34,16 +35,6 @@ const ClassTable kClassTable = {kClassTags.data(), kEnumerations, kProperties, {
 
 EDC_DEFINE_ABSTRACT_META_CLASS(CEDCObjectObserver, ::kel::framework::CScriptable, kClassTable)
 
-namespace {
-
-CExternalDeviceAssistant* AssistantOf(::kel::core::CExternalDevice* device) {
-  if (device == nullptr) return nullptr;
-  return ::kel::framework::ConvertToType<CExternalDeviceAssistant>(
-      device->GetObject(CExternalDeviceAssistant::CLASS_ID));
-}
-
-}  // namespace
-
 CEDCObjectObserver::CEDCObjectObserver(const Subscription& subscription) : m_subscription(&subscription) {
   m_notifyDelegate = ::kel::framework::MakeDelegate(this, &CEDCObjectObserver::OnNotifyMsg);
   m_sessionStateDelegate = ::kel::framework::MakeDelegate(this, &CEDCObjectObserver::OnSessionStateModified);
@@ -55,7 +46,7 @@ bool CEDCObjectObserver::Register(uint32_t sessionHandle, lynrpc::Message& reque
   EDC_LOG_DEBUG(GetName() << "::Register: Begin.");
   const bool result = Subscribe(sessionHandle, request, name, error);
   if (result) {
-    CExternalDeviceSession* session = observer_support::FindSession(sessionHandle);
+    CExternalDeviceSession* session = FindLive<CExternalDeviceSession>(sessionHandle);
     if (session == nullptr) return false;
     session->RegisterDelegate(EDC_SESSION_STATE, m_sessionStateDelegate);
   }
@@ -123,7 +114,7 @@ bool CEDCObjectObserver::Unregister(lynrpc::Message& request, std::string& error
 
 void CEDCObjectObserver::OnSessionStateModified() {
   EDC_LOG_DEBUG(GetName() << "::OnSessionStateModified: Begin.");
-  CExternalDeviceSession* session = observer_support::FindSession(m_sessionHandle);
+  CExternalDeviceSession* session = FindLive<CExternalDeviceSession>(m_sessionHandle);
   if (session == nullptr || GetStatus() == STOPPED) return;
   const std::string name = GetName();
   if (!session->GetIsStarted()) RunStopCommand();
@@ -141,7 +132,7 @@ bool CEDCObjectObserver::OnMarkDelete() {
   }
   // The session must not call back into an object that is going away.
   if (result) {
-    if (CExternalDeviceSession* session = observer_support::FindSession(m_sessionHandle))
+    if (CExternalDeviceSession* session = FindLive<CExternalDeviceSession>(m_sessionHandle))
       session->UnegisterDelegate(EDC_SESSION_STATE, m_sessionStateDelegate);
   }
   return result;

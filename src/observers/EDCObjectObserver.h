@@ -61,9 +61,6 @@ class EDC_API CEDCObjectObserver : public ::kel::framework::CScriptable {
   // then the session stops calling this object.
   bool OnMarkDelete() override;
 
-  uint32_t GetSessionHandle() const { return m_sessionHandle; }
-  int32_t GetNotificationId() const { return m_notificationId; }
-
   // The recorded test case behind the notifications; named in the warnings.
   void SetTestCaseFile(const std::string& file) { m_testCaseFile = file; }
   const std::string& GetTestCaseFile() const { return m_testCaseFile; }

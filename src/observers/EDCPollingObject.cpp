@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "frame/ClassIds.h"
+#include "frame/LiveObject.h"
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
 #include "kelhost/ExternalDevice.h"
-#include "kelhost/HandleRegistry.h"
 #include "kelhost/ResourceFormatter.h"
 #include "kelhost/ScriptableCreator.h"
 #include "messaging/DeviceVantorMessages.h"
@@ -59,7 +59,7 @@ CEDCPollingObject::CEDCPollingObject() : CEDCObjectObserver(kSubscription) {}
 void CEDCPollingObject::OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context) {
   (void)status, (void)context;
   EDC_LOG_DEBUG(GetName() << "::OnNotifyMsg: Begin.");
-  CExternalDeviceSession* session = observer_support::FindSession(m_sessionHandle);
+  CExternalDeviceSession* session = FindLive<CExternalDeviceSession>(m_sessionHandle);
   if (session == nullptr || notification == nullptr) return;
   const std::string name = GetName();
   const int32_t msgType = notification->get_msg_type();

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "frame/ClassIds.h"
+#include "frame/LiveObject.h"
 #include "frame/Logging.h"
 #include "frame/PluginResources.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/ExternalDevicePort.h"
-#include "kelhost/HandleRegistry.h"
 #include "kelhost/ResourceFormatter.h"
 #include "kelhost/ScriptableCreator.h"
 #include "messaging/DeviceVantorMessages.h"
@@ -46,14 +46,6 @@ const CEDCObjectObserver::Subscription kSubscription = {
     &BuildDeletePortStatsNotificationMessage};
 
 using ::kel::core::CExternalDevicePort;
-using ::kel::framework::CHandleRegistry;
-
-// The live port of `handle`, or null for anything else or a port being deleted.
-CExternalDevicePort* FindPort(uint32_t handle) {
-  auto* port = ::kel::framework::ConvertToType<CExternalDevicePort>(CHandleRegistry::FindObject(handle));
-  if (port == nullptr || port->IsDeleted()) return nullptr;
-  return port;
-}
 
 void WarnUnknownPort(uint32_t handle) { EDC_LOG_WARN("unrecognized port stats handle" << handle); }
 
@@ -155,7 +147,7 @@ void FillVmwarePort(const VmwareNotification& n, std::size_t i, CCountedEntryCur
   const bool cpuOk = cpuCursor.Next(cpuRange.first, cpuRange.count);
   const bool nicOk = nicCursor.Next(nicRange.first, nicRange.count);
 
-  CExternalDevicePort* port = FindPort(n.portIds[i]);
+  CExternalDevicePort* port = FindLive<CExternalDevicePort>(n.portIds[i]);
   if (port == nullptr) return WarnUnknownPort(n.portIds[i]);
   if (!cpuOk || !nicOk)
     EDC_LOG_WARN(name << "::HandleVmwareMsg: inconsistent CPU or NIC counts for port " << port->GetName());
@@ -174,7 +166,7 @@ CEDCPortStatsObject::CEDCPortStatsObject() : CEDCObjectObserver(kSubscription) {
 void CEDCPortStatsObject::OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context) {
   (void)status, (void)context;
   EDC_LOG_DEBUG(GetName() << "::OnNotifyMsg: Begin.");
-  CExternalDeviceSession* session = observer_support::FindSession(m_sessionHandle);
+  CExternalDeviceSession* session = FindLive<CExternalDeviceSession>(m_sessionHandle);
   if (session == nullptr || notification == nullptr) return;
   // Taken now: a failure status may stop the subscription and end this object.
   const std::string name = observer_support::TraceName(*this);
@@ -207,7 +199,7 @@ bool CEDCPortStatsObject::HandlePortStatsMsg(lynrpc::Message& notification) {
   // A failure status may have stopped the subscription, and this object may be gone since.
   if (HandleFailureStatus(errNo, errorInfo)) return true;
   for (std::size_t i = 0; i < portIds.size() && i < results.size(); ++i) {
-    if (CExternalDevicePort* port = FindPort(portIds[i]))
+    if (CExternalDevicePort* port = FindLive<CExternalDevicePort>(portIds[i]))
       FillPortResult(*port, results[i], timestamp);
     else
       WarnUnknownPort(portIds[i]);

@@ -28,6 +28,7 @@ class EDC_API CEDCPortStatusNotification : public CEDCObjectObserver {
   virtual bool SendUnregisterMsg();
   void OnNotifyMsg(uint16_t status, lynrpc::Message* notification, void* context) override;
   void OnSessionStateModified() override;
+  // Kept in the exported class's virtual table, after the operations above; nothing calls it here.
   virtual void OnPortsModified() {}
 };
 

@@ -12,19 +12,11 @@
 #include "kelhost/ScriptableCreator.h"
 #include "messaging/DeviceVantorMessages.h"
 #include "observers/EDCObjectObserver.h"
-#include "sessions/ExternalDeviceAssistant.h"
 #include "sessions/ExternalDeviceSession.h"
 
 namespace kel {
 namespace configurator {
 namespace observer_support {
-
-CExternalDeviceSession* FindSession(uint32_t handle) {
-  auto* session = ::kel::framework::ConvertToType<CExternalDeviceSession>(
-      ::kel::framework::CHandleRegistry::FindObject(handle));
-  if (session == nullptr || session->IsDeleted()) return nullptr;
-  return session;
-}
 
 std::string RunStopCommand(::kel::framework::ClassId commandClass, ::kel::framework::PropId handleListId,
                            uint32_t sessionHandle) {
@@ -87,12 +79,6 @@ std::string TraceName(const ::kel::framework::CScriptable& object) {
 
 ::kel::core::CExternalDevice* DeviceOf(CExternalDeviceSession& session) {
   return ::kel::framework::ConvertToType<::kel::core::CExternalDevice>(session.GetParent());
-}
-
-void ApplyDevice(::kel::core::CExternalDevice& device) {
-  auto* assistant = ::kel::framework::ConvertToType<CExternalDeviceAssistant>(
-      device.GetObject(CExternalDeviceAssistant::CLASS_ID));
-  if (assistant != nullptr) assistant->OnApply();
 }
 
 }  // namespace observer_support

@@ -1,7 +1,6 @@
 #pragma once
-// What the device observers and their commands share: finding the session, running a stop command for it
-// on the calling thread, the local time stamp of a notification, and the device's observers. Under the
-// task hold.
+// What the device observers and their commands share: running a stop command for a session on the calling
+// thread, the local time stamp of a notification, and the device's observers. Under the task hold.
 #include <cstdint>
 #include <string>
 
@@ -17,9 +16,6 @@ namespace configurator {
 class CExternalDeviceSession;
 
 namespace observer_support {
-
-// The live session of `handle`, or null (also for an object of another class or one being deleted).
-CExternalDeviceSession* FindSession(uint32_t handle);
 
 // Creates the stop command of `commandClass` through the host, resets it, targets only `sessionHandle`
 // over its handle list `handleListId`, runs it to its end and deletes it. Returns its error text, empty
@@ -44,9 +40,6 @@ template <typename T>
 T* ObserverOf(::kel::core::CExternalDevice& device) {
   return ::kel::framework::ConvertToType<T>(device.GetObject(T::CLASS_ID, ::kel::framework::ParentChild));
 }
-
-// Brings the device up to date on the Device Vantor through its assistant, when it has one.
-void ApplyDevice(::kel::core::CExternalDevice& device);
 
 }  // namespace observer_support
 }  // namespace configurator

@@ -1,5 +1,6 @@
 #include "results/ClearResultHandlers.h"
 
+#include "frame/LiveObject.h"
 #include "kelhost/ExternalDevicePort.h"
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/Project.h"
@@ -21,8 +22,7 @@ using ::kel::framework::StcHandle;
 // Clearing may run property delegates, so each result is looked up again by handle before it is cleared.
 void ClearByHandle(const std::vector<StcHandle>& handles) {
   for (StcHandle h : handles) {
-    CResult* result = ::kel::framework::ConvertToType<CResult>(CHandleRegistry::FindObject(h));
-    if (result != nullptr && !result->IsDeleted()) result->Clear();
+    if (CResult* result = FindLive<CResult>(h)) result->Clear();
   }
 }
 

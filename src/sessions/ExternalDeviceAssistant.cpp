@@ -72,11 +72,8 @@ void CExternalDeviceAssistant::OnOptionPropertyChangeDelegate(CScriptable* sourc
 
 void CExternalDeviceAssistant::OnApply(::kel::framework::ApplyContext& ctx) {
   EDC_LOG_DEBUG("CExternalDeviceAssistant::OnApply: Begin.");
-  CScriptable* device = ::kel::framework::ConvertToType<CExternalDevice>(ctx.GetCurrentObject());
-  auto* assistant = device ? ::kel::framework::ConvertToType<CExternalDeviceAssistant>(
-                                 device->GetObject(CExternalDeviceAssistant::CLASS_ID))
-                           : nullptr;
-  if (assistant != nullptr) assistant->Apply(ctx);
+  if (auto* assistant = AssistantOf(::kel::framework::ConvertToType<CExternalDevice>(ctx.GetCurrentObject())))
+    assistant->Apply(ctx);
   EDC_LOG_DEBUG("CExternalDeviceAssistant::OnApply: End.");
 }
 
@@ -150,6 +147,16 @@ bool CExternalDeviceAssistant::RefreshDutAdaptorEnvParam() {
   EDC_USER_LOG_ERROR("CExternalDeviceSession::ConfigDeviceVantorEnvironment failed for "
                      << device->GetName() << ",reason: " << errorInfo);
   return false;
+}
+
+CExternalDeviceAssistant* AssistantOf(CScriptable* device) {
+  if (device == nullptr) return nullptr;
+  return ::kel::framework::ConvertToType<CExternalDeviceAssistant>(
+      device->GetObject(CExternalDeviceAssistant::CLASS_ID));
+}
+
+void ApplyDevice(CScriptable* device) {
+  if (CExternalDeviceAssistant* assistant = AssistantOf(device)) assistant->OnApply();
 }
 
 }  // namespace configurator

@@ -51,5 +51,11 @@ class EDC_API CExternalDeviceAssistant : public ::kel::framework::CScriptable {
   CVantorEnvironmentWatch m_environmentWatch;
 };
 
+// The assistant child of `device`, or null (also for a null device).
+CExternalDeviceAssistant* AssistantOf(::kel::framework::CScriptable* device);
+// Brings `device` up to date on the Device Vantor through its assistant, when it has one: what a command
+// does before it addresses the device's session. A null device is left alone.
+void ApplyDevice(::kel::framework::CScriptable* device);
+
 }  // namespace configurator
 }  // namespace kel

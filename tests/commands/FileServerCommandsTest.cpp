@@ -12,6 +12,7 @@
 #include "library/ExternalDeviceOption.h"
 #include "support/FileServerEnvironment.h"
 #include "support/SimulatorFixture.h"
+#include "support/SourceLocation.h"
 
 namespace edc_commands_test {
 namespace {
@@ -72,6 +73,7 @@ TEST_F(FileServerCommandsTest, ValidationChecksTheFileFirstThenTheSessionHandle)
     std::string file;
     kel::framework::StcHandle handle;
     std::string error;  // after "<name> :"
+    bool sessionBeingDeleted = false;
   };
   const Case cases[] = {
       {true, "", 0, " The source file name shouldn't be empty."},
@@ -81,6 +83,7 @@ TEST_F(FileServerCommandsTest, ValidationChecksTheFileFirstThenTheSessionHandle)
       {false, "saved.cfg", 12345, " The handle shouldn't be empty."},
       {true, "configs/startup.cfg", device->GetObjectHandle(), " The Session handle is invalid."},
       {false, "saved.cfg", project->GetObjectHandle(), " The Session handle is invalid."},
+      {true, "configs/startup.cfg", session->GetObjectHandle(), " The Session handle is invalid.", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
@@ -94,10 +97,16 @@ TEST_F(FileServerCommandsTest, ValidationChecksTheFileFirstThenTheSessionHandle)
       write->SetSession(c.handle);
       command = write;
     }
+    const auto state = session->GetObjectState();
+    if (c.sessionBeingDeleted) session->SetObjectState(kel::framework::STATE_DELETED);
     EXPECT_FALSE(command->Execute());
+    session->SetObjectState(state);
     const auto& errors = command->GetValidationContext().GetErrors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].message, command->GetName() + " :" + c.error);
+    // The location names the line that reports the error.
+    EXPECT_NE(support::SourceLineAt(errors[0].location).find("AddValidationError"), std::string::npos)
+        << errors[0].location << ": " << support::SourceLineAt(errors[0].location);
   }
   EXPECT_TRUE(sim.received("Dut_1.LoadConfig").empty());
   EXPECT_TRUE(sim.received("Dut_1.WriteConfig").empty());

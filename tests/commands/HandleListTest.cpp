@@ -6,6 +6,7 @@
 #include "../sessions/SessionTestSupport.h"
 #include "commands/ExternalDevicePassFailCommand.h"
 #include "commands/ExternalDeviceSessionConnectCommand.h"
+#include "support/SourceLocation.h"
 
 namespace edc_sessions_test {
 namespace {
@@ -100,23 +101,23 @@ TEST_F(HandleList, Cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     m_command->GetHandleList().Set(c.handles());
-    ExternalDeviceSessionSet sessions;
     CBaseValidationContext ctx;
     if (!c.error) {
-      EXPECT_TRUE(GetSessionsFromHandleList(sessions, m_command->GetConstHandleList(), ctx, N()));
-      EXPECT_EQ(sessions, c.sessions());
+      EXPECT_EQ(GetSessionsFromHandleList(m_command->GetConstHandleList(), ctx, N()), c.sessions());
       EXPECT_FALSE(ctx.HasErrors());
       continue;
     }
     try {
-      GetSessionsFromHandleList(sessions, m_command->GetConstHandleList(), ctx, N());
+      GetSessionsFromHandleList(m_command->GetConstHandleList(), ctx, N());
       ADD_FAILURE() << "resolved";
     } catch (const ::kel::framework::CCommandErrorException& e) {
       EXPECT_EQ(std::string(e.what()), c.error());
     }
     ASSERT_EQ(ctx.GetErrors().size(), 1u);
     EXPECT_EQ(ctx.GetErrors()[0].message, N() + " :" + c.error());
-    EXPECT_FALSE(ctx.GetErrors()[0].location.empty());
+    const std::string& location = ctx.GetErrors()[0].location;
+    EXPECT_NE(edc_test_support::SourceLineAt(location).find("AddValidationError"), std::string::npos)
+        << location << ": " << edc_test_support::SourceLineAt(location);
   }
 }
 
@@ -124,9 +125,8 @@ TEST_F(HandleList, ProjectWithoutSessions) {
   ASSERT_TRUE(m_deviceA->MarkDelete());
   ASSERT_TRUE(m_deviceB->MarkDelete());
   m_command->GetHandleList().Set({H(m_project)});
-  ExternalDeviceSessionSet sessions;
   CBaseValidationContext ctx;
-  EXPECT_THROW(GetSessionsFromHandleList(sessions, m_command->GetConstHandleList(), ctx, N()),
+  EXPECT_THROW(GetSessionsFromHandleList(m_command->GetConstHandleList(), ctx, N()),
                ::kel::framework::CCommandErrorException);
   EXPECT_EQ(ctx.GetErrors().at(0).message,
             N() + " :" + N() + ": No session was found under project (" + std::to_string(H(m_project)) + ")");
@@ -139,10 +139,9 @@ TEST_F(HandleList, ObjectsBeingDeletedAreRefused) {
     const auto state = doomed->GetObjectState();
     doomed->SetObjectState(::kel::framework::STATE_DELETED);
     m_command->GetHandleList().Set({H(m_sessionA), H(doomed)});
-    ExternalDeviceSessionSet sessions;
     CBaseValidationContext ctx;
     try {
-      GetSessionsFromHandleList(sessions, m_command->GetConstHandleList(), ctx, N());
+      GetSessionsFromHandleList(m_command->GetConstHandleList(), ctx, N());
       ADD_FAILURE() << "resolved";
     } catch (const ::kel::framework::CCommandErrorException& e) {
       EXPECT_EQ(std::string(e.what()),
