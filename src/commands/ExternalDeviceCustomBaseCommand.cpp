@@ -102,36 +102,22 @@ bool CExternalDeviceCustomBaseCommand::CustomizedRun(uint8_t commandType, ClassI
 
         lynrpc::Message request;
         BuildCustomizedCommandMessage(request, session->GetObjectHandle(), testCase, GetWaitTime());
-        engine.SendAsyncMessage(session, request, &m_responseHandler, &resultClassContext);
+        engine.SendAsyncMessage(session, request, &m_responseHandler, &resultClassContext,
+                                LastFailedReplyRecorder());
       });
 }
 
 void CExternalDeviceCustomBaseCommand::OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply,
                                                      void* context) {
-  if (session == nullptr) return;
-  bool ok = false;
-  std::string errorInfo;
-  uint16_t columnCount = 0;
-  std::vector<std::string> entries;
-  try {
-    if (reply == nullptr) throw ::kel::framework::CKelRunTimeError("no reply message");
-    ReadReturnReply(*reply, ok, errorInfo);
-    // A failed reply need not carry the columns (a lost connection answers with Return and ErrorInfo only).
-    if (ok) ReadCustomizedCommandReply(*reply, ok, errorInfo, columnCount, entries);
-  } catch (const std::exception& e) {
-    ok = false;
-    errorInfo = std::string("Malformed reply from the Device Vantor: ") + e.what();
+  const CustomizedCommandReply outcome = ReadCustomizedCommandReply(*reply);
+  if (!outcome.ok) {
+    RecordLastFailedReply(session, outcome.errorInfo);
+    return;
   }
-
-  if (ok && context == nullptr) {
+  if (context == nullptr) {
     EDC_LOG_WARN(GetName() << "::OnMsgResponse: reply without result class for session "
                            << session->GetName());
-    ok = false;
-    errorInfo = "Reply without result class";
-  }
-  if (!ok) {
-    m_commandErrorText = errorInfo;
-    session->FailCommand(errorInfo);
+    RecordLastFailedReply(session, "Reply without result class");
     return;
   }
 
@@ -143,12 +129,11 @@ void CExternalDeviceCustomBaseCommand::OnMsgResponse(CExternalDeviceSession* ses
     EDC_LOG_ERROR(GetName() << "::OnMsgResponse: cannot make the result object: " << e.what());
   }
   if (results == nullptr) {
-    m_commandErrorText = "Cannot keep the results of session " + session->GetName();
-    session->FailCommand(m_commandErrorText);
+    RecordLastFailedReply(session, "Cannot keep the results of session " + session->GetName());
     return;
   }
 
-  results->SetCommandColumns(columnCount, entries);
+  results->SetCommandColumns(outcome.columnCount, outcome.result);
   session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
   m_commandErrorText.clear();
 }

@@ -88,14 +88,14 @@ bool CExternalDeviceResetCommand::DoPassFailRun() {
 
         lynrpc::Message request;
         BuildResetMessage(request, session->GetObjectHandle(), testCase, GetWaitTime());
-        engine.SendAsyncMessage(session, request, &m_responseHandler, nullptr);
+        engine.SendAsyncMessage(session, request, &m_responseHandler, nullptr, FailedReplyRecorder());
       });
 }
 
 void CExternalDeviceResetCommand::OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply,
                                                 void* context) {
   (void)context;
-  RecordReturnReply(session, reply);
+  RecordReturnReply(session, *reply);
 }
 
 }  // namespace configurator

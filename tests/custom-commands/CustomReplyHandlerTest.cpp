@@ -1,11 +1,12 @@
-// Replies the Device Vantor should not send, handed straight to a custom command's reply handler: each
-// fails the session with a clear text and leaves the results alone.
+// Replies the Device Vantor should not send, handed to a custom command's reply handler as the engine hands
+// them: each fails the session with a clear text and leaves the results alone.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "CustomCommandsFixture.h"
 #include "commands/ExternalDeviceCustom3Command.h"
+#include "messaging/ExternalDeviceCommandHelper.h"
 #include "results/ExternalDeviceCustom3CommandResults.h"
 
 namespace kel {
@@ -27,6 +28,10 @@ TEST_F(CustomReplyHandler, IncompleteRepliesFailTheSessionWithoutTouchingResults
   auto* command = MakeCommand<CExternalDeviceCustom3Command>();
   ASSERT_TRUE(session != nullptr && command != nullptr);
   uint32_t resultClass = CExternalDeviceCustom3CommandResults::CLASS_ID;
+  const ResponseHandler handler =
+      ::kel::framework::MakeDelegate(command, &CExternalDeviceCustomBaseCommand::OnMsgResponse);
+  const UnreadableReplyHandler onUnreadable =
+      ::kel::framework::MakeDelegate(command, &CExternalDevicePassFailCommand::RecordLastFailedReply);
 
   struct Case {
     const char* name;
@@ -57,7 +62,8 @@ TEST_F(CustomReplyHandler, IncompleteRepliesFailTheSessionWithoutTouchingResults
     SCOPED_TRACE(cases[i].name);
     session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_PENDING);
     lynrpc::Message reply = cases[i].reply;
-    command->OnMsgResponse(session, &reply, cases[i].context);
+    CExternalDeviceCommandHelper::HandleReply(session->GetObjectHandle(), handler, &reply, cases[i].context,
+                                              onUnreadable);
     EXPECT_EQ(session->GetCommandStatus(), CExternalDeviceSession::CMD_STATUS_FAILED);
     EXPECT_EQ(command->GetCommandErrorText(), expected[i]);
     EXPECT_EQ(session->GetObject(CExternalDeviceCustom3CommandResults::CLASS_ID), nullptr);
