@@ -76,10 +76,8 @@ bool CExternalDeviceCustomBaseCommand::OnInit() {
 }
 
 bool CExternalDeviceCustomBaseCommand::CustomizedRun(uint8_t commandType, ClassId resultClass) {
-  // Every request's context names the result class, which handlers only read: one for the whole run. It
-  // outlives the engine, whose deletion drops every reply still outstanding, also when the run stops early
-  // with a command error.
-  uint32_t resultClassContext = resultClass;
+  // The replies of this run fill results of this class; set before any request goes out.
+  m_resultClass = resultClass;
   return RunForEachSession(
       GetConstHandleList(), GetWaitTime(), EndLog::AfterCheck,
       [&](CExternalDeviceSession* session, CExternalDeviceCommandHelper& engine) {
@@ -102,29 +100,28 @@ bool CExternalDeviceCustomBaseCommand::CustomizedRun(uint8_t commandType, ClassI
 
         lynrpc::Message request;
         BuildCustomizedCommandMessage(request, session->GetObjectHandle(), testCase, GetWaitTime());
-        engine.SendAsyncMessage(session, request, &m_responseHandler, &resultClassContext,
-                                LastFailedReplyRecorder());
+        engine.SendAsyncMessage(session, request, &m_responseHandler, nullptr, LastFailedReplyRecorder());
       });
 }
 
 void CExternalDeviceCustomBaseCommand::OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply,
                                                      void* context) {
+  (void)context;
   const CustomizedCommandReply outcome = ReadCustomizedCommandReply(*reply);
   if (!outcome.ok) {
     RecordLastFailedReply(session, outcome.errorInfo);
     return;
   }
-  if (context == nullptr) {
+  if (m_resultClass == 0) {
     EDC_LOG_WARN(GetName() << "::OnMsgResponse: reply without result class for session "
                            << session->GetName());
     RecordLastFailedReply(session, "Reply without result class");
     return;
   }
 
-  const ClassId resultClass = *static_cast<const uint32_t*>(context);
   CExternalDeviceCustomCommandBaseResults* results = nullptr;
   try {
-    results = FindOrMakeResults(*session, resultClass);
+    results = FindOrMakeResults(*session, m_resultClass);
   } catch (const std::exception& e) {
     EDC_LOG_ERROR(GetName() << "::OnMsgResponse: cannot make the result object: " << e.what());
   }

@@ -27,7 +27,6 @@ TEST_F(CustomReplyHandler, IncompleteRepliesFailTheSessionWithoutTouchingResults
   CExternalDeviceSession* session = AddSession("TypeA");
   auto* command = MakeCommand<CExternalDeviceCustom3Command>();
   ASSERT_TRUE(session != nullptr && command != nullptr);
-  uint32_t resultClass = CExternalDeviceCustom3CommandResults::CLASS_ID;
   const ResponseHandler handler =
       ::kel::framework::MakeDelegate(command, &CExternalDeviceCustomBaseCommand::OnMsgResponse);
   const UnreadableReplyHandler onUnreadable =
@@ -36,7 +35,6 @@ TEST_F(CustomReplyHandler, IncompleteRepliesFailTheSessionWithoutTouchingResults
   struct Case {
     const char* name;
     lynrpc::Message reply;
-    void* context;
   };
   lynrpc::Message wrongType = Reply(true, "");
   wrongType.add_member(1, "ColumnCount", std::string("three"));
@@ -47,10 +45,11 @@ TEST_F(CustomReplyHandler, IncompleteRepliesFailTheSessionWithoutTouchingResults
   complete.add_member_and_own(1, "Result", entries);
   const Case cases[] = {
       // What the host answers for a request whose connection was lost: no columns at all.
-      {"failure without columns", Reply(false, "connection to the Device Vantor lost"), &resultClass},
-      {"success without columns", Reply(true, ""), &resultClass},
-      {"success with a mistyped count", wrongType, &resultClass},
-      {"success without result class", complete, nullptr},
+      {"failure without columns", Reply(false, "connection to the Device Vantor lost")},
+      {"success without columns", Reply(true, "")},
+      {"success with a mistyped count", wrongType},
+      // The command has not run, so it has no result class to fill.
+      {"success without result class", complete},
   };
   const std::string expected[] = {
       "connection to the Device Vantor lost",
@@ -62,7 +61,7 @@ TEST_F(CustomReplyHandler, IncompleteRepliesFailTheSessionWithoutTouchingResults
     SCOPED_TRACE(cases[i].name);
     session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_PENDING);
     lynrpc::Message reply = cases[i].reply;
-    CExternalDeviceCommandHelper::HandleReply(session->GetObjectHandle(), handler, &reply, cases[i].context,
+    CExternalDeviceCommandHelper::HandleReply(session->GetObjectHandle(), handler, &reply, nullptr,
                                               onUnreadable);
     EXPECT_EQ(session->GetCommandStatus(), CExternalDeviceSession::CMD_STATUS_FAILED);
     EXPECT_EQ(command->GetCommandErrorText(), expected[i]);
