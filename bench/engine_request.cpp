@@ -23,13 +23,11 @@ class CReturnHandler {
  public:
   CReturnHandler() : handler(kel::framework::MakeDelegate(this, &CReturnHandler::OnReply)) {}
   void OnReply(CExternalDeviceSession* session, lynrpc::Message* reply, void*) {
-    bool ok = false;
-    std::string errorInfo;
-    kel::configurator::ReadReturnReply(*reply, ok, errorInfo);
-    if (ok)
+    const kel::configurator::ReturnReply outcome = kel::configurator::ReadReturnReply(*reply);
+    if (outcome.ok)
       session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
     else
-      session->FailCommand(errorInfo);
+      session->FailCommand(outcome.errorInfo);
   }
   kel::configurator::ResponseHandler handler;
 };

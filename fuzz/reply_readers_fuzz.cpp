@@ -47,19 +47,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     return 0;
   }
   const lynrpc::Message& msg = frame.message;
-  bool ok = false;
   int status = 0;
   uint16_t columns = 0;
   uint32_t notifier = 0;
   std::string info;
   std::vector<uint32_t> ids;
-  std::vector<std::string> texts, more;
-  Refusable([&] { ReadReturnReply(msg, ok, info); });
-  Refusable([&] { ReadConfigPortsReply(msg, ok, info, ids); });
-  Refusable([&] { ReadCustomizedCommandReply(msg, ok, info, columns, texts); });
-  Refusable([&] { ReadGetAllPortsReply(msg, ok, info, texts, more); });
-  Refusable([&] { ReadGetPortStatusReply(msg, status, info, texts); });
-  Refusable([&] { ReadRunRecordedFileReply(msg, status, info, columns, texts); });
+  std::vector<std::string> texts;
+  Refusable([&] { ReadReturnReply(msg); });
+  Refusable([&] { ReadConfigPortsReply(msg); });
+  Refusable([&] { ReadCustomizedCommandReply(msg); });
+  Refusable([&] { ReadGetAllPortsReply(msg); });
+  Refusable([&] { ReadGetPortStatusReply(msg); });
+  Refusable([&] { ReadRunRecordedFileReply(msg); });
   Refusable([&] { ReadPollingNotify(msg, notifier, info, columns, texts, status); });
   std::vector<PortStatsRecord> stats;
   Refusable([&] { ReadPortStatsNotify(msg, notifier, ids, stats, status, info); });

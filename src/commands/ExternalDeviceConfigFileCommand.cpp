@@ -127,7 +127,7 @@ bool CExternalDeviceConfigFileCommand::DoPassFailRun() {
     BuildRequest(request, session->GetObjectHandle(), testCase,
                  CExternalDeviceOption::GetLocaHostIPAddress());
     engine->m_waitTime = WaitTimeSec();
-    engine->SendAsyncMessage(session, request, &m_responseHandler, nullptr);
+    engine->SendAsyncMessage(session, request, &m_responseHandler, nullptr, FailedReplyRecorder());
     engine->Execute();
   }
 
@@ -148,7 +148,7 @@ bool CExternalDeviceConfigFileCommand::DoPassFailRun() {
 void CExternalDeviceConfigFileCommand::OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply,
                                                      void* context) {
   (void)context;
-  RecordReturnReply(session, reply);
+  RecordReturnReply(session, *reply);
 }
 
 }  // namespace configurator

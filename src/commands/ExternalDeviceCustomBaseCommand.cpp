@@ -76,10 +76,8 @@ bool CExternalDeviceCustomBaseCommand::OnInit() {
 }
 
 bool CExternalDeviceCustomBaseCommand::CustomizedRun(uint8_t commandType, ClassId resultClass) {
-  // Every request's context names the result class, which handlers only read: one for the whole run. It
-  // outlives the engine, whose deletion drops every reply still outstanding, also when the run stops early
-  // with a command error.
-  uint32_t resultClassContext = resultClass;
+  // The replies of this run fill results of this class; set before any request goes out.
+  m_resultClass = resultClass;
   return RunForEachSession(
       GetConstHandleList(), GetWaitTime(), EndLog::AfterCheck,
       [&](CExternalDeviceSession* session, CExternalDeviceCommandHelper& engine) {
@@ -91,53 +89,37 @@ bool CExternalDeviceCustomBaseCommand::CustomizedRun(uint8_t commandType, ClassI
 
         lynrpc::Message request;
         BuildCustomizedCommandMessage(request, session->GetObjectHandle(), testCase, GetWaitTime());
-        engine.SendAsyncMessage(session, request, &m_responseHandler, &resultClassContext);
+        engine.SendAsyncMessage(session, request, &m_responseHandler, nullptr, LastFailedReplyRecorder());
       });
 }
 
 void CExternalDeviceCustomBaseCommand::OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply,
                                                      void* context) {
-  if (session == nullptr) return;
-  bool ok = false;
-  std::string errorInfo;
-  uint16_t columnCount = 0;
-  std::vector<std::string> entries;
-  try {
-    if (reply == nullptr) throw ::kel::framework::CKelRunTimeError("no reply message");
-    ReadReturnReply(*reply, ok, errorInfo);
-    // A failed reply need not carry the columns (a lost connection answers with Return and ErrorInfo only).
-    if (ok) ReadCustomizedCommandReply(*reply, ok, errorInfo, columnCount, entries);
-  } catch (const std::exception& e) {
-    ok = false;
-    errorInfo = std::string("Malformed reply from the Device Vantor: ") + e.what();
+  (void)context;
+  const CustomizedCommandReply outcome = ReadCustomizedCommandReply(*reply);
+  if (!outcome.ok) {
+    RecordLastFailedReply(session, outcome.errorInfo);
+    return;
   }
-
-  if (ok && context == nullptr) {
+  if (m_resultClass == 0) {
     EDC_LOG_WARN(GetName() << "::OnMsgResponse: reply without result class for session "
                            << session->GetName());
-    ok = false;
-    errorInfo = "Reply without result class";
-  }
-  if (!ok) {
-    m_commandErrorText = errorInfo;
-    session->FailCommand(errorInfo);
+    RecordLastFailedReply(session, "Reply without result class");
     return;
   }
 
-  const ClassId resultClass = *static_cast<const uint32_t*>(context);
   CExternalDeviceCustomCommandBaseResults* results = nullptr;
   try {
-    results = FindOrMakeResults(*session, resultClass);
+    results = FindOrMakeResults(*session, m_resultClass);
   } catch (const std::exception& e) {
     EDC_LOG_ERROR(GetName() << "::OnMsgResponse: cannot make the result object: " << e.what());
   }
   if (results == nullptr) {
-    m_commandErrorText = "Cannot keep the results of session " + session->GetName();
-    session->FailCommand(m_commandErrorText);
+    RecordLastFailedReply(session, "Cannot keep the results of session " + session->GetName());
     return;
   }
 
-  results->SetCommandColumns(columnCount, entries);
+  results->SetCommandColumns(outcome.columnCount, outcome.result);
   session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
   m_commandErrorText.clear();
 }

@@ -29,8 +29,7 @@ class EDC_API CExternalDeviceCustomBaseCommand : public CExternalDevicePassFailC
   // HandleList holds the current project only, WaitTime is 120.
   bool OnInit() override;
   // One session's reply: the outcome goes to the session's command status and the command's error text; a
-  // successful reply's columns go to the session's result object of the class held in `context` (a
-  // uint32_t the run owns).
+  // successful reply's columns go to the session's result object of the run's result class.
   void OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context) override;
   // What the replies of the current (or last) run left as the command's error text.
   const std::string& GetCommandErrorText() const { return m_commandErrorText; }
@@ -47,6 +46,10 @@ class EDC_API CExternalDeviceCustomBaseCommand : public CExternalDevicePassFailC
   // when all came in time and all succeeded. A session without a mapped test case stops the run with the
   // command error before anything more is sent.
   bool CustomizedRun(uint8_t commandType, ::kel::framework::ClassId resultClass);
+
+ private:
+  // The result class of the current (or last) run, which its replies fill; 0 before the first run.
+  ::kel::framework::ClassId m_resultClass = 0;
 };
 
 namespace meta {

@@ -156,7 +156,7 @@ bool CExternalDeviceGetAllPortsCommand::DoPassFailRun() {
   engine->m_waitTime = GetWaitTime();
   lynrpc::Message request;
   BuildGetAllPortsMessage(request, sessionHandle, testCase, GetWaitTime());
-  engine->SendAsyncMessage(session, request, &m_responseHandler, nullptr);
+  engine->SendAsyncMessage(session, request, &m_responseHandler, nullptr, FailedReplyRecorder());
   engine->Execute();
 
   bool completed = engine->m_isCompleted;
@@ -175,30 +175,15 @@ bool CExternalDeviceGetAllPortsCommand::DoPassFailRun() {
 void CExternalDeviceGetAllPortsCommand::OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply,
                                                       void* context) {
   (void)context;
-  if (session == nullptr) return;
-  bool ok = false;
-  std::string errorInfo;
-  std::vector<std::string> ports;
-  std::vector<std::string> statuses;
-  try {
-    if (reply == nullptr) throw ::kel::framework::CKelRunTimeError("no reply message");
-    ReadReturnReply(*reply, ok, errorInfo);
-    // A failed reply need not carry the lists (a lost connection answers with Return and ErrorInfo only).
-    if (ok) ReadGetAllPortsReply(*reply, ok, errorInfo, ports, statuses);
-  } catch (const std::exception& e) {
-    ok = false;
-    errorInfo = std::string("Malformed reply from the Device Vantor: ") + e.what();
+  const GetAllPortsReply outcome = ReadGetAllPortsReply(*reply);
+  if (!outcome.ok) {
+    RecordFailedReply(session, outcome.errorInfo);
+    return;
   }
-
-  if (ok) {
-    GetPortNameList().Set(ports);
-    GetPortStatusList().Set(statuses);
-    SetStatus("Command Successful");
-    session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
-  } else {
-    m_commandErrorText += " Session " + session->GetName() + " got error:" + errorInfo;
-    session->FailCommand(errorInfo);
-  }
+  GetPortNameList().Set(outcome.portList);
+  GetPortStatusList().Set(outcome.portStatusList);
+  SetStatus("Command Successful");
+  session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
 }
 
 }  // namespace configurator

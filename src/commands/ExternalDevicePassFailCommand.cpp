@@ -160,25 +160,27 @@ void CExternalDevicePassFailCommand::FailUnmappedTestCase(uint8_t commandType,
   FailNoTestCase(*this, commandType, device);
 }
 
+void CExternalDevicePassFailCommand::RecordFailedReply(CExternalDeviceSession* session,
+                                                       const std::string& reason) {
+  m_commandErrorText += " Session " + session->GetName() + " got error:" + reason;
+  session->FailCommand(reason);
+}
+
+void CExternalDevicePassFailCommand::RecordLastFailedReply(CExternalDeviceSession* session,
+                                                           const std::string& reason) {
+  m_commandErrorText = reason;
+  session->FailCommand(reason);
+}
+
 void CExternalDevicePassFailCommand::RecordReturnReply(CExternalDeviceSession* session,
-                                                       lynrpc::Message* reply) {
-  if (session == nullptr) return;
-  bool ok = false;
-  std::string errorInfo;
-  try {
-    if (reply == nullptr) throw ::kel::framework::CKelRunTimeError("no reply message");
-    ReadReturnReply(*reply, ok, errorInfo);
-  } catch (const std::exception& e) {
-    ok = false;
-    errorInfo = std::string("Malformed reply from the Device Vantor: ") + e.what();
+                                                       const lynrpc::Message& reply) {
+  const ReturnReply outcome = ReadReturnReply(reply);
+  if (!outcome.ok) {
+    RecordFailedReply(session, outcome.errorInfo);
+    return;
   }
-  if (ok) {
-    SetStatus("Command Successful");
-    session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
-  } else {
-    m_commandErrorText += " Session " + session->GetName() + " got error:" + errorInfo;
-    session->FailCommand(errorInfo);
-  }
+  SetStatus("Command Successful");
+  session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
 }
 
 bool CExternalDevicePassFailCommand::RunForEachSession(

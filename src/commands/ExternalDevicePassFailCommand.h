@@ -56,10 +56,17 @@ class EDC_API CExternalDevicePassFailCommand : public ::kel::framework::CPassFai
   // Each concrete command runs its work here and handles its replies below. Not pure, so that a command
   // class without its own run still loads: it fails with the host's "nothing to run" text.
   bool DoPassFailRun() override { return ::kel::framework::CPassFailCommand::DoPassFailRun(); }
-  // One reply of the run, on the RPC reply thread under the engine's lock.
+  // One reply of the run, on the RPC reply thread under the engine's lock. A reply it cannot read throws;
+  // the engine fails the session and hands the reason to the recorder passed with the request, one of the
+  // two below.
   virtual void OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context) {
     (void)session, (void)reply, (void)context;
   }
+  // A failed reply of `session`: the session fails with `reason`, which is appended to the error text as
+  // " Session NAME got error:" + reason.
+  void RecordFailedReply(CExternalDeviceSession* session, const std::string& reason);
+  // The same, for the commands whose error text is the last failed reply's reason alone.
+  void RecordLastFailedReply(CExternalDeviceSession* session, const std::string& reason);
 
  protected:
   // Abstract: only derived classes are made.
@@ -76,8 +83,15 @@ class EDC_API CExternalDevicePassFailCommand : public ::kel::framework::CPassFai
   [[noreturn]] void FailUnmappedTestCase(uint8_t commandType, const ::kel::core::CExternalDevice* device);
 
   // The reply handler of the commands whose reply carries only Return and ErrorInfo: "Command Successful"
-  // and a succeeded session, or the reply's error appended to the error text and a failed session.
-  void RecordReturnReply(CExternalDeviceSession* session, lynrpc::Message* reply);
+  // and a succeeded session, or RecordFailedReply with the reply's error.
+  void RecordReturnReply(CExternalDeviceSession* session, const lynrpc::Message& reply);
+  // The two recorders as a request hands them to the engine, for the replies OnMsgResponse cannot read.
+  UnreadableReplyHandler FailedReplyRecorder() {
+    return ::kel::framework::MakeDelegate(this, &CExternalDevicePassFailCommand::RecordFailedReply);
+  }
+  UnreadableReplyHandler LastFailedReplyRecorder() {
+    return ::kel::framework::MakeDelegate(this, &CExternalDevicePassFailCommand::RecordLastFailedReply);
+  }
 
   // Where a run logs its end: before the check, so also for a failed run, or after it, so only for a
   // passed one.

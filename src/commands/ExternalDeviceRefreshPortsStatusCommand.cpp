@@ -119,24 +119,18 @@ void CExternalDeviceRefreshPortsStatusCommand::OnMsgResponse(CExternalDeviceSess
                                                              lynrpc::Message* reply, void* context) {
   (void)session;
   const auto* handles = static_cast<const PortHandles*>(context);
-  if (reply == nullptr || handles == nullptr) return;
+  if (handles == nullptr) return;
 
-  const int errNo = DutStatusFromText(reply->get_member_string(kDutMemberGroup, "ErrNo"));
-  const std::string errorInfo = reply->get_member_string(kDutMemberGroup, "ErrorInfo");
-  if (errNo == DUT_STATUS_SESSION_NOT_OPEN) {
+  const GetPortStatusReply outcome = ReadGetPortStatusReply(*reply);
+  if (outcome.errNo == DUT_STATUS_SESSION_NOT_OPEN) {
     EDC_USER_LOG_WARN(kSessionNotOpenText);
     return;
   }
-  if (errNo == DUT_STATUS_UNKNOWN_ERROR) {
-    EDC_USER_LOG_ERROR("Refresh port status got error:" << errorInfo);
+  if (outcome.errNo == DUT_STATUS_UNKNOWN_ERROR) {
+    EDC_USER_LOG_ERROR("Refresh port status got error:" << outcome.errorInfo);
     return;
   }
-
-  // Read only now: an error reply need not carry the list.
-  int ignoredErrNo = 0;
-  std::string ignoredErrorInfo;
-  std::vector<std::string> statuses;
-  ReadGetPortStatusReply(*reply, ignoredErrNo, ignoredErrorInfo, statuses);
+  const std::vector<std::string>& statuses = outcome.portStatusList;
   for (std::size_t i = 0; i < handles->size() && i < statuses.size(); ++i) {
     if (auto* port = ConvertToType<CExternalDevicePort>(CHandleRegistry::FindObject((*handles)[i])))
       port->SetPortStatus(statuses[i]);

@@ -59,25 +59,25 @@ bool CExternalDeviceResetCommand::OnInit() {
 }
 
 bool CExternalDeviceResetCommand::DoPassFailRun() {
-  return RunForEachSession(GetConstHandleList(), GetWaitTime(), EndLog::AfterCheck,
-                           [this](CExternalDeviceSession* session, CExternalDeviceCommandHelper& engine) {
-                             auto* device = ConvertToType<CExternalDevice>(session->GetParent());
-                             ApplyDevice(device);
+  return RunForEachSession(
+      GetConstHandleList(), GetWaitTime(), EndLog::AfterCheck,
+      [this](CExternalDeviceSession* session, CExternalDeviceCommandHelper& engine) {
+        auto* device = ConvertToType<CExternalDevice>(session->GetParent());
+        ApplyDevice(device);
 
-                             const std::string testCase =
-                                 CExternalDeviceOption::GetTemplateFileName(session, kCommandType);
-                             if (testCase.empty()) FailUnmappedTestCase(kCommandType, device);
+        const std::string testCase = CExternalDeviceOption::GetTemplateFileName(session, kCommandType);
+        if (testCase.empty()) FailUnmappedTestCase(kCommandType, device);
 
-                             lynrpc::Message request;
-                             BuildResetMessage(request, session->GetObjectHandle(), testCase, GetWaitTime());
-                             engine.SendAsyncMessage(session, request, &m_responseHandler, nullptr);
-                           });
+        lynrpc::Message request;
+        BuildResetMessage(request, session->GetObjectHandle(), testCase, GetWaitTime());
+        engine.SendAsyncMessage(session, request, &m_responseHandler, nullptr, FailedReplyRecorder());
+      });
 }
 
 void CExternalDeviceResetCommand::OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply,
                                                 void* context) {
   (void)context;
-  RecordReturnReply(session, reply);
+  RecordReturnReply(session, *reply);
 }
 
 }  // namespace configurator

@@ -156,7 +156,7 @@ bool CExternalDeviceRunConfigCommand::DoPassFailRun() {
 
   std::unique_ptr<CExternalDeviceCommandHelper> engine(new CExternalDeviceCommandHelper());
   engine->m_waitTime = GetWaitTime();
-  engine->SendAsyncMessage(session, request, &m_responseHandler, nullptr);
+  engine->SendAsyncMessage(session, request, &m_responseHandler, nullptr, LastFailedReplyRecorder());
   engine->Execute();
 
   bool completed = engine->m_isCompleted;
@@ -168,41 +168,17 @@ bool CExternalDeviceRunConfigCommand::DoPassFailRun() {
 void CExternalDeviceRunConfigCommand::OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply,
                                                     void* context) {
   (void)context;
-  if (session == nullptr) return;
-  int ret = DUT_STATUS_UNKNOWN_ERROR;
-  std::string errorInfo;
-  uint16_t columnCount = 0;
-  std::vector<std::string> entries;
-  try {
-    if (reply == nullptr) throw ::kel::framework::CKelRunTimeError("no reply message");
-    ReadRunRecordedFileReply(*reply, ret, errorInfo, columnCount, entries);
-  } catch (const std::exception& e) {
-    // The host answers a lost connection with a bool Return and the reason in ErrorInfo.
-    bool ok = false;
-    errorInfo.clear();
-    if (reply != nullptr) {
-      try {
-        ReadReturnReply(*reply, ok, errorInfo);
-      } catch (const std::exception&) {
-        errorInfo.clear();
-      }
-    }
-    if (ok || errorInfo.empty())
-      errorInfo = std::string("Malformed reply from the Device Vantor: ") + e.what();
-    ret = DUT_STATUS_UNKNOWN_ERROR;
-  }
-
+  const RunRecordedFileReply outcome = ReadRunRecordedFileReply(*reply);
   auto* device = ::kel::framework::ConvertToType<CExternalDummyDevice>(session->GetParent());
   if (device == nullptr || device->IsDeleted()) return;
-  if (ret != DUT_STATUS_NONE) {
-    m_commandErrorText = errorInfo;
-    session->FailCommand(errorInfo);
+  if (!outcome.Succeeded()) {
+    RecordLastFailedReply(session, outcome.errorInfo);
     return;
   }
   auto* results = ::kel::framework::ConvertToType<CExternalDeviceRunConfigCommandResults>(
       device->GetObject(CExternalDeviceRunConfigCommandResults::CLASS_ID, ::kel::framework::ResultChild));
   if (results == nullptr) return;
-  results->SetCommandColumns(columnCount, entries);
+  results->SetCommandColumns(outcome.columnCount, outcome.result);
   session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
   m_commandErrorText.clear();
 }

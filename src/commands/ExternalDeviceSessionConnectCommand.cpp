@@ -75,25 +75,21 @@ bool CExternalDeviceSessionConnectCommand::DoPassFailRun() {
 
         lynrpc::Message request;
         BuildStartSessionMessage(request, session->GetObjectHandle(), GetWaitTime());
-        engine.SendAsyncMessage(session, request, &m_responseHandler, nullptr);
+        engine.SendAsyncMessage(session, request, &m_responseHandler, nullptr, FailedReplyRecorder());
       });
 }
 
 void CExternalDeviceSessionConnectCommand::OnMsgResponse(CExternalDeviceSession* session,
                                                          lynrpc::Message* reply, void* context) {
   (void)context;
-  if (session == nullptr || reply == nullptr) return;
-  bool ret = false;
-  std::string errorInfo;
-  ReadReturnReply(*reply, ret, errorInfo);
-  if (ret) {
+  const ReturnReply outcome = ReadReturnReply(*reply);
+  if (outcome.ok) {
     session->SetIsStartedState(true);
     SetStatus("Command Successful");
     session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_SUCCEEDED);
   } else {
     session->SetIsStartedState(false);
-    m_commandErrorText += " Session " + session->GetName() + " got error:" + errorInfo;
-    session->FailCommand(errorInfo);
+    RecordFailedReply(session, outcome.errorInfo);
   }
 }
 

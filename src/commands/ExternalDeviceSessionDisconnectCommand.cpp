@@ -63,7 +63,8 @@ bool CExternalDeviceSessionDisconnectCommand::DoPassFailRun() {
                              session->SetIsStartedState(false);
                              lynrpc::Message request;
                              BuildStopSessionMessage(request, session->GetObjectHandle(), GetWaitTime());
-                             engine.SendAsyncMessage(session, request, &m_responseHandler, nullptr);
+                             engine.SendAsyncMessage(session, request, &m_responseHandler, nullptr,
+                                                     FailedReplyRecorder());
                            });
 }
 
@@ -71,7 +72,7 @@ void CExternalDeviceSessionDisconnectCommand::OnMsgResponse(CExternalDeviceSessi
                                                             lynrpc::Message* reply, void* context) {
   (void)context;
   EDC_LOG_DEBUG(GetName() << "::OnMsgResponse: Begin.");
-  if (reply != nullptr) RecordReturnReply(session, reply);
+  RecordReturnReply(session, *reply);
   EDC_LOG_DEBUG(GetName() << "::OnMsgResponse: End.");
 }
 

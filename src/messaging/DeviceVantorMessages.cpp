@@ -1,6 +1,8 @@
 #include "messaging/DeviceVantorMessages.h"
 
+#include <exception>
 #include <memory>
+#include <optional>
 
 #include "messaging/BackedArrays.h"
 
@@ -318,46 +320,69 @@ void BuildRunRecordedFileMessage(Message& msg, uint32_t sessionId, const std::st
 // ---------------------------------------------------------------------------------------------------------
 // Readers
 
-void ReadReturnReply(const Message& msg, bool& ret, std::string& errorInfo) {
-  ret = msg.get_member_bool(G, "Return");
-  errorInfo = msg.get_member_string(G, "ErrorInfo");
+ReturnReply ReadReturnReply(const Message& msg) {
+  ReturnReply reply;
+  reply.ok = msg.get_member_bool(G, "Return");
+  reply.errorInfo = msg.get_member_string(G, "ErrorInfo");
+  return reply;
 }
 
-void ReadConfigPortsReply(const Message& msg, bool& ret, std::string& errorInfo,
-                          std::vector<uint32_t>& invalidPortIds) {
-  ReadReturnReply(msg, ret, errorInfo);
-  invalidPortIds.clear();
-  // A failed reply need not carry the list (the host's connection-lost reply has none).
-  if (ret) ReadUint32s(msg.get_member_array(G, "InvalidPortList"), invalidPortIds);
+ConfigPortsReply ReadConfigPortsReply(const Message& msg) {
+  ConfigPortsReply reply;
+  static_cast<ReturnReply&>(reply) = ReadReturnReply(msg);
+  if (reply.ok) ReadUint32s(msg.get_member_array(G, "InvalidPortList"), reply.invalidPortIds);
+  return reply;
 }
 
-void ReadCustomizedCommandReply(const Message& msg, bool& ret, std::string& errorInfo, uint16_t& columnCount,
-                                std::vector<std::string>& result) {
-  ReadReturnReply(msg, ret, errorInfo);
-  columnCount = msg.get_member_uint16(G, "ColumnCount");
-  ReadTexts(msg.get_member_array(G, "Result"), result);
+CustomizedCommandReply ReadCustomizedCommandReply(const Message& msg) {
+  CustomizedCommandReply reply;
+  static_cast<ReturnReply&>(reply) = ReadReturnReply(msg);
+  if (reply.ok) {
+    reply.columnCount = msg.get_member_uint16(G, "ColumnCount");
+    ReadTexts(msg.get_member_array(G, "Result"), reply.result);
+  }
+  return reply;
 }
 
-void ReadGetAllPortsReply(const Message& msg, bool& ret, std::string& errorInfo,
-                          std::vector<std::string>& portList, std::vector<std::string>& portStatusList) {
-  ReadReturnReply(msg, ret, errorInfo);
-  ReadTexts(msg.get_member_array(G, "PortList"), portList);
-  ReadTexts(msg.get_member_array(G, "PortStatusList"), portStatusList);
+GetAllPortsReply ReadGetAllPortsReply(const Message& msg) {
+  GetAllPortsReply reply;
+  static_cast<ReturnReply&>(reply) = ReadReturnReply(msg);
+  if (reply.ok) {
+    ReadTexts(msg.get_member_array(G, "PortList"), reply.portList);
+    ReadTexts(msg.get_member_array(G, "PortStatusList"), reply.portStatusList);
+  }
+  return reply;
 }
 
-void ReadGetPortStatusReply(const Message& msg, int& errNo, std::string& errorInfo,
-                            std::vector<std::string>& portStatusList) {
-  errNo = DutStatusFromText(msg.get_member_string(G, "ErrNo"));
-  errorInfo = msg.get_member_string(G, "ErrorInfo");
-  ReadTexts(msg.get_member_array(G, "PortStatusList"), portStatusList);
+GetPortStatusReply ReadGetPortStatusReply(const Message& msg) {
+  GetPortStatusReply reply;
+  reply.errNo = DutStatusFromText(msg.get_member_string(G, "ErrNo"));
+  reply.errorInfo = msg.get_member_string(G, "ErrorInfo");
+  if (reply.HasStatuses()) ReadTexts(msg.get_member_array(G, "PortStatusList"), reply.portStatusList);
+  return reply;
 }
 
-void ReadRunRecordedFileReply(const Message& msg, int& ret, std::string& errorInfo, uint16_t& columnCount,
-                              std::vector<std::string>& result) {
-  ret = DutStatusFromText(msg.get_member_string(G, "Return"));
-  errorInfo = msg.get_member_string(G, "ErrorInfo");
-  columnCount = msg.get_member_uint16(G, "ColumnCount");
-  ReadTexts(msg.get_member_array(G, "Result"), result);
+RunRecordedFileReply ReadRunRecordedFileReply(const Message& msg) {
+  RunRecordedFileReply reply;
+  try {
+    reply.status = DutStatusFromText(msg.get_member_string(G, "Return"));
+    reply.errorInfo = msg.get_member_string(G, "ErrorInfo");
+    reply.columnCount = msg.get_member_uint16(G, "ColumnCount");
+    ReadTexts(msg.get_member_array(G, "Result"), reply.result);
+    return reply;
+  } catch (const std::exception&) {
+    // The host answers a lost connection with a bool Return and the reason in ErrorInfo; anything else
+    // that does not read as this reply is refused with the first member that did not.
+    std::optional<ReturnReply> lost;
+    try {
+      lost = ReadReturnReply(msg);
+    } catch (const std::exception&) {
+    }
+    if (!lost || lost->ok || lost->errorInfo.empty()) throw;
+    RunRecordedFileReply failed;
+    failed.errorInfo = lost->errorInfo;
+    return failed;
+  }
 }
 
 void ReadPortStatsNotify(const Message& msg, uint32_t& asyncNotifierId, std::vector<uint32_t>& portIds,

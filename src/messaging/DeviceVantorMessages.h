@@ -160,20 +160,61 @@ struct NicResultRecord {
   uint64_t avgTxRate = 0;
 };
 
-// ---- Readers. Status texts come back as numbers through kDutStatusTable.
+// ---- Readers. Status texts come back as numbers through kDutStatusTable. A reply reader looks at the
+// outcome first and reads the members that only a success carries only then: the host answers a request
+// whose connection was lost with Return (or ErrNo) and ErrorInfo alone. A reply that cannot be read so
+// throws the library's exception, which the request engine turns into a failed session.
 
-// Return (bool), ErrorInfo: ConfigDeviceVantor, ConfigSession, start, stop, load, write and reset.
-void ReadReturnReply(const lynrpc::Message& msg, bool& ret, std::string& errorInfo);
-void ReadConfigPortsReply(const lynrpc::Message& msg, bool& ret, std::string& errorInfo,
-                          std::vector<uint32_t>& invalidPortIds);
-void ReadCustomizedCommandReply(const lynrpc::Message& msg, bool& ret, std::string& errorInfo,
-                                uint16_t& columnCount, std::vector<std::string>& result);
-void ReadGetAllPortsReply(const lynrpc::Message& msg, bool& ret, std::string& errorInfo,
-                          std::vector<std::string>& portList, std::vector<std::string>& portStatusList);
-void ReadGetPortStatusReply(const lynrpc::Message& msg, int& errNo, std::string& errorInfo,
-                            std::vector<std::string>& portStatusList);
-void ReadRunRecordedFileReply(const lynrpc::Message& msg, int& ret, std::string& errorInfo,
-                              uint16_t& columnCount, std::vector<std::string>& result);
+// Return (bool) and ErrorInfo: ConfigDeviceVantor, ConfigSession, start, stop, load, write and reset.
+struct ReturnReply {
+  bool ok = false;
+  std::string errorInfo;
+};
+ReturnReply ReadReturnReply(const lynrpc::Message& msg);
+
+// invalidPortIds only when ok.
+struct ConfigPortsReply : ReturnReply {
+  std::vector<uint32_t> invalidPortIds;
+};
+ConfigPortsReply ReadConfigPortsReply(const lynrpc::Message& msg);
+
+// The columns only when ok.
+struct CustomizedCommandReply : ReturnReply {
+  uint16_t columnCount = 0;
+  std::vector<std::string> result;
+};
+CustomizedCommandReply ReadCustomizedCommandReply(const lynrpc::Message& msg);
+
+// The lists only when ok.
+struct GetAllPortsReply : ReturnReply {
+  std::vector<std::string> portList;
+  std::vector<std::string> portStatusList;
+};
+GetAllPortsReply ReadGetAllPortsReply(const lynrpc::Message& msg);
+
+// The list unless errNo is DUT_STATUS_SESSION_NOT_OPEN or DUT_STATUS_UNKNOWN_ERROR, which report that no
+// status was read.
+struct GetPortStatusReply {
+  int errNo = DUT_STATUS_UNKNOWN_ERROR;
+  std::string errorInfo;
+  std::vector<std::string> portStatusList;
+  bool HasStatuses() const {
+    return errNo != DUT_STATUS_SESSION_NOT_OPEN && errNo != DUT_STATUS_UNKNOWN_ERROR;
+  }
+};
+GetPortStatusReply ReadGetPortStatusReply(const lynrpc::Message& msg);
+
+// Return is a status text here, and the columns are read with it. The host's connection-lost reply (a bool
+// Return false and its reason in ErrorInfo) reads as status DUT_STATUS_UNKNOWN_ERROR with that reason and
+// no columns; any other reply whose Return is no text throws as the status text's read does.
+struct RunRecordedFileReply {
+  int status = DUT_STATUS_UNKNOWN_ERROR;
+  std::string errorInfo;
+  uint16_t columnCount = 0;
+  std::vector<std::string> result;
+  bool Succeeded() const { return status == DUT_STATUS_NONE; }
+};
+RunRecordedFileReply ReadRunRecordedFileReply(const lynrpc::Message& msg);
 
 // `withTimestamps` false leaves each record's timestamp empty (it is still checked): for a reader that
 // stamps the results with its own time.

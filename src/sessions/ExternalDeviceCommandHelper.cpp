@@ -53,7 +53,8 @@ CExternalDeviceCommandHelper::~CExternalDeviceCommandHelper() {
 }
 
 void CExternalDeviceCommandHelper::SendAsyncMessage(CExternalDeviceSession* session, const Message& request,
-                                                    ResponseHandler* handler, void* context) {
+                                                    ResponseHandler* handler, void* context,
+                                                    UnreadableReplyHandler onUnreadable) {
   EDC_LOG_DEBUG("CExternalDeviceCommandHelper::SendAsyncMessage: Begin");
   if (session == nullptr) {
     EDC_LOG_INFO(ResourceFormatter::Format(RES_SEND_MESSAGE_FAILED, request.get_request_name()));
@@ -75,7 +76,7 @@ void CExternalDeviceCommandHelper::SendAsyncMessage(CExternalDeviceSession* sess
     // A reply may have emptied the table (and signalled) between two sends of this run.
     if (m_pendingRequests.empty()) m_completionEvent.Reset();
     m_pendingRequests[sequence] =
-        PendingRequest{session->GetObjectHandle(), handler, context, requestContext};
+        PendingRequest{session->GetObjectHandle(), handler, context, onUnreadable, requestContext};
   }
 
   Messenger* messenger = nullptr;
@@ -148,7 +149,8 @@ void CExternalDeviceCommandHelper::OnResponse(uint16_t /*status*/, Message* repl
       EDC_LOG_INFO("Received message response with no pending session. Dropping.");
     } else {
       const PendingRequest entry = it->second;
-      if (entry.handler != nullptr && !entry.handler->IsEmpty()) HandleReply(entry, reply);
+      if (entry.handler != nullptr && !entry.handler->IsEmpty())
+        HandleReply(entry.sessionHandle, *entry.handler, reply, entry.context, entry.onUnreadable);
       // Looked up again: the handler ran with the (recursive) lock held and may have touched the table.
       it = m_pendingRequests.find(sequence);
       if (it != m_pendingRequests.end() && it->second.requestContext == requestContext) {
@@ -161,32 +163,37 @@ void CExternalDeviceCommandHelper::OnResponse(uint16_t /*status*/, Message* repl
   EDC_LOG_DEBUG("CExternalDeviceCommandHelper::OnResponse: End");
 }
 
-void CExternalDeviceCommandHelper::HandleReply(const PendingRequest& entry, Message* reply) {
+void CExternalDeviceCommandHelper::HandleReply(uint32_t sessionHandle, const ResponseHandler& handler,
+                                               Message* reply, void* context,
+                                               const UnreadableReplyHandler& onUnreadable) {
   CExternalDeviceSession* session =
-      ConvertToType<CExternalDeviceSession>(CHandleRegistry::FindObject(entry.sessionHandle));
+      ConvertToType<CExternalDeviceSession>(CHandleRegistry::FindObject(sessionHandle));
   if (session == nullptr) {
-    EDC_USER_LOG_WARN("unknown external device session handle " << entry.sessionHandle);
+    EDC_USER_LOG_WARN("unknown external device session handle " << sessionHandle);
     return;
   }
-  // A reply the handler cannot read (a member missing or of another type) fails that session; the RPC
-  // thread never sees the exception and the wait can still complete.
-  std::string what;
-  try {
-    (*entry.handler)(session, reply, entry.context);
+  // A reply the handler cannot read (a member missing or of another type) fails the session here, for
+  // every command alike: the RPC thread never sees the exception and the wait can still complete.
+  std::string what = "no reply message";
+  if (reply != nullptr) {
+    try {
+      handler(session, reply, context);
+      return;
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+      what = "unknown exception";
+    }
+  }
+  const std::string reason = kMalformedReplyText + what;
+  // The handler may have gone as far as deleting the session.
+  session = ConvertToType<CExternalDeviceSession>(CHandleRegistry::FindObject(sessionHandle));
+  if (session == nullptr) {
+    EDC_LOG_ERROR("CExternalDeviceCommandHelper::OnResponse: session " << sessionHandle << ": " << reason);
     return;
-  } catch (const std::exception& e) {
-    what = e.what();
-  } catch (...) {
-    what = "unknown exception";
   }
-  session = ConvertToType<CExternalDeviceSession>(CHandleRegistry::FindObject(entry.sessionHandle));
-  const std::string why = "cannot handle the reply " +
-                          (reply != nullptr ? reply->get_request_name() : std::string()) + ": " + what;
-  if (session != nullptr) {
-    session->FailCommand(why);
-  } else {
-    EDC_LOG_ERROR("CExternalDeviceCommandHelper::OnResponse: session " << entry.sessionHandle << ": " << why);
-  }
+  session->FailCommand(reason);
+  if (!onUnreadable.IsEmpty()) onUnreadable(session, reason);
 }
 
 std::vector<uint32_t> CExternalDeviceCommandHelper::GetPendingSequenceNumbers() const {

@@ -33,16 +33,22 @@ class CExternalDeviceCommandHelper {
 
   // Sends `request` (copied; the caller may destroy it at once) to the session's Device Vantor. The
   // outcome shows in the session's command status: pending while the reply is awaited, failed when the
-  // request could not be sent. `handler` and `context` must stay valid until the reply came or the engine
-  // is deleted.
+  // request could not be sent or its reply could not be read (see HandleReply). `handler` and `context`
+  // must stay valid until the reply came or the engine is deleted.
   void SendAsyncMessage(CExternalDeviceSession* session, const lynrpc::Message& request,
-                        ResponseHandler* handler, void* context);
+                        ResponseHandler* handler, void* context,
+                        UnreadableReplyHandler onUnreadable = UnreadableReplyHandler());
   // Waits up to m_waitTime seconds for every reply; the outcome is in m_isCompleted and GetErrorText.
   void Execute();
   std::string GetErrorText() const { return m_errorText; }
 
   // The RPC manager's delivery of one reply, through the response delegate.
   void OnResponse(uint16_t status, lynrpc::Message* reply, void* userContext);
+  // Hands `reply` to `handler` for the session with handle `sessionHandle`, as a delivery does. A handler
+  // that throws (a reply it cannot read) fails the session with kMalformedReplyText and the exception's
+  // text, and `onUnreadable`, when given, records that reason for the sender; nothing leaves this call.
+  static void HandleReply(uint32_t sessionHandle, const ResponseHandler& handler, lynrpc::Message* reply,
+                          void* context, const UnreadableReplyHandler& onUnreadable);
 
   // Sequence numbers of the requests still awaited, ascending.
   std::vector<uint32_t> GetPendingSequenceNumbers() const;
@@ -58,13 +64,13 @@ class CExternalDeviceCommandHelper {
   struct PendingRequest {
     uint32_t sessionHandle = 0;
     ResponseHandler* handler = nullptr;
-    void* context = nullptr;             // the sender's
+    void* context = nullptr;  // the sender's
+    UnreadableReplyHandler onUnreadable;
     uint32_t* requestContext = nullptr;  // ours, handed to the RPC manager; freed by OnResponse or here
   };
 
   // Removes entry `sequence` if it still holds `requestContext`, under m_mutex with the hold released.
   void RemovePending(uint32_t sequence, const uint32_t* requestContext);
-  void HandleReply(const PendingRequest& entry, lynrpc::Message* reply);
 
   static std::atomic<uint32_t> s_sequenceNumber;
 

@@ -53,19 +53,15 @@ CExternalDeviceSession* SessionOf(const CScriptable* device) {
                 : nullptr;
 }
 
-// Reads Return and ErrorInfo; a reply the library cannot read counts as a failed one.
-void ReadReturn(const lynrpc::Message* reply, bool& ret, std::string& errorInfo) {
-  ret = false;
-  errorInfo.clear();
-  if (reply == nullptr) {
-    errorInfo = "no reply message";
-    return;
-  }
+// A configuration reply the library cannot read counts as a failed one, with the library's text.
+template <typename Reply>
+Reply ReadConfigReply(const lynrpc::Message& reply, Reply (*read)(const lynrpc::Message&)) {
   try {
-    ReadReturnReply(*reply, ret, errorInfo);
+    return read(reply);
   } catch (const std::exception& e) {
-    ret = false;
-    errorInfo = e.what();
+    Reply failed;
+    failed.errorInfo = e.what();
+    return failed;
   }
 }
 
@@ -234,16 +230,13 @@ bool CExternalDeviceSession::SendConfigRequest(const lynrpc::Message& request, C
 void CExternalDeviceSession::OnConfigSessionResponse(CExternalDeviceSession* session, lynrpc::Message* reply,
                                                      void* context) {
   (void)context;
-  if (session == nullptr) return;
-  bool ret = false;
-  std::string errorInfo;
-  ReadReturn(reply, ret, errorInfo);
-  if (ret) {
+  const ReturnReply outcome = ReadConfigReply(*reply, &ReadReturnReply);
+  if (outcome.ok) {
     session->SetCommandStatus(CMD_STATUS_SUCCEEDED);
     session->m_lastError.clear();
   } else {
     session->SetCommandStatus(CMD_STATUS_FAILED);
-    session->m_lastError = errorInfo;
+    session->m_lastError = outcome.errorInfo;
   }
 }
 
@@ -280,28 +273,15 @@ bool CExternalDeviceSession::SendConfigPortsMessage() {
 void CExternalDeviceSession::OnConfigPortResponse(CExternalDeviceSession* session, lynrpc::Message* reply,
                                                   void* context) {
   (void)context;
-  if (session == nullptr) return;
-  bool ret = false;
-  std::string errorInfo;
-  std::vector<uint32_t> invalidPorts;
-  if (reply == nullptr) {
-    errorInfo = "no reply message";
-  } else {
-    try {
-      ReadConfigPortsReply(*reply, ret, errorInfo, invalidPorts);
-    } catch (const std::exception& e) {
-      ret = false;
-      errorInfo = e.what();
-    }
-  }
-  if (!ret) {
+  const ConfigPortsReply outcome = ReadConfigReply(*reply, &ReadConfigPortsReply);
+  if (!outcome.ok) {
     session->SetCommandStatus(CMD_STATUS_FAILED);
-    session->m_lastError = errorInfo;
+    session->m_lastError = outcome.errorInfo;
     return;
   }
   session->SetCommandStatus(CMD_STATUS_SUCCEEDED);
   session->m_lastError.clear();
-  for (uint32_t handle : invalidPorts) {
+  for (uint32_t handle : outcome.invalidPortIds) {
     auto* port = ::kel::framework::ConvertToType<CExternalDevicePort>(
         ::kel::framework::CHandleRegistry::FindObject(handle));
     if (port != nullptr) {

@@ -48,7 +48,9 @@ bool SendSyncReturnRequest(::kel::core::CExternalDevice& device, const lynrpc::M
     return false;
   }
   try {
-    ReadReturnReply(reply, ret, errorInfo);
+    const ReturnReply outcome = ReadReturnReply(reply);
+    ret = outcome.ok;
+    errorInfo = outcome.errorInfo;
   } catch (const std::exception& e) {
     ret = false;
     errorInfo = e.what();

@@ -1,5 +1,5 @@
-// Replies the Device Vantor should not send, handed straight to a custom command's reply handler: each
-// fails the session with a clear text and leaves the results alone.
+// Replies the Device Vantor should not send, handed to a custom command's reply handler as the engine hands
+// them: each fails the session with a clear text and leaves the results alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +7,7 @@
 #include "CustomCommandsFixture.h"
 #include "commands/ExternalDeviceCustom3Command.h"
 #include "results/ExternalDeviceCustom3CommandResults.h"
+#include "sessions/ExternalDeviceCommandHelper.h"
 
 namespace kel {
 namespace configurator {
@@ -26,12 +27,14 @@ TEST_F(CustomReplyHandler, IncompleteRepliesFailTheSessionWithoutTouchingResults
   CExternalDeviceSession* session = AddSession("TypeA");
   auto* command = MakeCommand<CExternalDeviceCustom3Command>();
   ASSERT_TRUE(session != nullptr && command != nullptr);
-  uint32_t resultClass = CExternalDeviceCustom3CommandResults::CLASS_ID;
+  const ResponseHandler handler =
+      ::kel::framework::MakeDelegate(command, &CExternalDeviceCustomBaseCommand::OnMsgResponse);
+  const UnreadableReplyHandler onUnreadable =
+      ::kel::framework::MakeDelegate(command, &CExternalDevicePassFailCommand::RecordLastFailedReply);
 
   struct Case {
     const char* name;
     lynrpc::Message reply;
-    void* context;
   };
   lynrpc::Message wrongType = Reply(true, "");
   wrongType.add_member(1, "ColumnCount", std::string("three"));
@@ -42,10 +45,11 @@ TEST_F(CustomReplyHandler, IncompleteRepliesFailTheSessionWithoutTouchingResults
   complete.add_member_and_own(1, "Result", entries);
   const Case cases[] = {
       // What the host answers for a request whose connection was lost: no columns at all.
-      {"failure without columns", Reply(false, "connection to the Device Vantor lost"), &resultClass},
-      {"success without columns", Reply(true, ""), &resultClass},
-      {"success with a mistyped count", wrongType, &resultClass},
-      {"success without result class", complete, nullptr},
+      {"failure without columns", Reply(false, "connection to the Device Vantor lost")},
+      {"success without columns", Reply(true, "")},
+      {"success with a mistyped count", wrongType},
+      // The command has not run, so it has no result class to fill.
+      {"success without result class", complete},
   };
   const std::string expected[] = {
       "connection to the Device Vantor lost",
@@ -57,7 +61,8 @@ TEST_F(CustomReplyHandler, IncompleteRepliesFailTheSessionWithoutTouchingResults
     SCOPED_TRACE(cases[i].name);
     session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_PENDING);
     lynrpc::Message reply = cases[i].reply;
-    command->OnMsgResponse(session, &reply, cases[i].context);
+    CExternalDeviceCommandHelper::HandleReply(session->GetObjectHandle(), handler, &reply, nullptr,
+                                              onUnreadable);
     EXPECT_EQ(session->GetCommandStatus(), CExternalDeviceSession::CMD_STATUS_FAILED);
     EXPECT_EQ(command->GetCommandErrorText(), expected[i]);
     EXPECT_EQ(session->GetObject(CExternalDeviceCustom3CommandResults::CLASS_ID), nullptr);

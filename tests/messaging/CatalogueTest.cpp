@@ -98,79 +98,120 @@ Tm_array* Texts(std::initializer_list<const char*> texts) {
   return a;
 }
 
-TEST(CatalogueTest, ReplyReadersClearTheirOutputs) {
-  Message reply;
-  reply.add_member(1, "Return", false);
-  reply.add_member(1, "ErrorInfo", "prompt not found");
-  reply.add_member(1, "ColumnCount", uint16_t{2});
-  reply.add_member_and_own(1, "Result", Texts({"1.5", "up"}));
+Message Outcome(bool ret, const char* errorInfo) {
+  Message m;
+  m.add_member(1, "Return", ret);
+  m.add_member(1, "ErrorInfo", errorInfo);
+  return m;
+}
+
+TEST(CatalogueTest, ReplyReadersReadWhatASuccessCarriesOnlyAfterOne) {
+  // What the host answers for a request whose connection was lost: no lists, no columns.
+  const Message lost = Outcome(false, "connection to dut was lost: reset");
+  const ConfigPortsReply ports = ReadConfigPortsReply(lost);
+  const CustomizedCommandReply custom = ReadCustomizedCommandReply(lost);
+  const GetAllPortsReply all = ReadGetAllPortsReply(lost);
+  for (const ReturnReply& r :
+       {static_cast<const ReturnReply&>(ports), static_cast<const ReturnReply&>(custom),
+        static_cast<const ReturnReply&>(all), ReadReturnReply(lost)}) {
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.errorInfo, "connection to dut was lost: reset");
+  }
+  EXPECT_TRUE(ports.invalidPortIds.empty());
+  EXPECT_EQ(custom.columnCount, 0);
+  EXPECT_TRUE(custom.result.empty());
+  EXPECT_TRUE(all.portList.empty() && all.portStatusList.empty());
+
+  Message passed = Outcome(true, "");
+  passed.add_member(1, "ColumnCount", uint16_t{2});
+  passed.add_member_and_own(1, "Result", Texts({"1.5", "up"}));
   auto* invalid = new Tm_array(lynrpc::TMV_UINT32);
   invalid->add_member(uint32_t{77});
-  reply.add_member_and_own(1, "InvalidPortList", invalid);
-  reply.add_member_and_own(1, "PortList", Texts({"ge-0/0/1"}));
-  reply.add_member_and_own(1, "PortStatusList", Texts({"DOWN"}));
-  reply.add_member(1, "ErrNo", "SESSION_NOT_OPEN");
+  passed.add_member_and_own(1, "InvalidPortList", invalid);
+  passed.add_member_and_own(1, "PortList", Texts({"ge-0/0/1"}));
+  passed.add_member_and_own(1, "PortStatusList", Texts({"DOWN"}));
+  EXPECT_TRUE(ReadReturnReply(passed).ok);
+  EXPECT_EQ(ReadConfigPortsReply(passed).invalidPortIds, (std::vector<uint32_t>{77}));
+  const CustomizedCommandReply columns = ReadCustomizedCommandReply(passed);
+  EXPECT_TRUE(columns.ok);
+  EXPECT_EQ(columns.columnCount, 2);
+  EXPECT_EQ(columns.result, (std::vector<std::string>{"1.5", "up"}));
+  const GetAllPortsReply listed = ReadGetAllPortsReply(passed);
+  EXPECT_EQ(listed.portList, (std::vector<std::string>{"ge-0/0/1"}));
+  EXPECT_EQ(listed.portStatusList, (std::vector<std::string>{"DOWN"}));
+}
 
-  bool ret = true;
-  std::string info;
-  uint16_t columns = 0;
-  std::vector<std::string> result = {"stale"};
-  ReadCustomizedCommandReply(reply, ret, info, columns, result);
-  EXPECT_FALSE(ret);
-  EXPECT_EQ(info, "prompt not found");
-  EXPECT_EQ(columns, 2);
-  EXPECT_EQ(result, (std::vector<std::string>{"1.5", "up"}));
+TEST(CatalogueTest, PortStatusListIsReadUnlessTheStatusSaysNoneWasRead) {
+  const struct {
+    const char* errNo;
+    int number;
+    bool hasList;
+  } cases[] = {{"NONE", DUT_STATUS_NONE, true},
+               {"INVALID_PARAM", DUT_STATUS_INVALID_PARAM, true},
+               {"what", -1, true},
+               {"SESSION_NOT_OPEN", DUT_STATUS_SESSION_NOT_OPEN, false},
+               {"UNKNOWN_ERROR", DUT_STATUS_UNKNOWN_ERROR, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.errNo);
+    Message reply;
+    reply.add_member(1, "ErrNo", c.errNo);
+    reply.add_member(1, "ErrorInfo", "collector down");
+    if (!c.hasList) {
+      const GetPortStatusReply r = ReadGetPortStatusReply(reply);
+      EXPECT_EQ(r.errNo, c.number);
+      EXPECT_EQ(r.errorInfo, "collector down");
+      EXPECT_TRUE(r.portStatusList.empty());
+      continue;
+    }
+    EXPECT_THROW(ReadGetPortStatusReply(reply), lynrpc::Tm_exception);
+    reply.add_member_and_own(1, "PortStatusList", Texts({"UP", "DOWN"}));
+    const GetPortStatusReply r = ReadGetPortStatusReply(reply);
+    EXPECT_EQ(r.errNo, c.number);
+    EXPECT_EQ(r.portStatusList, (std::vector<std::string>{"UP", "DOWN"}));
+  }
+}
 
-  // A failed reply's list is not looked at.
-  std::vector<uint32_t> invalidIds = {1, 2, 3};
-  ReadConfigPortsReply(reply, ret, info, invalidIds);
-  EXPECT_TRUE(invalidIds.empty());
-  Message passed;
-  passed.add_member(1, "Return", true);
-  passed.add_member(1, "ErrorInfo", "");
-  passed.add_member(1, "InvalidPortList", *invalid);
-  ReadConfigPortsReply(passed, ret, info, invalidIds);
-  EXPECT_EQ(invalidIds, (std::vector<uint32_t>{77}));
-
-  std::vector<std::string> ports = {"x", "y"}, statuses = {"z"};
-  ReadGetAllPortsReply(reply, ret, info, ports, statuses);
-  EXPECT_EQ(ports, (std::vector<std::string>{"ge-0/0/1"}));
-  EXPECT_EQ(statuses, (std::vector<std::string>{"DOWN"}));
-
-  int errNo = -5;
-  ReadGetPortStatusReply(reply, errNo, info, statuses);
-  EXPECT_EQ(errNo, DUT_STATUS_SESSION_NOT_OPEN);
-
+TEST(CatalogueTest, RunRecordedFileReplyTakesTheLostConnectionFormAndNoOtherBoolReturn) {
   Message run;
   run.add_member(1, "Return", "INVALID_PARAM");
-  run.add_member(1, "ErrorInfo", "");
-  run.add_member(1, "ColumnCount", uint16_t{0});
-  run.add_member_and_own(1, "Result", new Tm_array(lynrpc::TMV_STRING));
-  ReadRunRecordedFileReply(run, errNo, info, columns, result);
-  EXPECT_EQ(errNo, DUT_STATUS_INVALID_PARAM);
-  EXPECT_TRUE(result.empty());
+  run.add_member(1, "ErrorInfo", "no such file");
+  run.add_member(1, "ColumnCount", uint16_t{1});
+  run.add_member_and_own(1, "Result", Texts({"45%"}));
+  RunRecordedFileReply r = ReadRunRecordedFileReply(run);
+  EXPECT_EQ(r.status, DUT_STATUS_INVALID_PARAM);
+  EXPECT_FALSE(r.Succeeded());
+  EXPECT_EQ(r.errorInfo, "no such file");
+  EXPECT_EQ(r.columnCount, 1);
+  EXPECT_EQ(r.result, (std::vector<std::string>{"45%"}));
+
+  r = ReadRunRecordedFileReply(Outcome(false, "connection to dut was lost: reset"));
+  EXPECT_EQ(r.status, DUT_STATUS_UNKNOWN_ERROR);
+  EXPECT_EQ(r.errorInfo, "connection to dut was lost: reset");
+  EXPECT_TRUE(r.result.empty());
+
+  // A bool Return that is no lost connection is refused as the status text's read refuses it.
+  for (const Message& m : {Outcome(true, ""), Outcome(true, "odd"), Outcome(false, "")}) {
+    try {
+      ReadRunRecordedFileReply(m);
+      ADD_FAILURE() << "read";
+    } catch (const lynrpc::Tm_type_mismatch_exception& e) {
+      EXPECT_EQ(std::string(e.what()), "Message member 'Return' in group 1 is bool, not string");
+    }
+  }
 }
 
 TEST(CatalogueTest, AMissingOrMistypedMemberIsTheLibrarysException) {
   Message reply;
   reply.add_member(1, "Return", "NONE");  // a status text where a bool is read
   reply.add_member(1, "ErrorInfo", "");
-  bool ret = false;
-  std::string info = "kept";
-  EXPECT_THROW(ReadReturnReply(reply, ret, info), lynrpc::Tm_type_mismatch_exception);
-  std::vector<uint32_t> invalid = {5};
-  Message noList;
-  noList.add_member(1, "Return", true);
-  noList.add_member(1, "ErrorInfo", "");
-  EXPECT_THROW(ReadConfigPortsReply(noList, ret, info, invalid), lynrpc::Tm_exception);
-  EXPECT_EQ(invalid, (std::vector<uint32_t>{}));
-  // A failed one without the list gives its ErrorInfo.
-  Message lost;
-  lost.add_member(1, "Return", false);
-  lost.add_member(1, "ErrorInfo", "connection to dut was lost: reset");
-  ReadConfigPortsReply(lost, ret, info, invalid);
-  EXPECT_FALSE(ret);
-  EXPECT_EQ(info, "connection to dut was lost: reset");
+  EXPECT_THROW(ReadReturnReply(reply), lynrpc::Tm_type_mismatch_exception);
+  EXPECT_THROW(ReadConfigPortsReply(Outcome(true, "")), lynrpc::Tm_exception);
+  EXPECT_THROW(ReadCustomizedCommandReply(Outcome(true, "")), lynrpc::Tm_exception);
+  EXPECT_THROW(ReadGetAllPortsReply(Outcome(true, "")), lynrpc::Tm_exception);
+  Message noColumns;
+  noColumns.add_member(1, "Return", "NONE");
+  noColumns.add_member(1, "ErrorInfo", "");
+  EXPECT_THROW(ReadRunRecordedFileReply(noColumns), lynrpc::Tm_exception);
 }
 
 Tm_struct* CpuEntry(uint64_t id) {

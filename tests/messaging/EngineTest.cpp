@@ -205,15 +205,28 @@ TEST_F(EngineTest, FirstRequestOfTheProcessGetsOne) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// The sender's side of an unreadable reply: what the engine handed it.
+struct CUnreadableLog {
+  void Record(CExternalDeviceSession* session, const std::string& reason) {
+    std::lock_guard<std::mutex> lock(mutex);
+    calls.push_back(session->GetName() + ": " + reason);
+  }
+  std::mutex mutex;
+  std::vector<std::string> calls;
+};
+
 TEST_F(EngineTest, AnUnreadableReplyFailsItsSessionAndTheWaitCompletes) {
   CReplyLog replies;
+  CUnreadableLog unreadableLog;
   ResponseHandler unreadable = ::kel::framework::MakeDelegate(&replies, &CReplyLog::OnUnreadableReply);
   Session* good = AddSession("good");
   Session* bad = AddSession("bad");
   CExternalDeviceCommandHelper engine;
   engine.m_waitTime = 30;
-  engine.SendAsyncMessage(good, Custom(good, kOkCase), &replies.handler, nullptr);
-  engine.SendAsyncMessage(bad, Custom(bad, kOkCase), &unreadable, nullptr);
+  engine.SendAsyncMessage(good, Custom(good, kOkCase), &replies.handler, nullptr,
+                          ::kel::framework::MakeDelegate(&unreadableLog, &CUnreadableLog::Record));
+  engine.SendAsyncMessage(bad, Custom(bad, kOkCase), &unreadable, nullptr,
+                          ::kel::framework::MakeDelegate(&unreadableLog, &CUnreadableLog::Record));
   engine.Execute();
 
   EXPECT_TRUE(engine.m_isCompleted);
@@ -221,11 +234,14 @@ TEST_F(EngineTest, AnUnreadableReplyFailsItsSessionAndTheWaitCompletes) {
   EXPECT_EQ(replies.Sessions().size(), 2u);
   EXPECT_EQ(good->GetCommandStatus(), Session::CMD_STATUS_SUCCEEDED);
   EXPECT_EQ(bad->GetCommandStatus(), Session::CMD_STATUS_FAILED);
-  EXPECT_EQ(bad->GetCommandFailure().rfind("cannot handle the reply Dut_1.CustomizedCommand: ", 0), 0u);
-  auto line = m_log.FindContaining("Session bad failed: cannot handle the reply Dut_1.CustomizedCommand: ");
+  const std::string reason =
+      "Malformed reply from the Device Vantor: Message has no member 'InvalidPortList' in group 1";
+  EXPECT_EQ(bad->GetCommandFailure(), reason);
+  auto line = m_log.Find("Session bad failed: " + reason);
   ASSERT_TRUE(line.has_value());
   EXPECT_EQ(line->level, LogLevel::Error);
-  EXPECT_NE(line->text.find("InvalidPortList"), std::string::npos) << line->text;
+  // Handed to the sender once, for the unreadable reply only.
+  EXPECT_EQ(unreadableLog.calls, std::vector<std::string>{"bad: " + reason});
   EXPECT_FALSE(m_log.FindContaining("delegate of").has_value());  // the RPC thread saw no exception
 }
 

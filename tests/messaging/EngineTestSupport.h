@@ -72,11 +72,8 @@ class CReplyLog {
   CReplyLog() : handler(::kel::framework::MakeDelegate(this, &CReplyLog::OnReply)) {}
 
   void OnReply(CExternalDeviceSession* session, lynrpc::Message* reply, void* context) {
-    bool ret = false;
-    std::string info;
-    ReadReturnReply(*reply, ret, info);
-    session->SetCommandStatus(ret ? CExternalDeviceSession::CMD_STATUS_SUCCEEDED
-                                  : CExternalDeviceSession::CMD_STATUS_FAILED);
+    session->SetCommandStatus(ReadReturnReply(*reply).ok ? CExternalDeviceSession::CMD_STATUS_SUCCEEDED
+                                                         : CExternalDeviceSession::CMD_STATUS_FAILED);
     Record(session, context);
   }
   // Takes any reply form without reading it.
@@ -86,10 +83,7 @@ class CReplyLog {
   // Reads a member the reply does not have, as a handler given the wrong reply form would.
   void OnUnreadableReply(CExternalDeviceSession* session, lynrpc::Message* reply, void* context) {
     Record(session, context);
-    bool ret = false;
-    std::string info;
-    std::vector<uint32_t> invalid;
-    ReadConfigPortsReply(*reply, ret, info, invalid);
+    ReadConfigPortsReply(*reply);
   }
 
   // Waits with the task hold released.

@@ -228,6 +228,9 @@ TEST_F(RunConfigCommand, TimeOutAndRefusedReplyFailTheRun) {
   const Case cases[] = {
       {"    noReply: true\n", 1, " time out"},
       {"    Return: INVALID_PARAM\n    ErrorInfo: \"no such file\"\n", 20, "no such file"},
+      // Neither a status text nor the host's connection-lost form: the engine's reason, once.
+      {"    wireFault: wrongType\n", 20,
+       "Malformed reply from the Device Vantor: Message member 'Return' in group 1 is uint32, not string"},
   };
   for (const Case& c : cases) {
     Scenario(c.rule);
