@@ -49,17 +49,5 @@ class EDC_API CExternalDeviceCustomBaseCommand : public CExternalDevicePassFailC
   bool CustomizedRun(uint8_t commandType, ::kel::framework::ClassId resultClass);
 };
 
-namespace meta {
-
-// The class attributes of every numbered custom command; they differ only in name and display name.
-inline constexpr AttributeDef kCustomCommandClassAttributes[] = {
-    {Attr::Sequenceable, "true"},
-    {Attr::CommandCategory, "Device Vantor"},
-    {Attr::CommandDescription, "Run DUT commands in the mapped Device Vantor recorded file"},
-    {Attr::RequireApplyToIL, "true"},
-};
-
-}  // namespace meta
-
 }  // namespace configurator
 }  // namespace kel
