@@ -1,7 +1,8 @@
 #pragma once
 // The meta-data the command properties share: category input, not notified, saved, not internal. Command
-// tables build their property tags with InputPropertyTags or the shared HandleList, Session, WaitTime and
-// Alias forms below; each table keeps its own defaults.
+// property tables (frame/PropertyTable.h) give their tags as Input(...) or the shared HandleList, Session,
+// WaitTime and Alias forms below; each table keeps its own defaults.
+#include "frame/PropertyTable.h"
 #include "frame/PropertyTags.h"
 
 namespace kel {
@@ -10,22 +11,23 @@ namespace meta {
 
 using CommandTagTable = PropertyTagTable;
 
-constexpr CommandTagTable InputPropertyTags(const char* name, const char* displayName, const char* type,
-                                            const char* defaultValue, const char* maxOccurs = "1",
-                                            bool readOnly = false) {
-  return PropertyTags(name, displayName, type, defaultValue, maxOccurs, {"input", "none", readOnly, false});
+constexpr PropertyShape InputShape(bool readOnly) { return {"input", "none", readOnly, false}; }
+
+constexpr FullPropertyForm Input(const char* displayName, const char* defaultValue, bool readOnly = false) {
+  return Full(displayName, defaultValue, InputShape(readOnly));
 }
 
-// The targets of a command that acts on sessions, named by project, device or session handles.
+// The targets of a command that acts on sessions, named by project, device or session handles: a LIST row
+// of type Handle.
 inline constexpr char kSessionHandleListName[] =
     "Project, ExternalDevice or ExternalDeviceSession handle list";
 
-constexpr CommandTagTable HandleListTags(const char* displayName = kSessionHandleListName) {
-  return InputPropertyTags("HandleList", displayName, "handle", "0", "unbounded");
+constexpr FullPropertyForm HandleListInput(const char* displayName = kSessionHandleListName) {
+  return Input(displayName, "0");
 }
 
-// The one session of a command that acts on a single session.
-inline constexpr CommandTagTable kSessionTags = InputPropertyTags("Session", "Session Handle", "handle", "0");
+// The one session of a command that acts on a single session: a VALUE row of type Handle.
+constexpr FullPropertyForm SessionInput() { return Input("Session Handle", "0"); }
 
 // The handle types that name a session: the session itself or its device.
 inline constexpr AttributeDef kSessionHandleTypes[] = {
@@ -33,15 +35,26 @@ inline constexpr AttributeDef kSessionHandleTypes[] = {
 inline constexpr AttributeDef kDeviceHandleTypes[] = {{Attr::ValidHandleTypes, "ExternalDevice"}};
 
 // How long a run waits for the Device Vantor's replies; the default differs per command.
-constexpr CommandTagTable WaitTimeTags(const char* defaultValue) {
-  return InputPropertyTags("WaitTime", "Wait Time (second)", "u32", defaultValue);
+constexpr FullPropertyForm WaitTimeInput(const char* defaultValue) {
+  return Input("Wait Time (second)", defaultValue);
 }
 
 inline constexpr AttributeDef kWaitTimeAttributes[] = {
     {Attr::PropertyDescription, "Amount of time in seconds to wait before terminate this command."}};
 
 // The user's name of a custom command, filled from the options object.
-inline constexpr CommandTagTable kAliasTags = InputPropertyTags("Alias", "Alias", "string", "", "1", true);
+constexpr FullPropertyForm AliasInput() { return Input("Alias", "", true); }
+
+// The same forms as whole tag tables, for the classes still written without a property table.
+constexpr CommandTagTable HandleListTags(const char* displayName = kSessionHandleListName) {
+  return HandleListInput(displayName).Build({"HandleList", "handle", "unbounded"});
+}
+
+constexpr CommandTagTable WaitTimeTags(const char* defaultValue) {
+  return WaitTimeInput(defaultValue).Build({"WaitTime", "u32", "1"});
+}
+
+inline constexpr CommandTagTable kAliasTags = AliasInput().Build({"Alias", "string", "1"});
 
 }  // namespace meta
 }  // namespace configurator

@@ -25,20 +25,8 @@ using namespace ::kel::configurator::meta;
 constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceCustomPollingStartCommand", "framework.Command",
                                                "Start Custom Polling Command", kCreatableClass);
 
-constexpr CommandTagTable kHandleListTags = HandleListTags();
-
-constexpr CommandTagTable kIntervalTags = InputPropertyTags("Interval", "Interval (second)", "u32", "10");
-const AttributeDef kIntervalAttributes[] = {
-    {Attr::PropertyDescription, "Interval in seconds between executing the test case."}};
-
-const PropertyDef kProperties[] = {
-    {CExternalDeviceCustomPollingStartCommand::PROP_HANDLE_LIST,
-     kHandleListTags.data(),
-     {},
-     kDeviceHandleTypes},
-    {CExternalDeviceCustomPollingStartCommand::PROP_INTERVAL, kIntervalTags.data(), {}, kIntervalAttributes},
-    {CExternalDeviceCustomPollingStartCommand::PROP_ALIAS, kAliasTags.data(), {}, {}},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceCustomPollingStartCommand,
+                  EDC_CUSTOM_POLLING_START_COMMAND_PROPERTIES)
 
 const AttributeDef kClassAttributes[] = {
     {Attr::Sequenceable, "true"},

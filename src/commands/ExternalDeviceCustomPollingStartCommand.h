@@ -7,11 +7,18 @@
 #include "commands/ExternalDeviceBaseCommand.h"
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 #include "kelhost/Command.h"
 
 namespace kel {
 namespace configurator {
+
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h).
+#define EDC_CUSTOM_POLLING_START_COMMAND_PROPERTIES(VALUE, LIST)                                          \
+  LIST(HandleList, PROP_HANDLE_LIST, meta::Handle, 0x31030004, HandleListInput(), {}, kDeviceHandleTypes) \
+  VALUE(Interval, PROP_INTERVAL, uint32_t, 0x31030005, Input("Interval (second)", "10"), {},              \
+        Description("Interval in seconds between executing the test case."))                              \
+  VALUE(Alias, PROP_ALIAS, std::string, 0x31030006, AliasInput(), {}, {})
 
 class EDC_API CExternalDeviceCustomPollingStartCommand : public ::kel::framework::CCommand,
                                                          public CExternalDeviceBaseCommand {
@@ -19,9 +26,7 @@ class EDC_API CExternalDeviceCustomPollingStartCommand : public ::kel::framework
 
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x31030000;
-  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x31030004;
-  static constexpr ::kel::framework::PropId PROP_INTERVAL = 0x31030005;
-  static constexpr ::kel::framework::PropId PROP_ALIAS = 0x31030006;
+  EDC_PROPERTY_MEMBERS(EDC_CUSTOM_POLLING_START_COMMAND_PROPERTIES)
 
   CExternalDeviceCustomPollingStartCommand() = default;
   ~CExternalDeviceCustomPollingStartCommand() override = default;
@@ -33,10 +38,6 @@ class EDC_API CExternalDeviceCustomPollingStartCommand : public ::kel::framework
   bool DoReset() override { return true; }
   // Raises CCommandErrorException on the first session that fails; earlier sessions keep their state.
   void DoRun() override;
-
-  EDC_COLLECTION_ACCESSORS(HandleList, uint32_t, PROP_HANDLE_LIST)
-  EDC_PROPERTY_ACCESSORS(Interval, uint32_t, PROP_INTERVAL)
-  EDC_PROPERTY_ACCESSORS(Alias, std::string, PROP_ALIAS)
 };
 
 }  // namespace configurator

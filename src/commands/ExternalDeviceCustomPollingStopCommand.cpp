@@ -25,14 +25,8 @@ using namespace ::kel::configurator::meta;
 constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceCustomPollingStopCommand", "framework.Command",
                                                "Stop Custom Polling Command", kCreatableClass);
 
-constexpr CommandTagTable kHandleListTags = HandleListTags();
-
-const PropertyDef kProperties[] = {
-    {CExternalDeviceCustomPollingStopCommand::PROP_HANDLE_LIST,
-     kHandleListTags.data(),
-     {},
-     kDeviceHandleTypes},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceCustomPollingStopCommand,
+                  EDC_CUSTOM_POLLING_STOP_COMMAND_PROPERTIES)
 
 const AttributeDef kClassAttributes[] = {
     {Attr::Sequenceable, "true"},

@@ -28,22 +28,12 @@ using namespace ::kel::configurator::meta;
 constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceGetAllPortsCommand",
                                                "ExternalDevicePassFailCommand", "Get Ports", kCreatableClass);
 
-constexpr SparsePropertyTagTable kPortNameListTags =
-    SparsePropertyTags("PortNameList", "Port Name List", "string", nullptr, "0", "unbounded", "output",
-                       "instant", {"true", "true", "false", nullptr, nullptr});
+// What the run found: read-only, not saved, possibly empty, reported at once.
+constexpr SparsePropertyForm Output(const char* displayName) {
+  return Sparse(displayName, nullptr, "0", "output", "instant", Flags("true", "true", "false"));
+}
 
-constexpr SparsePropertyTagTable kPortStatusListTags =
-    SparsePropertyTags("PortStatusList", " Status of Port", "string", nullptr, "0", "unbounded", "output",
-                       "instant", {"true", "true", "false", nullptr, nullptr});
-
-constexpr CommandTagTable kWaitTimeTags = WaitTimeTags("120");
-
-const PropertyDef kProperties[] = {
-    {CExternalDeviceGetAllPortsCommand::PROP_SESSION, kSessionTags.data(), {}, kSessionHandleTypes},
-    {CExternalDeviceGetAllPortsCommand::PROP_PORT_NAME_LIST, kPortNameListTags.data(), {}, {}},
-    {CExternalDeviceGetAllPortsCommand::PROP_PORT_STATUS_LIST, kPortStatusListTags.data(), {}, {}},
-    {CExternalDeviceGetAllPortsCommand::PROP_WAIT_TIME, kWaitTimeTags.data(), {}, kWaitTimeAttributes},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceGetAllPortsCommand, EDC_GET_ALL_PORTS_COMMAND_PROPERTIES)
 
 const AttributeDef kClassAttributes[] = {
     {Attr::CommandCategory, "Device Vantor"},

@@ -8,20 +8,24 @@
 #include "commands/ExternalDevicePassFailCommand.h"
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 
 namespace kel {
 namespace configurator {
+
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h).
+#define EDC_GET_ALL_PORTS_COMMAND_PROPERTIES(VALUE, LIST)                                                 \
+  VALUE(Session, PROP_SESSION, meta::Handle, 0x3101F003, SessionInput(), {}, kSessionHandleTypes)         \
+  LIST(PortNameList, PROP_PORT_NAME_LIST, std::string, 0x3101F004, Output("Port Name List"), {}, {})      \
+  LIST(PortStatusList, PROP_PORT_STATUS_LIST, std::string, 0x3101F005, Output(" Status of Port"), {}, {}) \
+  VALUE(WaitTime, PROP_WAIT_TIME, uint32_t, 0x3101F006, WaitTimeInput("120"), {}, kWaitTimeAttributes)
 
 class EDC_API CExternalDeviceGetAllPortsCommand : public CExternalDevicePassFailCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x3101F000;
-  static constexpr ::kel::framework::PropId PROP_SESSION = 0x3101F003;
-  static constexpr ::kel::framework::PropId PROP_PORT_NAME_LIST = 0x3101F004;
-  static constexpr ::kel::framework::PropId PROP_PORT_STATUS_LIST = 0x3101F005;
-  static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x3101F006;
+  EDC_PROPERTY_MEMBERS(EDC_GET_ALL_PORTS_COMMAND_PROPERTIES)
 
   CExternalDeviceGetAllPortsCommand();
   ~CExternalDeviceGetAllPortsCommand() override = default;
@@ -32,11 +36,6 @@ class EDC_API CExternalDeviceGetAllPortsCommand : public CExternalDevicePassFail
   bool Validate(::kel::framework::CBaseValidationContext& ctx) override;
   bool DoPassFailRun() override;
   void OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context) override;
-
-  EDC_PROPERTY_ACCESSORS(Session, ::kel::framework::StcHandle, PROP_SESSION)
-  EDC_COLLECTION_ACCESSORS(PortNameList, std::string, PROP_PORT_NAME_LIST)
-  EDC_COLLECTION_ACCESSORS(PortStatusList, std::string, PROP_PORT_STATUS_LIST)
-  EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
 };
 
 }  // namespace configurator

@@ -13,20 +13,7 @@ using namespace ::kel::configurator::meta;
 constexpr ClassTagTable kClassTags = ClassTags(
     "ExternalDeviceLoadConfigCommand", "ExternalDevicePassFailCommand", "Load Config", kCreatableClass);
 
-constexpr CommandTagTable kSourceFileNameTags =
-    InputPropertyTags("SourceFileName", "Source File Name", "string", "");
-
-constexpr CommandTagTable kActiveImmediatelyTags =
-    InputPropertyTags("ActiveImmediately", "If Activate Immediately", "bool", "false");
-
-constexpr CommandTagTable kWaitTimeTags = WaitTimeTags("180");
-
-const PropertyDef kProperties[] = {
-    {CExternalDeviceLoadConfigCommand::PROP_SESSION, kSessionTags.data(), {}, kSessionHandleTypes},
-    {CExternalDeviceLoadConfigCommand::PROP_SOURCE_FILE_NAME, kSourceFileNameTags.data(), {}, {}},
-    {CExternalDeviceLoadConfigCommand::PROP_ACTIVE_IMMEDIATELY, kActiveImmediatelyTags.data(), {}, {}},
-    {CExternalDeviceLoadConfigCommand::PROP_WAIT_TIME, kWaitTimeTags.data(), {}, kWaitTimeAttributes},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceLoadConfigCommand, EDC_LOAD_CONFIG_COMMAND_PROPERTIES)
 
 const AttributeDef kClassAttributes[] = {
     {Attr::Sequenceable, "true"},

@@ -26,11 +26,7 @@ using namespace ::kel::configurator::meta;
 constexpr ClassTagTable kClassTags = ClassTags("ExternalDevicePortStatsStartCommand", "framework.Command",
                                                "Start Port Stats", kCreatableClass);
 
-constexpr CommandTagTable kHandleListTags = HandleListTags();
-
-const PropertyDef kProperties[] = {
-    {CExternalDevicePortStatsStartCommand::PROP_HANDLE_LIST, kHandleListTags.data(), {}, kSessionHandleTypes},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDevicePortStatsStartCommand, EDC_PORT_STATS_START_COMMAND_PROPERTIES)
 
 const AttributeDef kClassAttributes[] = {
     {Attr::Sequenceable, "true"},

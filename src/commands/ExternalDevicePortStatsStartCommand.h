@@ -6,11 +6,15 @@
 #include "commands/ExternalDeviceBaseCommand.h"
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 #include "kelhost/Command.h"
 
 namespace kel {
 namespace configurator {
+
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h).
+#define EDC_PORT_STATS_START_COMMAND_PROPERTIES(VALUE, LIST) \
+  LIST(HandleList, PROP_HANDLE_LIST, meta::Handle, 0x3102E004, HandleListInput(), {}, kSessionHandleTypes)
 
 class EDC_API CExternalDevicePortStatsStartCommand : public ::kel::framework::CCommand,
                                                      public CExternalDeviceBaseCommand {
@@ -18,7 +22,7 @@ class EDC_API CExternalDevicePortStatsStartCommand : public ::kel::framework::CC
 
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x3102E000;
-  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x3102E004;
+  EDC_PROPERTY_MEMBERS(EDC_PORT_STATS_START_COMMAND_PROPERTIES)
 
   CExternalDevicePortStatsStartCommand() = default;
   ~CExternalDevicePortStatsStartCommand() override = default;
@@ -28,8 +32,6 @@ class EDC_API CExternalDevicePortStatsStartCommand : public ::kel::framework::CC
   bool DoReset() override { return true; }
   // Raises CCommandErrorException on the first session that fails; earlier sessions keep their state.
   void DoRun() override;
-
-  EDC_COLLECTION_ACCESSORS(HandleList, uint32_t, PROP_HANDLE_LIST)
 };
 
 }  // namespace configurator

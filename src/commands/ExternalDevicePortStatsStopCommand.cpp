@@ -26,11 +26,7 @@ using namespace ::kel::configurator::meta;
 constexpr ClassTagTable kClassTags =
     ClassTags("ExternalDevicePortStatsStopCommand", "framework.Command", "Stop Port Stats", kCreatableClass);
 
-constexpr CommandTagTable kHandleListTags = HandleListTags();
-
-const PropertyDef kProperties[] = {
-    {CExternalDevicePortStatsStopCommand::PROP_HANDLE_LIST, kHandleListTags.data(), {}, kSessionHandleTypes},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDevicePortStatsStopCommand, EDC_PORT_STATS_STOP_COMMAND_PROPERTIES)
 
 const AttributeDef kClassAttributes[] = {
     {Attr::Sequenceable, "true"},

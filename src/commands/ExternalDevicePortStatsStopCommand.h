@@ -7,11 +7,16 @@
 #include "frame/ClassIds.h"
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 #include "kelhost/Command.h"
 
 namespace kel {
 namespace configurator {
+
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h).
+#define EDC_PORT_STATS_STOP_COMMAND_PROPERTIES(VALUE, LIST)                                  \
+  LIST(HandleList, PROP_HANDLE_LIST, meta::Handle, ids::PORT_STATS_STOP_COMMAND_HANDLE_LIST, \
+       HandleListInput(), {}, kSessionHandleTypes)
 
 class EDC_API CExternalDevicePortStatsStopCommand : public ::kel::framework::CCommand,
                                                     public CExternalDeviceBaseCommand {
@@ -19,7 +24,7 @@ class EDC_API CExternalDevicePortStatsStopCommand : public ::kel::framework::CCo
 
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = ids::PORT_STATS_STOP_COMMAND;
-  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = ids::PORT_STATS_STOP_COMMAND_HANDLE_LIST;
+  EDC_PROPERTY_MEMBERS(EDC_PORT_STATS_STOP_COMMAND_PROPERTIES)
 
   CExternalDevicePortStatsStopCommand() = default;
   ~CExternalDevicePortStatsStopCommand() override = default;
@@ -29,8 +34,6 @@ class EDC_API CExternalDevicePortStatsStopCommand : public ::kel::framework::CCo
   bool DoReset() override { return true; }
   // Raises CCommandErrorException on the first session that fails; earlier sessions keep their state.
   void DoRun() override;
-
-  EDC_COLLECTION_ACCESSORS(HandleList, uint32_t, PROP_HANDLE_LIST)
 };
 
 }  // namespace configurator

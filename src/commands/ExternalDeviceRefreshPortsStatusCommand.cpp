@@ -28,18 +28,8 @@ using namespace ::kel::configurator::meta;
 constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceRefreshPortsStatusCommand", "framework.Command",
                                                "Refresh Ports Status", kCreatableClass);
 
-constexpr CommandTagTable kHandleListTags = HandleListTags("ExternalDevicePort handle list");
-const AttributeDef kHandleListAttributes[] = {{Attr::ValidHandleTypes, "ExternalDevicePort"}};
-
-constexpr CommandTagTable kWaitTimeTags = WaitTimeTags("180");
-
-const PropertyDef kProperties[] = {
-    {CExternalDeviceRefreshPortsStatusCommand::PROP_HANDLE_LIST,
-     kHandleListTags.data(),
-     {},
-     kHandleListAttributes},
-    {CExternalDeviceRefreshPortsStatusCommand::PROP_WAIT_TIME, kWaitTimeTags.data(), {}, kWaitTimeAttributes},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceRefreshPortsStatusCommand,
+                  EDC_REFRESH_PORTS_STATUS_COMMAND_PROPERTIES)
 
 const AttributeDef kClassAttributes[] = {
     {Attr::CommandCategory, "Device Vantor"},

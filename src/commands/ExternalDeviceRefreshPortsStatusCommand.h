@@ -6,7 +6,7 @@
 
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 #include "kelhost/Command.h"
 #include "lynrpc/lynrpc.h"
 #include "messaging/ResponseHandler.h"
@@ -16,13 +16,18 @@ namespace configurator {
 
 class CExternalDeviceSession;
 
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h).
+#define EDC_REFRESH_PORTS_STATUS_COMMAND_PROPERTIES(VALUE, LIST)                                 \
+  LIST(HandleList, PROP_HANDLE_LIST, meta::Handle, 0x31020004,                                   \
+       HandleListInput("ExternalDevicePort handle list"), {}, HandleTypes("ExternalDevicePort")) \
+  VALUE(WaitTime, PROP_WAIT_TIME, uint32_t, 0x31020005, WaitTimeInput("180"), {}, kWaitTimeAttributes)
+
 class EDC_API CExternalDeviceRefreshPortsStatusCommand : public ::kel::framework::CCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x31020000;
-  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x31020004;
-  static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x31020005;
+  EDC_PROPERTY_MEMBERS(EDC_REFRESH_PORTS_STATUS_COMMAND_PROPERTIES)
 
   CExternalDeviceRefreshPortsStatusCommand();
   ~CExternalDeviceRefreshPortsStatusCommand() override = default;
@@ -32,9 +37,6 @@ class EDC_API CExternalDeviceRefreshPortsStatusCommand : public ::kel::framework
   void DoRun() override;
   // One session's reply; `context` is the run's list of the port handles of that request.
   void OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context);
-
-  EDC_COLLECTION_ACCESSORS(HandleList, uint32_t, PROP_HANDLE_LIST)
-  EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
 
  private:
   ResponseHandler m_responseHandler;

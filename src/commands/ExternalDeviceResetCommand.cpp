@@ -21,14 +21,7 @@ using namespace ::kel::configurator::meta;
 constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceResetCommand", "ExternalDevicePassFailCommand",
                                                "Reset External Device", kCreatableClass);
 
-constexpr CommandTagTable kHandleListTags = HandleListTags();
-
-constexpr CommandTagTable kWaitTimeTags = WaitTimeTags("360");
-
-const PropertyDef kProperties[] = {
-    {CExternalDeviceResetCommand::PROP_HANDLE_LIST, kHandleListTags.data(), {}, kSessionHandleTypes},
-    {CExternalDeviceResetCommand::PROP_WAIT_TIME, kWaitTimeTags.data(), {}, kWaitTimeAttributes},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceResetCommand, EDC_RESET_COMMAND_PROPERTIES)
 
 const AttributeDef kClassAttributes[] = {
     {Attr::Sequenceable, "true"},

@@ -6,18 +6,22 @@
 #include "commands/ExternalDevicePassFailCommand.h"
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 
 namespace kel {
 namespace configurator {
+
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h).
+#define EDC_RESET_COMMAND_PROPERTIES(VALUE, LIST)                                                          \
+  LIST(HandleList, PROP_HANDLE_LIST, meta::Handle, 0x31032004, HandleListInput(), {}, kSessionHandleTypes) \
+  VALUE(WaitTime, PROP_WAIT_TIME, uint32_t, 0x31032005, WaitTimeInput("360"), {}, kWaitTimeAttributes)
 
 class EDC_API CExternalDeviceResetCommand : public CExternalDevicePassFailCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x31032000;
-  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x31032004;
-  static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x31032005;
+  EDC_PROPERTY_MEMBERS(EDC_RESET_COMMAND_PROPERTIES)
 
   CExternalDeviceResetCommand();
   ~CExternalDeviceResetCommand() override = default;
@@ -26,9 +30,6 @@ class EDC_API CExternalDeviceResetCommand : public CExternalDevicePassFailComman
   bool OnInit() override;
   bool DoPassFailRun() override;
   void OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context) override;
-
-  EDC_COLLECTION_ACCESSORS(HandleList, uint32_t, PROP_HANDLE_LIST)
-  EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
 };
 
 }  // namespace configurator

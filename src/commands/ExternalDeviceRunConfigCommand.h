@@ -8,25 +8,40 @@
 #include "commands/ExternalDevicePassFailCommand.h"
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 
 namespace kel {
 namespace configurator {
 
 class CExternalDummyDevice;
 
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h).
+#define EDC_RUN_CONFIG_COMMAND_PROPERTIES(VALUE, LIST)                                                      \
+  VALUE(Application, PROP_APPLICATION, uint8_t, 0x31033005, Input("Application", "EXDEVICE_VEXOR"),         \
+        Enumeration("DeviceVantorTypeEnum", &CExternalDeviceOption::GetMetaClassStatic),                    \
+        Description("Specify the application to run the recorded device configuration file."))              \
+  VALUE(ApplicationFilePath, PROP_APPLICATION_FILE_PATH, meta::InputFilePath, 0x31033006,                   \
+        Input("Application File Path", ""), {},                                                             \
+        Description("Specify the location of  the selected application. "))                                 \
+  VALUE(ExecutionMode, PROP_EXECUTION_MODE, uint8_t, 0x31033007, Input("Execution Mode", "BLOCKING"),       \
+        Enumeration("RunningModeEnum"),                                                                     \
+        Description("Specify whether the command sequencer should wait for the process to complete."))      \
+  VALUE(Workspace, PROP_WORKSPACE, meta::InputFilePath, 0x31033008, Input("Workspace", ""), {},             \
+        Description("Specify the workspace to be used by the selected application. "))                      \
+  VALUE(InputFileName, PROP_INPUT_FILE_NAME, meta::InputFilePath, 0x31033009, Input("Input File Name", ""), \
+        {}, Description("Specify recorded configuration file to be executed by the selected application.")) \
+  VALUE(Arguments, PROP_ARGUMENTS, std::string, 0x3103300A, Input("Arguments", ""), {},                     \
+        Description("Specify additional arguments to be passed to the selected application command line.")) \
+  VALUE(WaitTime, PROP_WAIT_TIME, uint32_t, 0x3103300B, WaitTimeInput("0"), {},                             \
+        Description(                                                                                        \
+            "Only for unblocking mode. Amount of time in seconds to wait before terminate this process."))
+
 class EDC_API CExternalDeviceRunConfigCommand : public CExternalDevicePassFailCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x31033000;
-  static constexpr ::kel::framework::PropId PROP_APPLICATION = 0x31033005;
-  static constexpr ::kel::framework::PropId PROP_APPLICATION_FILE_PATH = 0x31033006;
-  static constexpr ::kel::framework::PropId PROP_EXECUTION_MODE = 0x31033007;
-  static constexpr ::kel::framework::PropId PROP_WORKSPACE = 0x31033008;
-  static constexpr ::kel::framework::PropId PROP_INPUT_FILE_NAME = 0x31033009;
-  static constexpr ::kel::framework::PropId PROP_ARGUMENTS = 0x3103300A;
-  static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x3103300B;
+  EDC_PROPERTY_MEMBERS(EDC_RUN_CONFIG_COMMAND_PROPERTIES)
 
   enum RunningModeEnum : uint8_t { BLOCKING = 0 };
 
@@ -56,14 +71,6 @@ class EDC_API CExternalDeviceRunConfigCommand : public CExternalDevicePassFailCo
   const std::string& GetCommandErrorText() const { return m_commandErrorText; }
   // The dummy device linked to this command, or null.
   CExternalDummyDevice* GetDummyDevice() const;
-
-  EDC_PROPERTY_ACCESSORS(Application, uint8_t, PROP_APPLICATION)
-  EDC_PROPERTY_ACCESSORS(ApplicationFilePath, std::string, PROP_APPLICATION_FILE_PATH)
-  EDC_PROPERTY_ACCESSORS(ExecutionMode, uint8_t, PROP_EXECUTION_MODE)
-  EDC_PROPERTY_ACCESSORS(Workspace, std::string, PROP_WORKSPACE)
-  EDC_PROPERTY_ACCESSORS(InputFileName, std::string, PROP_INPUT_FILE_NAME)
-  EDC_PROPERTY_ACCESSORS(Arguments, std::string, PROP_ARGUMENTS)
-  EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
 
  private:
   // The linked dummy device, made, linked and set up when there is none yet.

@@ -18,14 +18,7 @@ constexpr ClassTagTable kClassTags =
     ClassTags("ExternalDeviceSessionConnectCommand", "ExternalDevicePassFailCommand", "Connect Session",
               kCreatableClass);
 
-constexpr CommandTagTable kHandleListTags = HandleListTags();
-
-constexpr CommandTagTable kWaitTimeTags = WaitTimeTags("180");
-
-const PropertyDef kProperties[] = {
-    {CExternalDeviceSessionConnectCommand::PROP_HANDLE_LIST, kHandleListTags.data(), {}, kSessionHandleTypes},
-    {CExternalDeviceSessionConnectCommand::PROP_WAIT_TIME, kWaitTimeTags.data(), {}, kWaitTimeAttributes},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceSessionConnectCommand, EDC_SESSION_CONNECT_COMMAND_PROPERTIES)
 
 const AttributeDef kClassAttributes[] = {
     {Attr::Sequenceable, "true"},

@@ -8,18 +8,23 @@
 #include "frame/ClassIds.h"
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 
 namespace kel {
 namespace configurator {
+
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h).
+#define EDC_SESSION_CONNECT_COMMAND_PROPERTIES(VALUE, LIST)                                  \
+  LIST(HandleList, PROP_HANDLE_LIST, meta::Handle, ids::SESSION_CONNECT_COMMAND_HANDLE_LIST, \
+       HandleListInput(), {}, kSessionHandleTypes)                                           \
+  VALUE(WaitTime, PROP_WAIT_TIME, uint32_t, 0x3101D006, WaitTimeInput("180"), {}, kWaitTimeAttributes)
 
 class EDC_API CExternalDeviceSessionConnectCommand : public CExternalDevicePassFailCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = ids::SESSION_CONNECT_COMMAND;
-  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = ids::SESSION_CONNECT_COMMAND_HANDLE_LIST;
-  static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x3101D006;
+  EDC_PROPERTY_MEMBERS(EDC_SESSION_CONNECT_COMMAND_PROPERTIES)
 
   CExternalDeviceSessionConnectCommand();
   ~CExternalDeviceSessionConnectCommand() override = default;
@@ -28,9 +33,6 @@ class EDC_API CExternalDeviceSessionConnectCommand : public CExternalDevicePassF
   bool OnInit() override;
   bool DoPassFailRun() override;
   void OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context) override;
-
-  EDC_COLLECTION_ACCESSORS(HandleList, uint32_t, PROP_HANDLE_LIST)
-  EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
 };
 
 }  // namespace configurator

@@ -18,17 +18,8 @@ constexpr ClassTagTable kClassTags =
     ClassTags("ExternalDeviceSessionDisconnectCommand", "ExternalDevicePassFailCommand",
               "Disconnect Session ", kCreatableClass);
 
-constexpr CommandTagTable kHandleListTags = HandleListTags();
-
-constexpr CommandTagTable kWaitTimeTags = WaitTimeTags("30");
-
-const PropertyDef kProperties[] = {
-    {CExternalDeviceSessionDisconnectCommand::PROP_HANDLE_LIST,
-     kHandleListTags.data(),
-     {},
-     kSessionHandleTypes},
-    {CExternalDeviceSessionDisconnectCommand::PROP_WAIT_TIME, kWaitTimeTags.data(), {}, kWaitTimeAttributes},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceSessionDisconnectCommand,
+                  EDC_SESSION_DISCONNECT_COMMAND_PROPERTIES)
 
 const AttributeDef kClassAttributes[] = {
     {Attr::Sequenceable, "true"},

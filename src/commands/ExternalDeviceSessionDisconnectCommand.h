@@ -7,18 +7,22 @@
 #include "commands/ExternalDevicePassFailCommand.h"
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 
 namespace kel {
 namespace configurator {
+
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h).
+#define EDC_SESSION_DISCONNECT_COMMAND_PROPERTIES(VALUE, LIST)                                             \
+  LIST(HandleList, PROP_HANDLE_LIST, meta::Handle, 0x3101E004, HandleListInput(), {}, kSessionHandleTypes) \
+  VALUE(WaitTime, PROP_WAIT_TIME, uint32_t, 0x3101E005, WaitTimeInput("30"), {}, kWaitTimeAttributes)
 
 class EDC_API CExternalDeviceSessionDisconnectCommand : public CExternalDevicePassFailCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x3101E000;
-  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x3101E004;
-  static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x3101E005;
+  EDC_PROPERTY_MEMBERS(EDC_SESSION_DISCONNECT_COMMAND_PROPERTIES)
 
   CExternalDeviceSessionDisconnectCommand();
   ~CExternalDeviceSessionDisconnectCommand() override = default;
@@ -27,9 +31,6 @@ class EDC_API CExternalDeviceSessionDisconnectCommand : public CExternalDevicePa
   bool OnInit() override;
   bool DoPassFailRun() override;
   void OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context) override;
-
-  EDC_COLLECTION_ACCESSORS(HandleList, uint32_t, PROP_HANDLE_LIST)
-  EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
 };
 
 }  // namespace configurator

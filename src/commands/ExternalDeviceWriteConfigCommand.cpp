@@ -13,16 +13,7 @@ using namespace ::kel::configurator::meta;
 constexpr ClassTagTable kClassTags = ClassTags(
     "ExternalDeviceWriteConfigCommand", "ExternalDevicePassFailCommand", "Write Config", kCreatableClass);
 
-constexpr CommandTagTable kFileNameToSaveTags =
-    InputPropertyTags("FileNameToSave", "Destination File To Write The Configuration To", "string", "");
-
-constexpr CommandTagTable kWaitTimeTags = WaitTimeTags("180");
-
-const PropertyDef kProperties[] = {
-    {CExternalDeviceWriteConfigCommand::PROP_SESSION, kSessionTags.data(), {}, kSessionHandleTypes},
-    {CExternalDeviceWriteConfigCommand::PROP_FILE_NAME_TO_SAVE, kFileNameToSaveTags.data(), {}, {}},
-    {CExternalDeviceWriteConfigCommand::PROP_WAIT_TIME, kWaitTimeTags.data(), {}, kWaitTimeAttributes},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceWriteConfigCommand, EDC_WRITE_CONFIG_COMMAND_PROPERTIES)
 
 const AttributeDef kClassAttributes[] = {
     {Attr::Sequenceable, "true"},

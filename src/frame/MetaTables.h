@@ -26,6 +26,7 @@ struct Span {
   constexpr Span() = default;
   template <std::size_t N>
   constexpr Span(const T (&array)[N]) : data(array), size(N) {}
+  constexpr Span(const T* first, std::size_t count) : data(first), size(count) {}
 
   constexpr const T* begin() const { return data; }
   constexpr const T* end() const { return data + size; }

@@ -84,11 +84,13 @@ constexpr SparsePropertyTagTable SparsePropertyTags(const char* name, const char
 }
 
 // State the plug-in keeps up to date: read-only, not saved, reported when queued.
+inline constexpr PropertyFlags kStateFlags = {"true", "true", nullptr, nullptr, nullptr};
+
 constexpr SparsePropertyTagTable StatePropertyTags(const char* name, const char* displayName,
                                                    const char* type, const char* defaultValue,
                                                    const char* minOccurs = "1", const char* maxOccurs = "1") {
   return SparsePropertyTags(name, displayName, type, defaultValue, minOccurs, maxOccurs, "state", "queued",
-                            {"true", "true", nullptr, nullptr, nullptr});
+                            kStateFlags);
 }
 
 // Configuration the user sets, reported periodically.
