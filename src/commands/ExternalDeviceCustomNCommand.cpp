@@ -8,18 +8,6 @@ namespace {
 
 using namespace ::kel::configurator::meta;
 
-// The texts of command N that carry the number.
-template <unsigned N>
-struct CustomCommandNames;
-#define EDC_CUSTOM_COMMAND_NAMES(N)                                           \
-  template <>                                                                 \
-  struct CustomCommandNames<N> {                                              \
-    static constexpr const char* kName = "ExternalDeviceCustom" #N "Command"; \
-    static constexpr const char* kDisplayName = "Custom Command " #N;         \
-  };
-EDC_CUSTOM_COMMAND_NUMBERS(EDC_CUSTOM_COMMAND_NAMES)
-#undef EDC_CUSTOM_COMMAND_NAMES
-
 // The class attributes every numbered custom command carries.
 constexpr AttributeDef kCustomCommandClassAttributes[] = {
     {Attr::Sequenceable, "true"},
@@ -31,9 +19,10 @@ constexpr AttributeDef kCustomCommandClassAttributes[] = {
 // Constant data throughout: the registrations below read it during the library's dynamic initialisation.
 template <unsigned N>
 struct CustomCommandTable {
+  static constexpr NumberedText kName = Numbered("ExternalDeviceCustom", N, "Command");
+  static constexpr NumberedText kDisplayName = Numbered("Custom Command ", N, "");
   static constexpr ClassTagTable kClassTags =
-      ClassTags(CustomCommandNames<N>::kName, "ExternalDeviceCustomBaseCommand",
-                CustomCommandNames<N>::kDisplayName, kCreatableClass);
+      ClassTags(kName.text, "ExternalDeviceCustomBaseCommand", kDisplayName.text, kCreatableClass);
   static constexpr ClassTable kClassTable = {kClassTags.data(), {}, {}, {}, kCustomCommandClassAttributes};
 };
 
@@ -55,11 +44,7 @@ bool CExternalDeviceCustomNCommand<N>::DoPassFailRun() {
   return CustomizedRun(COMMAND_TYPE, Results::CLASS_ID);
 }
 
-#define EDC_CUSTOM_COMMAND_INSTANCE(N)             \
-  template class CExternalDeviceCustomNCommand<N>; \
-  EDC_REGISTER_META_CLASS(CExternalDeviceCustom##N##Command)
-EDC_CUSTOM_COMMAND_NUMBERS(EDC_CUSTOM_COMMAND_INSTANCE)
-#undef EDC_CUSTOM_COMMAND_INSTANCE
+EDC_DEFINE_CUSTOM_CLASSES(CExternalDeviceCustomNCommand, Command)
 
 }  // namespace configurator
 }  // namespace kel

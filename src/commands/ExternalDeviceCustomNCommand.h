@@ -15,7 +15,6 @@ namespace configurator {
 
 template <unsigned N>
 class EDC_API CExternalDeviceCustomNCommand : public CExternalDeviceCustomBaseCommand {
-  static_assert(N >= 1 && N <= 10, "custom commands 1 to 10");
   EDC_DECLARE_META_CLASS()
 
  public:
@@ -32,12 +31,8 @@ class EDC_API CExternalDeviceCustomNCommand : public CExternalDeviceCustomBaseCo
   bool DoPassFailRun() override;
 };
 
-// CExternalDeviceCustom1Command ... CExternalDeviceCustom10Command, instantiated and registered in the .cpp.
-#define EDC_CUSTOM_COMMAND_CLASS(N)                                           \
-  using CExternalDeviceCustom##N##Command = CExternalDeviceCustomNCommand<N>; \
-  extern template class CExternalDeviceCustomNCommand<N>;
-EDC_CUSTOM_COMMAND_NUMBERS(EDC_CUSTOM_COMMAND_CLASS)
-#undef EDC_CUSTOM_COMMAND_CLASS
+// CExternalDeviceCustom1Command ... CExternalDeviceCustom10Command.
+EDC_DECLARE_CUSTOM_CLASSES(CExternalDeviceCustomNCommand, Command)
 
 }  // namespace configurator
 }  // namespace kel
