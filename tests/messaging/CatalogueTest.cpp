@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 #include "CatalogueCases.h"
 #include "lynrpc/lynrpc.h"
@@ -267,6 +268,53 @@ TEST(CatalogueTest, VmwareNotifyCountsAreConsumedPortByPort) {
   EXPECT_EQ(count, 1u);
   EXPECT_FALSE(cursor.Next(first, count));  // no count left
   EXPECT_EQ(cursor.Remaining(), 0u);
+}
+
+// Entries are read by member name whatever their order; a member of another type is refused.
+TEST(CatalogueTest, VmwareEntriesAreReadByNameAndType) {
+  auto readOne = [](Tm_struct* entry) {
+    Message n;
+    n.add_member(1, "asyncNotifierId", uint32_t{55});
+    n.add_member_and_own(1, "PortIdList", new Tm_array(lynrpc::TMV_UINT32));
+    auto* vm = new Tm_array(lynrpc::TMV_STRUCT);
+    vm->add_member_and_own(entry);
+    n.add_member_and_own(1, "VmwareResultList", vm);
+    n.add_member_and_own(1, "CpuCountList", Uint16s({}));
+    n.add_member_and_own(1, "CpuResultList", new Tm_array(lynrpc::TMV_STRUCT));
+    n.add_member_and_own(1, "NicCountList", Uint16s({}));
+    n.add_member_and_own(1, "NicResultList", new Tm_array(lynrpc::TMV_STRUCT));
+    uint32_t notifier = 0;
+    std::vector<uint32_t> portIds;
+    std::vector<VmwareResultRecord> vmware;
+    std::vector<uint16_t> cpuCounts, nicCounts;
+    std::vector<CpuResultRecord> cpus;
+    std::vector<NicResultRecord> nics;
+    ReadPortStatsVmwareNotify(n, notifier, portIds, vmware, cpuCounts, cpus, nicCounts, nics);
+    return vmware.at(0);
+  };
+
+  std::unique_ptr<Tm_struct> inOrder(VmwareEntry(2, 3));
+  auto* reversed = new Tm_struct;
+  for (auto m = inOrder->members().rbegin(); m != inOrder->members().rend(); ++m)
+    reversed->add_member(m->name, m->value);
+  const VmwareResultRecord r = readOne(reversed);
+  EXPECT_EQ(r.aggregateNetworkPerformance, 1000u);
+  EXPECT_EQ(r.totalCpuTimeReadyState, 1u);
+  EXPECT_EQ(r.totalCpuTimeWaitingForSwapIn, 2u);
+  EXPECT_DOUBLE_EQ(r.avgCpuPercentageUsage, 37.5);
+  EXPECT_EQ(r.avgCpuMhzUsage, 2400u);
+  EXPECT_EQ(r.memoryActivelyUsed, 4096u);
+  EXPECT_DOUBLE_EQ(r.memoryPercentUsage, 12.25);
+  EXPECT_EQ(r.avgRxRate, 3u);
+  EXPECT_EQ(r.avgTxRate, 4u);
+  EXPECT_EQ(r.cpuCount, 2);
+  EXPECT_EQ(r.nicCount, 3);
+  EXPECT_EQ(r.timestamp, "2024-05-01 10:00:00");
+
+  // In its place and with its name, but a uint32 where the wire has a uint16.
+  auto* wrongType = VmwareEntry(2, 3);
+  wrongType->add_member("CpuCount", uint32_t{2});
+  EXPECT_THROW(readOne(wrongType), lynrpc::Tm_type_mismatch_exception);
 }
 
 TEST(CatalogueTest, CountedCursorNeverPassesTheEndOfItsList) {
