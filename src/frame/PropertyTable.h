@@ -120,12 +120,13 @@ constexpr PropertyFlags Flags(const char* isReadOnly, const char* noSave, const 
   return {isReadOnly, noSave, isInternal, idlMapped, ilMapped};
 }
 
-// The forms of StatePropertyTags and ConfigPropertyTags.
+// State the plug-in keeps up to date: read-only, not saved, reported when queued.
 constexpr SparsePropertyForm State(const char* displayName, const char* defaultValue,
                                    const char* minOccurs = "1") {
-  return Sparse(displayName, defaultValue, minOccurs, "state", "queued", kStateFlags);
+  return Sparse(displayName, defaultValue, minOccurs, "state", "queued", Flags("true", "true"));
 }
 
+// Configuration the user sets, reported periodically.
 constexpr SparsePropertyForm Config(const char* displayName, const char* defaultValue,
                                     const char* minOccurs = "1") {
   return Sparse(displayName, defaultValue, minOccurs, "config", "periodic");

@@ -1,7 +1,7 @@
 #pragma once
-// Tag tables built at compile time, so that each class declares its meta-data once: the full table of an
-// ordinary property (the shared forms of the command and result properties are made from it), a class's
-// table and a relation definition's table. The keys come in the order the host has always been given them.
+// Tag tables built at compile time, so that each class declares its meta-data once: the full and the sparse
+// table of a property (the forms of frame/PropertyTable.h are made from them), a class's table and a
+// relation definition's table. The keys come in the order the host has always been given them.
 #include <array>
 #include <cstddef>
 
@@ -81,25 +81,6 @@ constexpr SparsePropertyTagTable SparsePropertyTags(const char* name, const char
                            {"isInternal", flags.isInternal},
                            {"idlMapped", flags.idlMapped},
                            {"ilMapped", flags.ilMapped}}});
-}
-
-// State the plug-in keeps up to date: read-only, not saved, reported when queued.
-inline constexpr PropertyFlags kStateFlags = {"true", "true", nullptr, nullptr, nullptr};
-
-constexpr SparsePropertyTagTable StatePropertyTags(const char* name, const char* displayName,
-                                                   const char* type, const char* defaultValue,
-                                                   const char* minOccurs = "1", const char* maxOccurs = "1") {
-  return SparsePropertyTags(name, displayName, type, defaultValue, minOccurs, maxOccurs, "state", "queued",
-                            kStateFlags);
-}
-
-// Configuration the user sets, reported periodically.
-constexpr SparsePropertyTagTable ConfigPropertyTags(const char* name, const char* displayName,
-                                                    const char* type, const char* defaultValue,
-                                                    const char* minOccurs = "1",
-                                                    const char* maxOccurs = "1") {
-  return SparsePropertyTags(name, displayName, type, defaultValue, minOccurs, maxOccurs, "config",
-                            "periodic");
 }
 
 // How a class is made and kept: canCreate, isInternal, noSave.

@@ -18,26 +18,11 @@ namespace configurator {
 namespace {
 
 using namespace ::kel::configurator::meta;
-using Self = CExternalDeviceAddNewTypeCommand;
 
 constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceAddNewTypeCommand", "framework.Command",
                                                "Add New External Device Type", kCreatableClass);
 
-constexpr SparsePropertyTagTable kExternalDeviceTypeTags =
-    SparsePropertyTags("ExternalDeviceType", "External Device Type", "string", "", "1", "1", "input", "none");
-
-constexpr SparsePropertyTagTable kInheritFromTags =
-    SparsePropertyTags("InheritFrom", "External Device Type Which This New Type Inherit From", "string", "",
-                       "1", "1", "input", "none");
-
-constexpr SparsePropertyTagTable kSessionProfileRefTags = SparsePropertyTags(
-    "SessionProfileRef", "Session profile reference", "string", "", "0", "unbounded", "input", "none");
-
-const PropertyDef kProperties[] = {
-    {Self::PROP_EXTERNAL_DEVICE_TYPE, kExternalDeviceTypeTags.data(), {}, {}},
-    {Self::PROP_INHERIT_FROM, kInheritFromTags.data(), {}, {}},
-    {Self::PROP_SESSION_PROFILE_REF, kSessionProfileRefTags.data(), {}, {}},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceAddNewTypeCommand, EDC_ADD_NEW_TYPE_COMMAND_PROPERTIES)
 
 const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, {}, {}};
 

@@ -5,28 +5,31 @@
 
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 #include "kelhost/CollectionProperty.h"
 #include "kelhost/Command.h"
 
 namespace kel {
 namespace configurator {
 
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h).
+#define EDC_ADD_NEW_TYPE_COMMAND_PROPERTIES(VALUE, LIST)                                                   \
+  VALUE(ExternalDeviceType, PROP_EXTERNAL_DEVICE_TYPE, std::string, 0x31036001,                            \
+        Sparse("External Device Type", "", "1", "input", "none"), {}, {})                                  \
+  VALUE(InheritFrom, PROP_INHERIT_FROM, std::string, 0x31036002,                                           \
+        Sparse("External Device Type Which This New Type Inherit From", "", "1", "input", "none"), {}, {}) \
+  LIST(SessionProfileRef, PROP_SESSION_PROFILE_REF, std::string, 0x31036003,                               \
+       Sparse("Session profile reference", "", "0", "input", "none"), {}, {})
+
 class EDC_API CExternalDeviceAddNewTypeCommand : public ::kel::framework::CCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x31036000;
-  static constexpr ::kel::framework::PropId PROP_EXTERNAL_DEVICE_TYPE = 0x31036001;
-  static constexpr ::kel::framework::PropId PROP_INHERIT_FROM = 0x31036002;
-  static constexpr ::kel::framework::PropId PROP_SESSION_PROFILE_REF = 0x31036003;
+  EDC_PROPERTY_MEMBERS(EDC_ADD_NEW_TYPE_COMMAND_PROPERTIES)
 
   CExternalDeviceAddNewTypeCommand() = default;
   ~CExternalDeviceAddNewTypeCommand() override = default;
-
-  EDC_PROPERTY_ACCESSORS(ExternalDeviceType, std::string, PROP_EXTERNAL_DEVICE_TYPE)
-  EDC_PROPERTY_ACCESSORS(InheritFrom, std::string, PROP_INHERIT_FROM)
-  EDC_COLLECTION_ACCESSORS(SessionProfileRef, std::string, PROP_SESSION_PROFILE_REF)
 
   // Refuses an empty or existing type, a type or inherited type that is no folder name inside the library,
   // a missing inherited type and a missing session profile.

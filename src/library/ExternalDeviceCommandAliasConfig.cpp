@@ -13,18 +13,7 @@ using Self = CExternalDeviceCommandAliasConfig;
 constexpr ClassTagTable kClassTags =
     ClassTags("ExternalDeviceCommandAliasConfig", "framework.Scriptable", kInternalClass);
 
-constexpr SparsePropertyTagTable kCommandTypeTags =
-    StatePropertyTags("CommandType", "Command Type", "u8", "0");
-
-constexpr SparsePropertyTagTable kAliasTags = ConfigPropertyTags("Alias", "Alias", "string", "");
-
-const PropertyDef kProperties[] = {
-    {Self::PROP_COMMAND_TYPE,
-     kCommandTypeTags.data(),
-     {"CommandTypeEnum", &CExternalDeviceOption::GetMetaClassStatic},
-     {}},
-    {Self::PROP_ALIAS, kAliasTags.data(), {}, {}},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceCommandAliasConfig, EDC_COMMAND_ALIAS_CONFIG_PROPERTIES)
 
 constexpr RelationTagTable kParentConfigTags =
     RelationTags("ParentConfig", "ParentChild", "ExternalDeviceOption", "ExternalDeviceCommandAliasConfig",

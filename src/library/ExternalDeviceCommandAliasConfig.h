@@ -6,11 +6,17 @@
 
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 #include "library/ConfigBase.h"
 
 namespace kel {
 namespace configurator {
+
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h).
+#define EDC_COMMAND_ALIAS_CONFIG_PROPERTIES(VALUE, LIST)                                 \
+  VALUE(CommandType, PROP_COMMAND_TYPE, uint8_t, 0x31002002, State("Command Type", "0"), \
+        Enumeration("CommandTypeEnum", &CExternalDeviceOption::GetMetaClassStatic), {})  \
+  VALUE(Alias, PROP_ALIAS, std::string, 0x31002003, Config("Alias", ""), {}, {})
 
 class EDC_API CExternalDeviceCommandAliasConfig : public ConfigBase {
   EDC_DECLARE_META_CLASS()
@@ -18,15 +24,12 @@ class EDC_API CExternalDeviceCommandAliasConfig : public ConfigBase {
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x31002000;
   static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x31002001;
-  static constexpr ::kel::framework::PropId PROP_COMMAND_TYPE = 0x31002002;
-  static constexpr ::kel::framework::PropId PROP_ALIAS = 0x31002003;
+  EDC_PROPERTY_MEMBERS(EDC_COMMAND_ALIAS_CONFIG_PROPERTIES)
 
   CExternalDeviceCommandAliasConfig() = default;
   ~CExternalDeviceCommandAliasConfig() override = default;
 
   // A CommandTypes::CommandTypeEnum value.
-  EDC_PROPERTY_ACCESSORS(CommandType, uint8_t, PROP_COMMAND_TYPE)
-  EDC_PROPERTY_ACCESSORS(Alias, std::string, PROP_ALIAS)
 
   // A "CustomizedCommand" element: "type" (a command type's text) and "alias".
   void AddAttrs(AttrList attrs) override;

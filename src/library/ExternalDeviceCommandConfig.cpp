@@ -22,32 +22,7 @@ using Self = CExternalDeviceCommandConfig;
 constexpr ClassTagTable kClassTags =
     ClassTags("ExternalDeviceCommandConfig", "framework.Scriptable", kInternalClass);
 
-constexpr SparsePropertyTagTable kCommandTags = StatePropertyTags("Command", nullptr, "u8", "0");
-
-constexpr SparsePropertyTagTable kSessionTypeTags = StatePropertyTags("SessionType", nullptr, "u8", "0");
-
-constexpr SparsePropertyTagTable kHasFixedTestCaseTags =
-    StatePropertyTags("HasFixedTestCase", nullptr, "bool", "false");
-
-constexpr SparsePropertyTagTable kTestCaseFileNameTags =
-    ConfigPropertyTags("TestCaseFileName", "Device Vantor Test Case", "string", "");
-
-constexpr SparsePropertyTagTable kLastWriteTimeTags =
-    StatePropertyTags("LastWriteTime", "The Testcase's Last Write Time", "u64", "0");
-
-const PropertyDef kProperties[] = {
-    {Self::PROP_COMMAND,
-     kCommandTags.data(),
-     {"CommandTypeEnum", &CExternalDeviceOption::GetMetaClassStatic},
-     {}},
-    {Self::PROP_SESSION_TYPE,
-     kSessionTypeTags.data(),
-     {"EnumSessionType", &CExternalDeviceSession::GetMetaClassStatic},
-     {}},
-    {Self::PROP_HAS_FIXED_TEST_CASE, kHasFixedTestCaseTags.data(), {}, {}},
-    {Self::PROP_TEST_CASE_FILE_NAME, kTestCaseFileNameTags.data(), {}, {}},
-    {Self::PROP_LAST_WRITE_TIME, kLastWriteTimeTags.data(), {}, {}},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceCommandConfig, EDC_COMMAND_CONFIG_PROPERTIES)
 
 constexpr RelationTagTable kParentConfigTags =
     RelationTags("ParentConfig", "ParentChild", "ExternalDeviceTypeConfig", "ExternalDeviceCommandConfig",

@@ -7,11 +7,23 @@
 
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 #include "library/ConfigBase.h"
 
 namespace kel {
 namespace configurator {
+
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h).
+#define EDC_COMMAND_CONFIG_PROPERTIES(VALUE, LIST)                                                     \
+  VALUE(Command, PROP_COMMAND, uint8_t, 0x31004002, State(nullptr, "0"),                               \
+        Enumeration("CommandTypeEnum", &CExternalDeviceOption::GetMetaClassStatic), {})                \
+  VALUE(SessionType, PROP_SESSION_TYPE, uint8_t, 0x31004003, State(nullptr, "0"),                      \
+        Enumeration("EnumSessionType", &CExternalDeviceSession::GetMetaClassStatic), {})               \
+  VALUE(HasFixedTestCase, PROP_HAS_FIXED_TEST_CASE, bool, 0x31004004, State(nullptr, "false"), {}, {}) \
+  VALUE(TestCaseFileName, PROP_TEST_CASE_FILE_NAME, std::string, 0x31004005,                           \
+        Config("Device Vantor Test Case", ""), {}, {})                                                 \
+  VALUE(LastWriteTime, PROP_LAST_WRITE_TIME, uint64_t, 0x31004006,                                     \
+        State("The Testcase's Last Write Time", "0"), {}, {})
 
 class EDC_API CExternalDeviceCommandConfig : public ConfigBase {
   EDC_DECLARE_META_CLASS()
@@ -19,22 +31,10 @@ class EDC_API CExternalDeviceCommandConfig : public ConfigBase {
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x31004000;
   static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x31004001;
-  static constexpr ::kel::framework::PropId PROP_COMMAND = 0x31004002;
-  static constexpr ::kel::framework::PropId PROP_SESSION_TYPE = 0x31004003;
-  static constexpr ::kel::framework::PropId PROP_HAS_FIXED_TEST_CASE = 0x31004004;
-  static constexpr ::kel::framework::PropId PROP_TEST_CASE_FILE_NAME = 0x31004005;
-  static constexpr ::kel::framework::PropId PROP_LAST_WRITE_TIME = 0x31004006;
+  EDC_PROPERTY_MEMBERS(EDC_COMMAND_CONFIG_PROPERTIES)
 
   CExternalDeviceCommandConfig() = default;
   ~CExternalDeviceCommandConfig() override = default;
-
-  // A CommandTypes::CommandTypeEnum value.
-  EDC_PROPERTY_ACCESSORS(Command, uint8_t, PROP_COMMAND)
-  // A CExternalDeviceSession::EnumSessionType value.
-  EDC_PROPERTY_ACCESSORS(SessionType, uint8_t, PROP_SESSION_TYPE)
-  EDC_PROPERTY_ACCESSORS(HasFixedTestCase, bool, PROP_HAS_FIXED_TEST_CASE)
-  EDC_PROPERTY_ACCESSORS(TestCaseFileName, std::string, PROP_TEST_CASE_FILE_NAME)
-  EDC_PROPERTY_ACCESSORS(LastWriteTime, uint64_t, PROP_LAST_WRITE_TIME)
 
   // A "Command" element, attributes taken in document order: "type" (an unknown one deletes this object),
   // "sessionType", "template" (a test case that cannot be found ends the element) and "lastWriteTime".

@@ -22,12 +22,7 @@ using namespace ::kel::configurator::meta;
 constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceDeleteTypeCommand", "framework.Command",
                                                "Delete an External Device Type", kCreatableClass);
 
-constexpr SparsePropertyTagTable kExternalDeviceTypeTags =
-    SparsePropertyTags("ExternalDeviceType", "External Device Type", "string", "", "1", "1", "input", "none");
-
-const PropertyDef kProperties[] = {
-    {CExternalDeviceDeleteTypeCommand::PROP_EXTERNAL_DEVICE_TYPE, kExternalDeviceTypeTags.data(), {}, {}},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceDeleteTypeCommand, EDC_DELETE_TYPE_COMMAND_PROPERTIES)
 
 const ClassTable kClassTable = {kClassTags.data(), {}, kProperties, {}, {}};
 

@@ -5,23 +5,26 @@
 
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 #include "kelhost/Command.h"
 
 namespace kel {
 namespace configurator {
+
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h).
+#define EDC_DELETE_TYPE_COMMAND_PROPERTIES(VALUE, LIST)                         \
+  VALUE(ExternalDeviceType, PROP_EXTERNAL_DEVICE_TYPE, std::string, 0x31037001, \
+        Sparse("External Device Type", "", "1", "input", "none"), {}, {})
 
 class EDC_API CExternalDeviceDeleteTypeCommand : public ::kel::framework::CCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x31037000;
-  static constexpr ::kel::framework::PropId PROP_EXTERNAL_DEVICE_TYPE = 0x31037001;
+  EDC_PROPERTY_MEMBERS(EDC_DELETE_TYPE_COMMAND_PROPERTIES)
 
   CExternalDeviceDeleteTypeCommand() = default;
   ~CExternalDeviceDeleteTypeCommand() override = default;
-
-  EDC_PROPERTY_ACCESSORS(ExternalDeviceType, std::string, PROP_EXTERNAL_DEVICE_TYPE)
 
   // An empty type, one that is no folder name inside the library, or one without a folder is reported
   // and thrown as a command error.

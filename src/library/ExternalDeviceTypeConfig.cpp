@@ -19,27 +19,7 @@ using Self = CExternalDeviceTypeConfig;
 constexpr ClassTagTable kClassTags =
     ClassTags("ExternalDeviceTypeConfig", "framework.Scriptable", kInternalClass);
 
-constexpr SparsePropertyTagTable kExternalDeviceTypeTags =
-    StatePropertyTags("ExternalDeviceType", "External Device Type", "string", "");
-
-constexpr SparsePropertyTagTable kSessionProfileRefTags =
-    ConfigPropertyTags("SessionProfileRef", "Session profile reference file", "string", "", "0", "unbounded");
-
-constexpr SparsePropertyTagTable kSessionProfileRefLastWriteTimeTags =
-    StatePropertyTags("SessionProfileRefLastWriteTime", "The Reference Session Profile's Last Write Time",
-                      "u64", "0", "0", "unbounded");
-
-// True only for the built-in "VMachine" type, which has no folder and no mapping file.
-constexpr SparsePropertyTagTable kIsVirtualMachineTags =
-    SparsePropertyTags("IsVirtualMachine", "If the external device is a virtual machine", "bool", "false",
-                       "1", "1", "state", "none", {"true", "true", "true", "false", "false"});
-
-const PropertyDef kProperties[] = {
-    {Self::PROP_EXTERNAL_DEVICE_TYPE, kExternalDeviceTypeTags.data(), {}, {}},
-    {Self::PROP_SESSION_PROFILE_REF, kSessionProfileRefTags.data(), {}, {}},
-    {Self::PROP_SESSION_PROFILE_REF_LAST_WRITE_TIME, kSessionProfileRefLastWriteTimeTags.data(), {}, {}},
-    {Self::PROP_IS_VIRTUAL_MACHINE, kIsVirtualMachineTags.data(), {}, {}},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceTypeConfig, EDC_TYPE_CONFIG_PROPERTIES)
 
 constexpr RelationTagTable kParentConfigTags = RelationTags(
     "ParentConfig", "ParentChild", "ExternalDeviceOption", "ExternalDeviceTypeConfig", "0", "unbounded");

@@ -8,7 +8,7 @@
 
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 #include "kelhost/CollectionProperty.h"
 #include "library/ChildIndex.h"
 #include "library/ConfigBase.h"
@@ -18,27 +18,32 @@ namespace configurator {
 
 class CExternalDeviceCommandConfig;
 
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h). SessionProfileRef and
+// SessionProfileRefLastWriteTime are parallel lists: entry i of the times is the last-write time of session
+// profile i. IsVirtualMachine is true only for the built-in "VMachine" type, which has no folder and no
+// mapping file.
+#define EDC_TYPE_CONFIG_PROPERTIES(VALUE, LIST)                                                        \
+  VALUE(ExternalDeviceType, PROP_EXTERNAL_DEVICE_TYPE, std::string, 0x31003002,                        \
+        State("External Device Type", ""), {}, {})                                                     \
+  LIST(SessionProfileRef, PROP_SESSION_PROFILE_REF, std::string, 0x31003003,                           \
+       Config("Session profile reference file", "", "0"), {}, {})                                      \
+  LIST(SessionProfileRefLastWriteTime, PROP_SESSION_PROFILE_REF_LAST_WRITE_TIME, uint64_t, 0x31003004, \
+       State("The Reference Session Profile's Last Write Time", "0", "0"), {}, {})                     \
+  VALUE(IsVirtualMachine, PROP_IS_VIRTUAL_MACHINE, bool, 0x31003005,                                   \
+        Sparse("If the external device is a virtual machine", "false", "1", "state", "none",           \
+               Flags("true", "true", "true", "false", "false")),                                       \
+        {}, {})
+
 class EDC_API CExternalDeviceTypeConfig : public ConfigBase {
   EDC_DECLARE_META_CLASS()
 
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x31003000;
   static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x31003001;
-  static constexpr ::kel::framework::PropId PROP_EXTERNAL_DEVICE_TYPE = 0x31003002;
-  static constexpr ::kel::framework::PropId PROP_SESSION_PROFILE_REF = 0x31003003;
-  static constexpr ::kel::framework::PropId PROP_SESSION_PROFILE_REF_LAST_WRITE_TIME = 0x31003004;
-  static constexpr ::kel::framework::PropId PROP_IS_VIRTUAL_MACHINE = 0x31003005;
+  EDC_PROPERTY_MEMBERS(EDC_TYPE_CONFIG_PROPERTIES)
 
   CExternalDeviceTypeConfig() = default;
   ~CExternalDeviceTypeConfig() override = default;
-
-  EDC_PROPERTY_ACCESSORS(ExternalDeviceType, std::string, PROP_EXTERNAL_DEVICE_TYPE)
-
-  // Parallel lists: entry i of the times is the last-write time of session profile i.
-  EDC_COLLECTION_ACCESSORS(SessionProfileRef, std::string, PROP_SESSION_PROFILE_REF)
-  EDC_COLLECTION_ACCESSORS(SessionProfileRefLastWriteTime, uint64_t, PROP_SESSION_PROFILE_REF_LAST_WRITE_TIME)
-
-  EDC_PROPERTY_ACCESSORS(IsVirtualMachine, bool, PROP_IS_VIRTUAL_MACHINE)
 
   // Attached to its options object: makes the fixed connect and disconnect command configs, then one for
   // every other command type. Keeps the look-up of command configs in step with the children.

@@ -26,11 +26,7 @@ const MetaEnumerationEntry kEnumStateEntries[] = {
 
 const EnumDef kEnumerations[] = {{"EnumState", kEnumStateEntries}};
 
-constexpr SparsePropertyTagTable kStatusTags = StatePropertyTags("Status", "Status", "u8", "STOPPED");
-
-const PropertyDef kProperties[] = {
-    {CEDCObjectObserver::PROP_STATUS, kStatusTags.data(), {"EnumState"}, {}},
-};
+EDC_PROPERTY_DEFS(kProperties, CEDCObjectObserver, EDC_OBJECT_OBSERVER_PROPERTIES)
 
 const ClassTable kClassTable = {kClassTags.data(), kEnumerations, kProperties, {}, {}};
 

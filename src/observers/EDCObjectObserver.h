@@ -7,6 +7,7 @@
 
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
+#include "frame/PropertyTable.h"
 #include "kelhost/Delegate.h"
 #include "kelhost/RpcManager.h"
 #include "kelhost/Scriptable.h"
@@ -15,12 +16,16 @@
 namespace kel {
 namespace configurator {
 
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h).
+#define EDC_OBJECT_OBSERVER_PROPERTIES(VALUE, LIST) \
+  VALUE(Status, PROP_STATUS, uint8_t, 0x31015001, State("Status", "STOPPED"), Enumeration("EnumState"), {})
+
 class EDC_API CEDCObjectObserver : public ::kel::framework::CScriptable {
   EDC_DECLARE_META_CLASS()
 
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x31015000;
-  static constexpr ::kel::framework::PropId PROP_STATUS = 0x31015001;
+  EDC_PROPERTY_MEMBERS(EDC_OBJECT_OBSERVER_PROPERTIES)
 
   // Whether the subscription runs. The two pending states are shown only, never set.
   enum EnumState : uint8_t { STOPPED = 0, RUNNING = 1, PENDING_START = 2, PENDING_STOP = 3 };
@@ -36,9 +41,6 @@ class EDC_API CEDCObjectObserver : public ::kel::framework::CScriptable {
   };
 
   ~CEDCObjectObserver() override = default;
-
-  void SetStatus(uint8_t value) { Set(PROP_STATUS, value); }
-  uint8_t GetStatus() const { return Get<uint8_t>(PROP_STATUS); }
 
   // Subscribes for `sessionHandle` with `request` (whose asyncNotifierId is this object's handle) and
   // routes the notifications named `name` to m_notifyDelegate. True at once when already running; false

@@ -54,35 +54,12 @@ const EnumDef kEnumerations[] = {{"CommandTypeEnum", kCommandTypeEnumEntries},
                                  {"EnumFileLocation", kEnumFileLocationEntries}};
 
 // The options live in the settings file, not in the saved project, and stay out of the data model.
-constexpr SparsePropertyTagTable OptionPropertyTags(const char* name, const char* displayName,
-                                                    const char* type, const char* defaultValue) {
-  return SparsePropertyTags(name, displayName, type, defaultValue, "1", "1", "config", "periodic",
-                            {"false", "true", "false", "false", "false"});
+constexpr SparsePropertyForm Option(const char* displayName, const char* defaultValue) {
+  return Sparse(displayName, defaultValue, "1", "config", "periodic",
+                Flags("false", "true", "false", "false", "false"));
 }
 
-constexpr SparsePropertyTagTable kCurrentDeviceVantorTypeTags =
-    OptionPropertyTags("CurrentDeviceVantorType", "Current Device Vantor Type", "u8", "EXDEVICE_VEXOR");
-const AttributeDef kCurrentDeviceVantorTypeAttributes[] = {
-    {Attr::PropertyDescription, "Specify the application for device vantor."}};
-
-constexpr SparsePropertyTagTable kApplicationFileNameTags =
-    OptionPropertyTags("ApplicationFileName", "Application File Name", "string", "");
-
-constexpr SparsePropertyTagTable kWorkspaceTags =
-    OptionPropertyTags("Workspace", "Workspace (OBSOLETED)", "string", "");
-
-constexpr SparsePropertyTagTable kTclLibPathTags =
-    OptionPropertyTags("TclLibPath", "TclLibPath", "string", "");
-
-const PropertyDef kProperties[] = {
-    {CExternalDeviceOption::PROP_CURRENT_DEVICE_VANTOR_TYPE,
-     kCurrentDeviceVantorTypeTags.data(),
-     {"DeviceVantorTypeEnum"},
-     kCurrentDeviceVantorTypeAttributes},
-    {CExternalDeviceOption::PROP_APPLICATION_FILE_NAME, kApplicationFileNameTags.data(), {}, {}},
-    {CExternalDeviceOption::PROP_WORKSPACE, kWorkspaceTags.data(), {}, {}},
-    {CExternalDeviceOption::PROP_TCL_LIB_PATH, kTclLibPathTags.data(), {}, {}},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceOption, EDC_OPTION_PROPERTIES)
 
 constexpr RelationTagTable kParentProjectRelationTags =
     RelationTags("ParentProject", "ParentChild", "framework.Project", "ExternalDeviceOption", "1", "1");

@@ -10,7 +10,7 @@
 #include "frame/CommandTypes.h"
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 #include "kelhost/Scriptable.h"
 #include "library/ChildIndex.h"
 
@@ -24,15 +24,22 @@ class CExternalDeviceCommandConfig;
 class CExternalDeviceSession;
 class CExternalDeviceTypeConfig;
 
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h).
+#define EDC_OPTION_PROPERTIES(VALUE, LIST)                                                               \
+  VALUE(CurrentDeviceVantorType, PROP_CURRENT_DEVICE_VANTOR_TYPE, uint8_t, 0x31001002,                   \
+        Option("Current Device Vantor Type", "EXDEVICE_VEXOR"), Enumeration("DeviceVantorTypeEnum"),     \
+        Description("Specify the application for device vantor."))                                       \
+  VALUE(ApplicationFileName, PROP_APPLICATION_FILE_NAME, std::string, 0x31001003,                        \
+        Option("Application File Name", ""), {}, {})                                                     \
+  VALUE(Workspace, PROP_WORKSPACE, std::string, 0x31001004, Option("Workspace (OBSOLETED)", ""), {}, {}) \
+  VALUE(TclLibPath, PROP_TCL_LIB_PATH, std::string, 0x31001005, Option("TclLibPath", ""), {}, {})
+
 class EDC_API CExternalDeviceOption : public ::kel::framework::CScriptable, public CommandTypes {
   EDC_DECLARE_META_CLASS()
 
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x31001000;
-  static constexpr ::kel::framework::PropId PROP_CURRENT_DEVICE_VANTOR_TYPE = 0x31001002;
-  static constexpr ::kel::framework::PropId PROP_APPLICATION_FILE_NAME = 0x31001003;
-  static constexpr ::kel::framework::PropId PROP_WORKSPACE = 0x31001004;
-  static constexpr ::kel::framework::PropId PROP_TCL_LIB_PATH = 0x31001005;
+  EDC_PROPERTY_MEMBERS(EDC_OPTION_PROPERTIES)
   static constexpr ::kel::framework::PropId REL_PARENT_PROJECT = 0x31001001;
 
   enum DeviceVantorTypeEnum : uint8_t { EXDEVICE_VEXOR = 0 };
@@ -45,11 +52,6 @@ class EDC_API CExternalDeviceOption : public ::kel::framework::CScriptable, publ
   CExternalDeviceOption() = default;
   // Deletes the project's Tcl interpreter.
   ~CExternalDeviceOption() override;
-
-  EDC_PROPERTY_ACCESSORS(CurrentDeviceVantorType, uint8_t, PROP_CURRENT_DEVICE_VANTOR_TYPE)
-  EDC_PROPERTY_ACCESSORS(ApplicationFileName, std::string, PROP_APPLICATION_FILE_NAME)
-  EDC_PROPERTY_ACCESSORS(Workspace, std::string, PROP_WORKSPACE)
-  EDC_PROPERTY_ACCESSORS(TclLibPath, std::string, PROP_TCL_LIB_PATH)
 
   // Keeps the settings file and the host configuration in step with ApplicationFileName and TclLibPath.
   void OnPropertyModified(::kel::framework::Property& prop) override;

@@ -47,49 +47,12 @@ const EnumDef kEnumerations[] = {{"EnumSessionType", kEnumSessionTypeEntries},
                                  {"EnumSshAuthentication", kEnumSshAuthenticationEntries},
                                  {"EnumSessionStatus", kEnumSessionStatusEntries}};
 
-constexpr PropertyTagTable kSessionTypeTags =
-    PropertyTags("SessionType", "Session Type", "u8", "TELNET", "1", {"config", "periodic", false, false});
-const AttributeDef kSessionTypeAttributes[] = {
-    {Attr::PropertyDescription, "Specify the session type for the external device."}};
+// What the user sets, reported periodically and saved; what the plug-in keeps up to date, reported when
+// queued.
+constexpr PropertyShape kSettingShape = {"config", "periodic", false, false};
+constexpr PropertyShape kStatusShape = {"state", "queued", true, true};
 
-constexpr PropertyTagTable kSessionStatusTags =
-    PropertyTags("SessionStatus", "Session Status", "u8", "CLOSED", "1", {"state", "queued", true, true});
-
-constexpr PropertyTagTable kPortTags =
-    PropertyTags("Port", "Port Number", "u16", "23", "1", {"config", "periodic", false, false});
-
-constexpr PropertyTagTable kUserNameTags =
-    PropertyTags("UserName", "User Name", "string", "", "1", {"config", "periodic", false, false});
-
-constexpr PropertyTagTable kPasswordTags =
-    PropertyTags("Password", "Password", "string", "", "1", {"config", "periodic", false, false});
-
-constexpr PropertyTagTable kSshVersionTags =
-    PropertyTags("SshVersion", "SSH Version", "u8", "AUTO", "1", {"config", "periodic", false, false});
-
-constexpr PropertyTagTable kSshAuthenticationTags = PropertyTags(
-    "SshAuthentication", "SSH Authentication", "u8", "PASSWORD", "1", {"config", "periodic", false, false});
-
-constexpr SparsePropertyTagTable kIsSimulatedTags =
-    SparsePropertyTags("IsSimulated", "If the session is simulated", "bool", "false", "1", "1", "config",
-                       "periodic", {"false", "false", "true", nullptr, nullptr});
-
-const PropertyDef kProperties[] = {
-    {CExternalDeviceSession::PROP_SESSION_TYPE,
-     kSessionTypeTags.data(),
-     {"EnumSessionType"},
-     kSessionTypeAttributes},
-    {CExternalDeviceSession::PROP_SESSION_STATUS, kSessionStatusTags.data(), {"EnumSessionStatus"}, {}},
-    {CExternalDeviceSession::PROP_PORT, kPortTags.data(), {}, {}},
-    {CExternalDeviceSession::PROP_USER_NAME, kUserNameTags.data(), {}, {}},
-    {CExternalDeviceSession::PROP_PASSWORD, kPasswordTags.data(), {}, {}},
-    {CExternalDeviceSession::PROP_SSH_VERSION, kSshVersionTags.data(), {"EnumSshVersion"}, {}},
-    {CExternalDeviceSession::PROP_SSH_AUTHENTICATION,
-     kSshAuthenticationTags.data(),
-     {"EnumSshAuthentication"},
-     {}},
-    {CExternalDeviceSession::PROP_IS_SIMULATED, kIsSimulatedTags.data(), {}, {}},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceSession, EDC_SESSION_PROPERTIES)
 
 constexpr RelationTagTable kParentConfigRelationTags =
     RelationTags("ParentConfig", "ParentChild", "core.ExternalDevice", "ExternalDeviceSession", "0", "1");

@@ -9,7 +9,7 @@
 #include "frame/ClassIds.h"
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 #include "kelhost/ApplyContext.h"
 #include "kelhost/Delegate.h"
 #include "kelhost/Mutex.h"
@@ -32,19 +32,30 @@ enum EDC_Object_Type : uint8_t {
 // it before it dies.
 using EdcSessionDelegate = ::kel::framework::Delegate<void()>;
 
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h).
+#define EDC_SESSION_PROPERTIES(VALUE, LIST)                                                                 \
+  VALUE(SessionType, PROP_SESSION_TYPE, uint8_t, 0x31012002, Full("Session Type", "TELNET", kSettingShape), \
+        Enumeration("EnumSessionType"), Description("Specify the session type for the external device."))   \
+  VALUE(SessionStatus, PROP_SESSION_STATUS, uint8_t, 0x31012003,                                            \
+        Full("Session Status", "CLOSED", kStatusShape), Enumeration("EnumSessionStatus"), {})               \
+  VALUE(Port, PROP_PORT, uint16_t, 0x31012004, Full("Port Number", "23", kSettingShape), {}, {})            \
+  VALUE(UserName, PROP_USER_NAME, std::string, 0x31012005, Full("User Name", "", kSettingShape), {}, {})    \
+  VALUE(Password, PROP_PASSWORD, std::string, 0x31012006, Full("Password", "", kSettingShape), {}, {})      \
+  VALUE(SshVersion, PROP_SSH_VERSION, uint8_t, 0x31012007, Full("SSH Version", "AUTO", kSettingShape),      \
+        Enumeration("EnumSshVersion"), {})                                                                  \
+  VALUE(SshAuthentication, PROP_SSH_AUTHENTICATION, uint8_t, 0x31012008,                                    \
+        Full("SSH Authentication", "PASSWORD", kSettingShape), Enumeration("EnumSshAuthentication"), {})    \
+  VALUE(IsSimulated, PROP_IS_SIMULATED, bool, 0x31012009,                                                   \
+        Sparse("If the session is simulated", "false", "1", "config", "periodic",                           \
+               Flags("false", "false", "true")),                                                            \
+        {}, {})
+
 class EDC_API CExternalDeviceSession : public ::kel::framework::CScriptable {
   EDC_DECLARE_META_CLASS()
 
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = ids::EXTERNAL_DEVICE_SESSION;
-  static constexpr ::kel::framework::PropId PROP_SESSION_TYPE = 0x31012002;
-  static constexpr ::kel::framework::PropId PROP_SESSION_STATUS = 0x31012003;
-  static constexpr ::kel::framework::PropId PROP_PORT = 0x31012004;
-  static constexpr ::kel::framework::PropId PROP_USER_NAME = 0x31012005;
-  static constexpr ::kel::framework::PropId PROP_PASSWORD = 0x31012006;
-  static constexpr ::kel::framework::PropId PROP_SSH_VERSION = 0x31012007;
-  static constexpr ::kel::framework::PropId PROP_SSH_AUTHENTICATION = 0x31012008;
-  static constexpr ::kel::framework::PropId PROP_IS_SIMULATED = 0x31012009;
+  EDC_PROPERTY_MEMBERS(EDC_SESSION_PROPERTIES)
   static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x31012001;
 
   enum EnumSessionType : uint8_t { TELNET = 0, SSH = 1, VMWARE = 2, DUMMY = 3 };
@@ -60,15 +71,6 @@ class EDC_API CExternalDeviceSession : public ::kel::framework::CScriptable {
 
   CExternalDeviceSession();
   ~CExternalDeviceSession() override;
-
-  EDC_PROPERTY_ACCESSORS(SessionType, uint8_t, PROP_SESSION_TYPE)
-  EDC_PROPERTY_ACCESSORS(SessionStatus, uint8_t, PROP_SESSION_STATUS)
-  EDC_PROPERTY_ACCESSORS(Port, uint16_t, PROP_PORT)
-  EDC_PROPERTY_ACCESSORS(UserName, std::string, PROP_USER_NAME)
-  EDC_PROPERTY_ACCESSORS(Password, std::string, PROP_PASSWORD)
-  EDC_PROPERTY_ACCESSORS(SshVersion, uint8_t, PROP_SSH_VERSION)
-  EDC_PROPERTY_ACCESSORS(SshAuthentication, uint8_t, PROP_SSH_AUTHENTICATION)
-  EDC_PROPERTY_ACCESSORS(IsSimulated, bool, PROP_IS_SIMULATED)
 
   // Any status but failed forgets the reason of an earlier failure.
   void SetCommandStatus(EnumCommandStatus status) {
