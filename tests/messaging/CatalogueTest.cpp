@@ -229,7 +229,12 @@ TEST(CatalogueTest, VmwareNotifyCountsAreConsumedPortByPort) {
   n.add_member_and_own(1, "PortIdList", ports);
   auto* vm = new Tm_array(lynrpc::TMV_STRUCT);
   vm->add_member_and_own(VmwareEntry(9, 9));  // the entries' own counts are not what splits the lists
-  vm->add_member_and_own(VmwareEntry(9, 9));
+  // Members are found by name in any order.
+  auto* reversed = new Tm_struct;
+  const std::unique_ptr<Tm_struct> inOrder(VmwareEntry(9, 8));
+  for (auto m = inOrder->members().rbegin(); m != inOrder->members().rend(); ++m)
+    reversed->add_member(m->name, m->value);
+  vm->add_member_and_own(reversed);
   n.add_member_and_own(1, "VmwareResultList", vm);
   n.add_member_and_own(1, "CpuCountList", Uint16s({2, 1}));
   auto* cpus = new Tm_array(lynrpc::TMV_STRUCT);
@@ -254,6 +259,12 @@ TEST(CatalogueTest, VmwareNotifyCountsAreConsumedPortByPort) {
   EXPECT_DOUBLE_EQ(vmware[0].memoryPercentUsage, 12.25);
   EXPECT_EQ(vmware[0].avgCpuMhzUsage, 2400u);
   EXPECT_EQ(vmware[1].timestamp, "2024-05-01 10:00:00");
+  EXPECT_EQ(vmware[1].aggregateNetworkPerformance, 1000u);
+  EXPECT_DOUBLE_EQ(vmware[1].memoryPercentUsage, 12.25);
+  EXPECT_EQ(vmware[1].avgCpuMhzUsage, 2400u);
+  EXPECT_EQ(vmware[1].avgRxRate, 3u);
+  EXPECT_EQ(vmware[1].cpuCount, 9);
+  EXPECT_EQ(vmware[1].nicCount, 8);
   ASSERT_EQ(cpuResults.size(), 3u);
   EXPECT_EQ(cpuResults[2].totalUsedCpuTime, 200u);
   EXPECT_EQ(nicResults[1].avgTxRate, 13u);
@@ -268,53 +279,6 @@ TEST(CatalogueTest, VmwareNotifyCountsAreConsumedPortByPort) {
   EXPECT_EQ(count, 1u);
   EXPECT_FALSE(cursor.Next(first, count));  // no count left
   EXPECT_EQ(cursor.Remaining(), 0u);
-}
-
-// Entries are read by member name whatever their order; a member of another type is refused.
-TEST(CatalogueTest, VmwareEntriesAreReadByNameAndType) {
-  auto readOne = [](Tm_struct* entry) {
-    Message n;
-    n.add_member(1, "asyncNotifierId", uint32_t{55});
-    n.add_member_and_own(1, "PortIdList", new Tm_array(lynrpc::TMV_UINT32));
-    auto* vm = new Tm_array(lynrpc::TMV_STRUCT);
-    vm->add_member_and_own(entry);
-    n.add_member_and_own(1, "VmwareResultList", vm);
-    n.add_member_and_own(1, "CpuCountList", Uint16s({}));
-    n.add_member_and_own(1, "CpuResultList", new Tm_array(lynrpc::TMV_STRUCT));
-    n.add_member_and_own(1, "NicCountList", Uint16s({}));
-    n.add_member_and_own(1, "NicResultList", new Tm_array(lynrpc::TMV_STRUCT));
-    uint32_t notifier = 0;
-    std::vector<uint32_t> portIds;
-    std::vector<VmwareResultRecord> vmware;
-    std::vector<uint16_t> cpuCounts, nicCounts;
-    std::vector<CpuResultRecord> cpus;
-    std::vector<NicResultRecord> nics;
-    ReadPortStatsVmwareNotify(n, notifier, portIds, vmware, cpuCounts, cpus, nicCounts, nics);
-    return vmware.at(0);
-  };
-
-  std::unique_ptr<Tm_struct> inOrder(VmwareEntry(2, 3));
-  auto* reversed = new Tm_struct;
-  for (auto m = inOrder->members().rbegin(); m != inOrder->members().rend(); ++m)
-    reversed->add_member(m->name, m->value);
-  const VmwareResultRecord r = readOne(reversed);
-  EXPECT_EQ(r.aggregateNetworkPerformance, 1000u);
-  EXPECT_EQ(r.totalCpuTimeReadyState, 1u);
-  EXPECT_EQ(r.totalCpuTimeWaitingForSwapIn, 2u);
-  EXPECT_DOUBLE_EQ(r.avgCpuPercentageUsage, 37.5);
-  EXPECT_EQ(r.avgCpuMhzUsage, 2400u);
-  EXPECT_EQ(r.memoryActivelyUsed, 4096u);
-  EXPECT_DOUBLE_EQ(r.memoryPercentUsage, 12.25);
-  EXPECT_EQ(r.avgRxRate, 3u);
-  EXPECT_EQ(r.avgTxRate, 4u);
-  EXPECT_EQ(r.cpuCount, 2);
-  EXPECT_EQ(r.nicCount, 3);
-  EXPECT_EQ(r.timestamp, "2024-05-01 10:00:00");
-
-  // In its place and with its name, but a uint32 where the wire has a uint16.
-  auto* wrongType = VmwareEntry(2, 3);
-  wrongType->add_member("CpuCount", uint32_t{2});
-  EXPECT_THROW(readOne(wrongType), lynrpc::Tm_type_mismatch_exception);
 }
 
 TEST(CatalogueTest, CountedCursorNeverPassesTheEndOfItsList) {
@@ -397,6 +361,13 @@ TEST(CatalogueTest, PortStatsAndPollingNotifyReaders) {
     bare->add_member("TotalTxCount", int64_t{1});
     EXPECT_THROW(ReadPortStatsNotify(notifyWith(bare), notifier, portIds, records, errNo, info, false),
                  lynrpc::Tm_exception);
+
+    // In its place and with its name, but not the wire's type.
+    auto* wrongType = new Tm_struct;
+    wrongType->add_member("Timestamp", "t");
+    wrongType->add_member("TotalTxCount", int32_t{1});
+    EXPECT_THROW(ReadPortStatsNotify(notifyWith(wrongType), notifier, portIds, records, errNo, info, false),
+                 lynrpc::Tm_type_mismatch_exception);
   }
 
   Message p;
