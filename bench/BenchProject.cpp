@@ -9,7 +9,7 @@
 #include <stdexcept>
 
 #include "RawClients.h"
-#include "commands/ExternalDeviceCustom1Command.h"
+#include "commands/ExternalDeviceCustomNCommand.h"
 #include "commands/ExternalDeviceSessionConnectCommand.h"
 #include "frame/CommandTypes.h"
 #include "kelhost/ExternalDevice.h"

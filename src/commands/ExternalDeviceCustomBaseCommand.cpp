@@ -30,15 +30,7 @@ constexpr ClassTagTable kClassTags =
     ClassTags("ExternalDeviceCustomBaseCommand", "ExternalDevicePassFailCommand",
               "ExternalDeviceCustomCommand's Base Class", kAbstractClass);
 
-constexpr CommandTagTable kHandleListTags = HandleListTags();
-
-constexpr CommandTagTable kWaitTimeTags = WaitTimeTags("120");
-
-const PropertyDef kProperties[] = {
-    {CExternalDeviceCustomBaseCommand::PROP_ALIAS, kAliasTags.data(), {}, {}},
-    {CExternalDeviceCustomBaseCommand::PROP_HANDLE_LIST, kHandleListTags.data(), {}, kSessionHandleTypes},
-    {CExternalDeviceCustomBaseCommand::PROP_WAIT_TIME, kWaitTimeTags.data(), {}, kWaitTimeAttributes},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceCustomBaseCommand, EDC_CUSTOM_BASE_COMMAND_PROPERTIES)
 
 const AttributeDef kClassAttributes[] = {
     {Attr::CommandCategory, "Device Vantor"},

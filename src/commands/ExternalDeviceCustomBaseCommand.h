@@ -9,20 +9,24 @@
 #include "commands/ExternalDevicePassFailCommand.h"
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 #include "kelhost/ModelTypes.h"
 
 namespace kel {
 namespace configurator {
+
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h).
+#define EDC_CUSTOM_BASE_COMMAND_PROPERTIES(VALUE, LIST)                                                    \
+  VALUE(Alias, PROP_ALIAS, std::string, 0x31023002, AliasInput(), {}, {})                                  \
+  LIST(HandleList, PROP_HANDLE_LIST, meta::Handle, 0x31023003, HandleListInput(), {}, kSessionHandleTypes) \
+  VALUE(WaitTime, PROP_WAIT_TIME, uint32_t, 0x31023004, WaitTimeInput("120"), {}, kWaitTimeAttributes)
 
 class EDC_API CExternalDeviceCustomBaseCommand : public CExternalDevicePassFailCommand {
   EDC_DECLARE_META_CLASS()
 
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x31023000;
-  static constexpr ::kel::framework::PropId PROP_ALIAS = 0x31023002;
-  static constexpr ::kel::framework::PropId PROP_HANDLE_LIST = 0x31023003;
-  static constexpr ::kel::framework::PropId PROP_WAIT_TIME = 0x31023004;
+  EDC_PROPERTY_MEMBERS(EDC_CUSTOM_BASE_COMMAND_PROPERTIES)
 
   ~CExternalDeviceCustomBaseCommand() override = default;
 
@@ -33,10 +37,6 @@ class EDC_API CExternalDeviceCustomBaseCommand : public CExternalDevicePassFailC
   void OnMsgResponse(CExternalDeviceSession* session, lynrpc::Message* reply, void* context) override;
   // What the replies of the current (or last) run left as the command's error text.
   const std::string& GetCommandErrorText() const { return m_commandErrorText; }
-
-  EDC_PROPERTY_ACCESSORS(Alias, std::string, PROP_ALIAS)
-  EDC_COLLECTION_ACCESSORS(HandleList, uint32_t, PROP_HANDLE_LIST)
-  EDC_PROPERTY_ACCESSORS(WaitTime, uint32_t, PROP_WAIT_TIME)
 
  protected:
   // Abstract: only derived classes are made.
@@ -51,18 +51,6 @@ class EDC_API CExternalDeviceCustomBaseCommand : public CExternalDevicePassFailC
   // The result class of the current (or last) run, which its replies fill; 0 before the first run.
   ::kel::framework::ClassId m_resultClass = 0;
 };
-
-namespace meta {
-
-// The class attributes of every numbered custom command; they differ only in name and display name.
-inline constexpr AttributeDef kCustomCommandClassAttributes[] = {
-    {Attr::Sequenceable, "true"},
-    {Attr::CommandCategory, "Device Vantor"},
-    {Attr::CommandDescription, "Run DUT commands in the mapped Device Vantor recorded file"},
-    {Attr::RequireApplyToIL, "true"},
-};
-
-}  // namespace meta
 
 }  // namespace configurator
 }  // namespace kel

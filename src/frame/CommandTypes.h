@@ -5,56 +5,46 @@
 #include <cstdint>
 #include <string>
 
+// Every command type in value order from 0, with the display text of its CommandTypeEnum entry: the one
+// list the enumerators, their names and the options object's registration are made from.
+#define EDC_COMMAND_TYPES(X)                                                           \
+  X(TELNET_SESSION_CONNECT, "Connect telnet session to external device")               \
+  X(SSH_SESSION_CONNECT, "Connect SSH session to external device")                     \
+  X(SESSION_DISCONNECT, "Disconnect session to external device")                       \
+  X(GET_ALLPORTS, "Get ports information from external device")                        \
+  X(GET_PORTSTATUS, "Refresh ports status from external device")                       \
+  X(LOAD_CONFIG, "Load a predefined configuration file from local to external device") \
+  X(WRITE_CONFIG, "Save config file from external device to local")                    \
+  X(RESET, "Reset external device")                                                    \
+  X(START_PORTSTATS, "Start port statistic polling on external device")                \
+  X(CUSTOM_POLLING, "Start polling for custom test case on external device")           \
+  X(CUSTOM1, "Execute custom1 command")                                                \
+  X(CUSTOM2, "Execute custom2 command")                                                \
+  X(CUSTOM3, "Execute custom3 command")                                                \
+  X(CUSTOM4, "Execute custom4 command")                                                \
+  X(CUSTOM5, "Execute custom5 command")                                                \
+  X(CUSTOM6, "Execute custom6 command")                                                \
+  X(CUSTOM7, "Execute custom7 command")                                                \
+  X(CUSTOM8, "Execute custom8 command")                                                \
+  X(CUSTOM9, "Execute custom9 command")                                                \
+  X(CUSTOM10, "Execute custom10 command")                                              \
+  X(LAST_COMMAND, "Reserve") /* marks the end only */
+
 namespace kel {
 namespace configurator {
 
 struct CommandTypes {
-  enum CommandTypeEnum : uint8_t {
-    TELNET_SESSION_CONNECT = 0,
-    SSH_SESSION_CONNECT = 1,
-    SESSION_DISCONNECT = 2,
-    GET_ALLPORTS = 3,
-    GET_PORTSTATUS = 4,
-    LOAD_CONFIG = 5,
-    WRITE_CONFIG = 6,
-    RESET = 7,
-    START_PORTSTATS = 8,
-    CUSTOM_POLLING = 9,
-    CUSTOM1 = 10,
-    CUSTOM2 = 11,
-    CUSTOM3 = 12,
-    CUSTOM4 = 13,
-    CUSTOM5 = 14,
-    CUSTOM6 = 15,
-    CUSTOM7 = 16,
-    CUSTOM8 = 17,
-    CUSTOM9 = 18,
-    CUSTOM10 = 19,
-    LAST_COMMAND = 20,  // marks the end only
-  };
+#define EDC_COMMAND_TYPE_ENUMERATOR(name, displayText) name,
+  enum CommandTypeEnum : uint8_t { EDC_COMMAND_TYPES(EDC_COMMAND_TYPE_ENUMERATOR) };
+#undef EDC_COMMAND_TYPE_ENUMERATOR
+  // The values the mapping files and the Device Vantor know them by.
+  static_assert(CUSTOM_POLLING == 9 && CUSTOM1 == 10 && CUSTOM10 == 19 && LAST_COMMAND == 20,
+                "command type values");
 
   // Member name of each value, LAST_COMMAND included, indexed by value.
-  static constexpr const char* kNames[] = {"TELNET_SESSION_CONNECT",
-                                           "SSH_SESSION_CONNECT",
-                                           "SESSION_DISCONNECT",
-                                           "GET_ALLPORTS",
-                                           "GET_PORTSTATUS",
-                                           "LOAD_CONFIG",
-                                           "WRITE_CONFIG",
-                                           "RESET",
-                                           "START_PORTSTATS",
-                                           "CUSTOM_POLLING",
-                                           "CUSTOM1",
-                                           "CUSTOM2",
-                                           "CUSTOM3",
-                                           "CUSTOM4",
-                                           "CUSTOM5",
-                                           "CUSTOM6",
-                                           "CUSTOM7",
-                                           "CUSTOM8",
-                                           "CUSTOM9",
-                                           "CUSTOM10",
-                                           "LAST_COMMAND"};
+#define EDC_COMMAND_TYPE_NAME(name, displayText) #name,
+  static constexpr const char* kNames[] = {EDC_COMMAND_TYPES(EDC_COMMAND_TYPE_NAME)};
+#undef EDC_COMMAND_TYPE_NAME
   static_assert(sizeof(kNames) / sizeof(kNames[0]) == LAST_COMMAND + 1, "one name per command type");
 
   // Value of a member name (exact), or -1.

@@ -69,22 +69,30 @@ class EDC_API CStaticMetaClass {
   const ::kel::framework::CMetaClass& GetMetaClass() const override; \
   bool IsSingleton() const override;
 
-#define EDC_DEFINE_META_CLASS_IMPL(Cls, MetaBase, table, abstract, creatorBody)                       \
-  const ::kel::framework::CMetaClass& Cls::GetMetaClassStatic() {                                     \
-    static const ::kel::configurator::meta::CStaticMetaClass s_meta(                                  \
-        Cls::CLASS_ID, table, MetaBase::GetMetaClassStatic(), abstract,                               \
-        []() -> ::kel::framework::CScriptable* { creatorBody },                                       \
-        [](::kel::framework::CScriptable* obj) {                                                      \
-          if (obj != nullptr) delete obj;                                                             \
-        });                                                                                           \
-    return s_meta.Get();                                                                              \
-  }                                                                                                   \
-  const ::kel::framework::CMetaClass& Cls::GetMetaClass() const { return Cls::GetMetaClassStatic(); } \
-  bool Cls::IsSingleton() const { return false; }                                                     \
+// The members EDC_DECLARE_META_CLASS declares; `prefix` is empty, or "template <...>" for a class template.
+#define EDC_DEFINE_META_CLASS_MEMBERS(prefix, Cls, MetaBase, table, abstract, creatorBody)                   \
+  prefix const ::kel::framework::CMetaClass& Cls::GetMetaClassStatic() {                                     \
+    static const ::kel::configurator::meta::CStaticMetaClass s_meta(                                         \
+        Cls::CLASS_ID, table, MetaBase::GetMetaClassStatic(), abstract,                                      \
+        []() -> ::kel::framework::CScriptable* { creatorBody },                                              \
+        [](::kel::framework::CScriptable* obj) {                                                             \
+          if (obj != nullptr) delete obj;                                                                    \
+        });                                                                                                  \
+    return s_meta.Get();                                                                                     \
+  }                                                                                                          \
+  prefix const ::kel::framework::CMetaClass& Cls::GetMetaClass() const { return Cls::GetMetaClassStatic(); } \
+  prefix bool Cls::IsSingleton() const { return false; }
+
+// Registers the meta-class while the library loads, in the order of the file. `Cls` is one identifier (an
+// alias names an instance of a class template).
+#define EDC_REGISTER_META_CLASS(Cls)                                                                  \
   namespace {                                                                                         \
-  /* Registers the meta-class while the library loads. */                                             \
   [[maybe_unused]] const ::kel::framework::CMetaClass& s_registered##Cls = Cls::GetMetaClassStatic(); \
   }
+
+#define EDC_DEFINE_META_CLASS_IMPL(Cls, MetaBase, table, abstract, creatorBody) \
+  EDC_DEFINE_META_CLASS_MEMBERS(, Cls, MetaBase, table, abstract, creatorBody)  \
+  EDC_REGISTER_META_CLASS(Cls)
 
 // Defines GetMetaClassStatic, GetMetaClass, IsSingleton and the load-time registration.
 #define EDC_DEFINE_META_CLASS(Cls, MetaBase, table) \
@@ -94,3 +102,9 @@ class EDC_API CStaticMetaClass {
 #define EDC_DEFINE_ABSTRACT_META_CLASS(Cls, MetaBase, table) \
   EDC_DEFINE_META_CLASS_IMPL(Cls, MetaBase, table, true,     \
                              ::kel::configurator::meta::ThrowAbstractCreation(#Cls);)
+
+// The same members for every instance of a creatable class template, `params` its parameter list and
+// `Cls` the template with its parameters; `table` may depend on them. Each instance is then explicitly
+// instantiated and registered with EDC_REGISTER_META_CLASS.
+#define EDC_DEFINE_META_CLASS_TEMPLATE(params, Cls, MetaBase, table) \
+  EDC_DEFINE_META_CLASS_MEMBERS(template <params>, Cls, MetaBase, table, false, return new Cls();)

@@ -34,32 +34,9 @@ using namespace ::kel::configurator::meta;
 constexpr ClassTagTable kClassTags =
     ClassTags("ExternalDeviceOption", "framework.Scriptable", kCreatableClass, kDutRoot);
 
-const MetaEnumerationEntry kCommandTypeEnumEntries[] = {
-    EDC_ENUM_ENTRY(CExternalDeviceOption, TELNET_SESSION_CONNECT,
-                   "Connect telnet session to external device"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, SSH_SESSION_CONNECT, "Connect SSH session to external device"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, SESSION_DISCONNECT, "Disconnect session to external device"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, GET_ALLPORTS, "Get ports information from external device"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, GET_PORTSTATUS, "Refresh ports status from external device"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, LOAD_CONFIG,
-                   "Load a predefined configuration file from local to external device"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, WRITE_CONFIG, "Save config file from external device to local"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, RESET, "Reset external device"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, START_PORTSTATS, "Start port statistic polling on external device"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM_POLLING,
-                   "Start polling for custom test case on external device"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM1, "Execute custom1 command"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM2, "Execute custom2 command"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM3, "Execute custom3 command"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM4, "Execute custom4 command"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM5, "Execute custom5 command"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM6, "Execute custom6 command"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM7, "Execute custom7 command"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM8, "Execute custom8 command"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM9, "Execute custom9 command"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, CUSTOM10, "Execute custom10 command"),
-    EDC_ENUM_ENTRY(CExternalDeviceOption, LAST_COMMAND, "Reserve"),
-};
+#define EDC_COMMAND_TYPE_ENTRY(name, displayText) EDC_ENUM_ENTRY(CExternalDeviceOption, name, displayText),
+const MetaEnumerationEntry kCommandTypeEnumEntries[] = {EDC_COMMAND_TYPES(EDC_COMMAND_TYPE_ENTRY)};
+#undef EDC_COMMAND_TYPE_ENTRY
 
 const MetaEnumerationEntry kDeviceVantorTypeEnumEntries[] = {
     EDC_ENUM_ENTRY(CExternalDeviceOption, EXDEVICE_VEXOR, "Vexor"),

@@ -12,6 +12,7 @@ namespace configurator {
 using lynrpc::Message;
 using lynrpc::Tm_array;
 using lynrpc::Tm_struct;
+using lynrpc::Tm_value;
 
 const lynrpc::Tm_enum_entry kDutStatusTable[] = {
     {DUT_STATUS_NONE, "NONE"},
@@ -73,76 +74,61 @@ void ReadUint16s(const Tm_array& array, std::vector<uint16_t>& out) {
   for (int i = 0; i < count; ++i) out.push_back(array.get_member_uint16(i));
 }
 
-template <typename Record, typename ReadOne>
-void ReadStructs(const Tm_array& array, std::vector<Record>& out, ReadOne readOne) {
+// Reads a record's fields, each as the wire type of its own type, in the record's wire order. A member is
+// looked for first where the Device Vantor puts it, at its field's position; member names of a struct are
+// unique, so a match there is the one a search by name finds. Text members are always checked, but kept
+// only with `keepTexts`.
+class CRecordReader {
+ public:
+  CRecordReader(const Tm_struct& s, bool keepTexts) : m_struct(s), m_keepTexts(keepTexts) {}
+
+  void operator()(const std::string& name, int64_t& out) {
+    out = Read(name, lynrpc::TMV_INT64, &Tm_value::as_int64, &Tm_struct::get_member_int64);
+  }
+  void operator()(const std::string& name, uint64_t& out) {
+    out = Read(name, lynrpc::TMV_UINT64, &Tm_value::as_uint64, &Tm_struct::get_member_uint64);
+  }
+  void operator()(const std::string& name, uint16_t& out) {
+    out = Read(name, lynrpc::TMV_UINT16, &Tm_value::as_uint16, &Tm_struct::get_member_uint16);
+  }
+  void operator()(const std::string& name, double& out) {
+    out = Read(name, lynrpc::TMV_DOUBLE, &Tm_value::as_double, &Tm_struct::get_member_double);
+  }
+  void operator()(const std::string& name, std::string& out) {
+    const std::string& text =
+        Read(name, lynrpc::TMV_STRING, &Tm_value::as_string, &Tm_struct::get_member_string);
+    if (m_keepTexts) out = text;
+  }
+
+ private:
+  // The member at the next field's position when it has this name and type, else the member of this name
+  // (the library's getter throws for one that is missing or of another type).
+  template <typename T>
+  T Read(const std::string& name, lynrpc::Tm_value_type type, T (Tm_value::*at)() const,
+         T (Tm_struct::*byName)(const std::string&) const) {
+    const auto& members = m_struct.members();
+    const std::size_t position = m_position++;
+    if (position < members.size() && members[position].name == name && members[position].value.type() == type)
+      return (members[position].value.*at)();
+    return (m_struct.*byName)(name);
+  }
+
+  const Tm_struct& m_struct;
+  bool m_keepTexts;
+  std::size_t m_position = 0;
+};
+
+// One record per entry of a struct list.
+template <typename Record>
+void ReadRecords(const Tm_array& array, std::vector<Record>& out, bool keepTexts = true) {
   out.clear();
   const int count = array.get_member_count();
   out.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) out.push_back(readOne(array.get_member_struct(i)));
-}
-
-// The member `name`, looked for first at `position`, where the Device Vantor puts it; member names of a
-// struct are unique, so a match there is the one a search by name finds.
-int64_t Int64Member(const Tm_struct& s, std::size_t position, const std::string& name) {
-  const auto& members = s.members();
-  if (position < members.size() && members[position].name == name &&
-      members[position].value.type() == lynrpc::TMV_INT64) {
-    return members[position].value.as_int64();
+  for (int i = 0; i < count; ++i) {
+    Record r;
+    r.ForEachWireMember(CRecordReader(array.get_member_struct(i), keepTexts));
+    out.push_back(std::move(r));
   }
-  return s.get_member_int64(name);
-}
-
-PortStatsRecord ReadPortStatsRecord(const Tm_struct& s, bool withTimestamp) {
-  PortStatsRecord r;
-  static const std::string kTimestamp = "Timestamp", kTxCount = "TotalTxCount", kRxCount = "TotalRxCount",
-                           kTxRate = "TotalTxRate", kRxRate = "TotalRxRate";
-  // Checked either way, so a reply without it is as malformed as before.
-  const std::string& timestamp = s.get_member_string(kTimestamp);
-  if (withTimestamp) r.timestamp = timestamp;
-  r.totalTxCount = Int64Member(s, 1, kTxCount);
-  r.totalRxCount = Int64Member(s, 2, kRxCount);
-  r.totalTxRate = Int64Member(s, 3, kTxRate);
-  r.totalRxRate = Int64Member(s, 4, kRxRate);
-  return r;
-}
-
-VmwareResultRecord ReadVmwareRecord(const Tm_struct& s) {
-  VmwareResultRecord r;
-  r.aggregateNetworkPerformance = s.get_member_uint64("AggregateNetworkPerformance");
-  r.totalCpuTimeReadyState = s.get_member_uint64("TotalCpuTimeReadyState");
-  r.totalCpuTimeWaitingForSwapIn = s.get_member_uint64("TotalCpuTimeWaitingForSwapIn");
-  r.avgCpuPercentageUsage = s.get_member_double("AvgCpuPercentageUsage");
-  r.avgCpuMhzUsage = s.get_member_uint64("AvgCpuMhzUsage");
-  r.memoryActivelyUsed = s.get_member_uint64("MemoryActivelyUsed");
-  r.memoryPercentUsage = s.get_member_double("MemoryPercentUsage");
-  r.avgRxRate = s.get_member_uint64("AvgRxRate");
-  r.avgTxRate = s.get_member_uint64("AvgTxRate");
-  r.cpuCount = s.get_member_uint16("CpuCount");
-  r.nicCount = s.get_member_uint16("NicCount");
-  r.timestamp = s.get_member_string("Timestamp");
-  return r;
-}
-
-CpuResultRecord ReadCpuRecord(const Tm_struct& s) {
-  CpuResultRecord r;
-  r.cpuId = s.get_member_uint64("CpuId");
-  r.totalCpuTimeReadyState = s.get_member_uint64("TotalCpuTimeReadyState");
-  r.totalCpuTimeWaitState = s.get_member_uint64("TotalCpuTimeWaitState");
-  r.totalCpuTimeSystemProcesses = s.get_member_uint64("TotalCpuTimeSystemProcesses");
-  r.totalCpuTimeWaitingForSwapIn = s.get_member_uint64("TotalCpuTimeWaitingForSwapIn");
-  r.avgCpuMhzUsage = s.get_member_uint64("AvgCpuMhzUsage");
-  r.totalUsedCpuTime = s.get_member_uint64("TotalUsedCpuTime");
-  return r;
-}
-
-NicResultRecord ReadNicRecord(const Tm_struct& s) {
-  NicResultRecord r;
-  r.nicId = s.get_member_uint64("NicId");
-  r.totalRxPackets = s.get_member_uint64("TotalRxPackets");
-  r.totalTxPackets = s.get_member_uint64("TotalTxPackets");
-  r.avgRxRate = s.get_member_uint64("AvgRxRate");
-  r.avgTxRate = s.get_member_uint64("AvgTxRate");
-  return r;
 }
 
 }  // namespace
@@ -390,8 +376,7 @@ void ReadPortStatsNotify(const Message& msg, uint32_t& asyncNotifierId, std::vec
                          bool withTimestamps) {
   asyncNotifierId = msg.get_member_uint32(G, "asyncNotifierId");
   ReadUint32s(msg.get_member_array(G, "PortIdList"), portIds);
-  ReadStructs(msg.get_member_array(G, "ResultList"), results,
-              [withTimestamps](const Tm_struct& s) { return ReadPortStatsRecord(s, withTimestamps); });
+  ReadRecords(msg.get_member_array(G, "ResultList"), results, withTimestamps);
   errNo = DutStatusFromText(msg.get_member_string(G, "ErrNo"));
   errorInfo = msg.get_member_string(G, "ErrorInfo");
 }
@@ -402,11 +387,11 @@ void ReadPortStatsVmwareNotify(const Message& msg, uint32_t& asyncNotifierId, st
                                std::vector<uint16_t>& nicCounts, std::vector<NicResultRecord>& nicResults) {
   asyncNotifierId = msg.get_member_uint32(G, "asyncNotifierId");
   ReadUint32s(msg.get_member_array(G, "PortIdList"), portIds);
-  ReadStructs(msg.get_member_array(G, "VmwareResultList"), vmwareResults, ReadVmwareRecord);
+  ReadRecords(msg.get_member_array(G, "VmwareResultList"), vmwareResults);
   ReadUint16s(msg.get_member_array(G, "CpuCountList"), cpuCounts);
-  ReadStructs(msg.get_member_array(G, "CpuResultList"), cpuResults, ReadCpuRecord);
+  ReadRecords(msg.get_member_array(G, "CpuResultList"), cpuResults);
   ReadUint16s(msg.get_member_array(G, "NicCountList"), nicCounts);
-  ReadStructs(msg.get_member_array(G, "NicResultList"), nicResults, ReadNicRecord);
+  ReadRecords(msg.get_member_array(G, "NicResultList"), nicResults);
 }
 
 void ReadPollingNotify(const Message& msg, uint32_t& asyncNotifierId, std::string& errorInfo,

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "frame/PortStatsFields.h"
 #include "lynrpc/lynrpc.h"
 
 namespace kel {
@@ -117,47 +118,23 @@ void BuildDeletePollingNotificationMessage(lynrpc::Message& msg, uint32_t asyncN
 void BuildRunRecordedFileMessage(lynrpc::Message& msg, uint32_t sessionId, const std::string& workspace,
                                  const std::string& testCaseFile, uint32_t waitTime);
 
-// ---- Records of the notifications' struct lists, one per list entry, members in wire order.
+// ---- Records of the notifications' struct lists, one per list entry, members in wire order: the fields of
+// frame/PortStatsFields.h.
 
 struct PortStatsRecord {
-  std::string timestamp;
-  int64_t totalTxCount = 0;
-  int64_t totalRxCount = 0;
-  int64_t totalTxRate = 0;
-  int64_t totalRxRate = 0;
+  EDC_RECORD_FIELDS(EDC_PORT_STATS_FIELDS)
 };
 
 struct VmwareResultRecord {
-  uint64_t aggregateNetworkPerformance = 0;
-  uint64_t totalCpuTimeReadyState = 0;
-  uint64_t totalCpuTimeWaitingForSwapIn = 0;
-  double avgCpuPercentageUsage = 0;
-  uint64_t avgCpuMhzUsage = 0;
-  uint64_t memoryActivelyUsed = 0;
-  double memoryPercentUsage = 0;
-  uint64_t avgRxRate = 0;
-  uint64_t avgTxRate = 0;
-  uint16_t cpuCount = 0;
-  uint16_t nicCount = 0;
-  std::string timestamp;
+  EDC_RECORD_FIELDS(EDC_VMWARE_FIELDS)
 };
 
 struct CpuResultRecord {
-  uint64_t cpuId = 0;
-  uint64_t totalCpuTimeReadyState = 0;
-  uint64_t totalCpuTimeWaitState = 0;
-  uint64_t totalCpuTimeSystemProcesses = 0;
-  uint64_t totalCpuTimeWaitingForSwapIn = 0;
-  uint64_t avgCpuMhzUsage = 0;
-  uint64_t totalUsedCpuTime = 0;
+  EDC_RECORD_FIELDS(EDC_VMWARE_CPU_FIELDS)
 };
 
 struct NicResultRecord {
-  uint64_t nicId = 0;
-  uint64_t totalRxPackets = 0;
-  uint64_t totalTxPackets = 0;
-  uint64_t avgRxRate = 0;
-  uint64_t avgTxRate = 0;
+  EDC_RECORD_FIELDS(EDC_VMWARE_NIC_FIELDS)
 };
 
 // ---- Readers. Status texts come back as numbers through kDutStatusTable. A reply reader looks at the

@@ -65,13 +65,20 @@ struct EntryRange {
   std::size_t count = 0;
 };
 
-// The port's result of class T with this id (a CPU or a NIC), filled by `fill` and named after the port.
-template <typename T, typename GetId, typename SetId, typename Fill>
-void FillKeyedResult(CExternalDevicePort& port, uint64_t id, GetId getId, SetId setId, Fill fill) {
+// Sets every result property that the entry gives, from the field of the same name.
+template <typename Record>
+void SetFromEntry(::kel::framework::CScriptable& result, const Record& entry) {
+  entry.ForEachResultValue(
+      [&result](::kel::framework::PropId id, const auto& value) { result.Set(id, value); });
+}
+
+// The port's result of class T with this id (a CPU or a NIC), filled from `entry` and named after the port.
+template <typename T, typename GetId, typename SetId, typename Record>
+void FillKeyedResult(CExternalDevicePort& port, uint64_t id, GetId getId, SetId setId, const Record& entry) {
   bool created = false;
   T* result = FindOrMakeResultChildById<T>(port, id, getId, setId, created);
   if (result == nullptr) return;
-  fill(*result);
+  SetFromEntry(*result, entry);
   // The host names every new object after its class, so a new one counts as unnamed.
   if (created || result->GetName().empty()) result->SetName(port.GetName() + result->GetNameTail());
 }
@@ -80,10 +87,7 @@ void FillPortResult(CExternalDevicePort& port, const PortStatsRecord& r, const s
   auto* result =
       FindOrMakeResultChild<CExternalDevicePortResults>(port, CExternalDevicePortResults::CLASS_ID);
   if (result == nullptr) return;
-  result->SetTotalTxCount(r.totalTxCount);
-  result->SetTotalRxCount(r.totalRxCount);
-  result->SetTotalTxRate(r.totalTxRate);
-  result->SetTotalRxRate(r.totalRxRate);
+  SetFromEntry(*result, r);
   result->SetTimestamp(timestamp);
 }
 
@@ -95,16 +99,7 @@ bool FillVmwareResult(CExternalDevicePort& port, const VmwareResultRecord& v, ui
   auto* result = FindOrMakeResultChild<CExternalDeviceVmwareResults>(
       port, CExternalDeviceVmwareResults::CLASS_ID, AdoptChild::No);
   if (result == nullptr) return false;
-  result->SetAggregateNetworkPerformance(v.aggregateNetworkPerformance);
-  result->SetTotalCpuTimeReadyState(v.totalCpuTimeReadyState);
-  result->SetTotalCpuTimeWaitingForSwapIn(v.totalCpuTimeWaitingForSwapIn);
-  result->SetAvgCpuPercentageUsage(v.avgCpuPercentageUsage);
-  result->SetAvgCpuMhzUsage(v.avgCpuMhzUsage);
-  result->SetAvgRxRate(v.avgRxRate);
-  result->SetAvgTxRate(v.avgTxRate);
-  result->SetTimestamp(v.timestamp);
-  result->SetMemoryActivelyUsed(v.memoryActivelyUsed);
-  result->SetMemoryPercentUsage(v.memoryPercentUsage);
+  SetFromEntry(*result, v);
 
   EDC_LOG_DEBUG(name << "::HandleVmwareMsg: cpuCount=" << cpuCount);
   EDC_LOG_DEBUG(name << "::HandleVmwareMsg: nicCount=" << nicCount);
@@ -116,25 +111,13 @@ bool FillVmwareResult(CExternalDevicePort& port, const VmwareResultRecord& v, ui
 void FillCpuResult(CExternalDevicePort& port, const CpuResultRecord& c, const std::string& name) {
   EDC_LOG_DEBUG(name << "::HandleVmwareMsg: cpuId=" << c.cpuId);
   using Cpu = CExternalDeviceVmwareCpuResults;
-  FillKeyedResult<Cpu>(port, c.cpuId, &Cpu::GetCpuId, &Cpu::SetCpuId, [&c](Cpu& cpu) {
-    cpu.SetTotalCpuTimeReadyState(c.totalCpuTimeReadyState);
-    cpu.SetTotalCpuTimeWaitState(c.totalCpuTimeWaitState);
-    cpu.SetTotalCpuTimeSystemProcesses(c.totalCpuTimeSystemProcesses);
-    cpu.SetTotalCpuTimeWaitingForSwapIn(c.totalCpuTimeWaitingForSwapIn);
-    cpu.SetAvgCpuMhzUsage(c.avgCpuMhzUsage);
-    cpu.SetTotalUsedCpuTime(c.totalUsedCpuTime);
-  });
+  FillKeyedResult<Cpu>(port, c.cpuId, &Cpu::GetCpuId, &Cpu::SetCpuId, c);
 }
 
 void FillNicResult(CExternalDevicePort& port, const NicResultRecord& n, const std::string& name) {
   EDC_LOG_DEBUG(name << "::HandleVmwareMsg: nicId=" << n.nicId);
   using Nic = CExternalDeviceVmwareNicResults;
-  FillKeyedResult<Nic>(port, n.nicId, &Nic::GetNicId, &Nic::SetNicId, [&n](Nic& nic) {
-    nic.SetTotalRxPackets(n.totalRxPackets);
-    nic.SetTotalTxPackets(n.totalTxPackets);
-    nic.SetAvgRxRate(n.avgRxRate);
-    nic.SetAvgTxRate(n.avgTxRate);
-  });
+  FillKeyedResult<Nic>(port, n.nicId, &Nic::GetNicId, &Nic::SetNicId, n);
 }
 
 // Port i of the notification with its share of the CPU and NIC lists. The cursors move on also for a

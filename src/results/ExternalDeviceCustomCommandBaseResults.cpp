@@ -18,36 +18,8 @@ using Self = CExternalDeviceCustomCommandBaseResults;
 constexpr ClassTagTable kClassTags =
     ClassTags("ExternalDeviceCustomCommandBaseResults", "framework.Result", kAbstractClass);
 
-constexpr ResultTagTable kTimestampTags = ResultPropertyTags("Timestamp", "Timestamp", "string", "0");
-constexpr ResultTagTable kColumn1Tags =
-    ResultPropertyTags("Column1", "Column1(Numerical Value Only)", "double", "0");
-constexpr ResultTagTable kColumn2Tags =
-    ResultPropertyTags("Column2", "Column2(Numerical Value Only)", "double", "0");
-constexpr ResultTagTable kColumn3Tags =
-    ResultPropertyTags("Column3", "Column3(Numerical Value Only)", "double", "0");
-constexpr ResultTagTable kColumn4Tags =
-    ResultPropertyTags("Column4", "Column4(Numerical Value Only)", "double", "0");
-constexpr ResultTagTable kColumn5Tags =
-    ResultPropertyTags("Column5", "Column5(Numerical Value Only)", "double", "0");
-constexpr ResultTagTable kColumn6Tags = ResultPropertyTags("Column6", "Column6", "string", "");
-constexpr ResultTagTable kColumn7Tags = ResultPropertyTags("Column7", "Column7", "string", "");
-constexpr ResultTagTable kColumn8Tags = ResultPropertyTags("Column8", "Column8", "string", "");
-constexpr ResultTagTable kColumn9Tags = ResultPropertyTags("Column9", "Column9", "string", "");
-constexpr ResultTagTable kColumn10Tags = ResultPropertyTags("Column10", "Column10", "string", "");
-
-const PropertyDef kProperties[] = {
-    {Self::PROP_TIMESTAMP, kTimestampTags.data(), {}, kResultPropertyAttributes},
-    {Self::PROP_COLUMN1, kColumn1Tags.data(), {}, kResultPropertyAttributes},
-    {Self::PROP_COLUMN2, kColumn2Tags.data(), {}, kResultPropertyAttributes},
-    {Self::PROP_COLUMN3, kColumn3Tags.data(), {}, kResultPropertyAttributes},
-    {Self::PROP_COLUMN4, kColumn4Tags.data(), {}, kResultPropertyAttributes},
-    {Self::PROP_COLUMN5, kColumn5Tags.data(), {}, kResultPropertyAttributes},
-    {Self::PROP_COLUMN6, kColumn6Tags.data(), {}, kResultPropertyAttributes},
-    {Self::PROP_COLUMN7, kColumn7Tags.data(), {}, kResultPropertyAttributes},
-    {Self::PROP_COLUMN8, kColumn8Tags.data(), {}, kResultPropertyAttributes},
-    {Self::PROP_COLUMN9, kColumn9Tags.data(), {}, kResultPropertyAttributes},
-    {Self::PROP_COLUMN10, kColumn10Tags.data(), {}, kResultPropertyAttributes},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceCustomCommandBaseResults,
+                  EDC_CUSTOM_COMMAND_BASE_RESULTS_PROPERTIES)
 
 constexpr RelationTagTable kResultParentConfigTags =
     RelationTags("ResultParentConfig", "ResultChild", "ExternalDeviceSession",

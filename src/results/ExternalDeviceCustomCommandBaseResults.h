@@ -8,11 +8,34 @@
 
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 #include "kelhost/Result.h"
 
 namespace kel {
 namespace configurator {
+
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h). Column n has the id
+// 0x31005002 + n: 1-5 numeric, 6-10 text.
+#define EDC_CUSTOM_COMMAND_BASE_RESULTS_PROPERTIES(VALUE, LIST)                           \
+  VALUE(Timestamp, PROP_TIMESTAMP, std::string, 0x31005002, Result("Timestamp", "0"), {}, \
+        kResultPropertyAttributes)                                                        \
+  EDC_NUMERIC_COLUMN_(VALUE, 1)                                                           \
+  EDC_NUMERIC_COLUMN_(VALUE, 2)                                                           \
+  EDC_NUMERIC_COLUMN_(VALUE, 3)                                                           \
+  EDC_NUMERIC_COLUMN_(VALUE, 4)                                                           \
+  EDC_NUMERIC_COLUMN_(VALUE, 5)                                                           \
+  EDC_TEXT_COLUMN_(VALUE, 6)                                                              \
+  EDC_TEXT_COLUMN_(VALUE, 7)                                                              \
+  EDC_TEXT_COLUMN_(VALUE, 8)                                                              \
+  EDC_TEXT_COLUMN_(VALUE, 9)                                                              \
+  EDC_TEXT_COLUMN_(VALUE, 10)
+
+#define EDC_NUMERIC_COLUMN_(VALUE, n)                      \
+  VALUE(Column##n, PROP_COLUMN##n, double, 0x31005002 + n, \
+        Result("Column" #n "(Numerical Value Only)", "0"), {}, kResultPropertyAttributes)
+#define EDC_TEXT_COLUMN_(VALUE, n)                                                           \
+  VALUE(Column##n, PROP_COLUMN##n, std::string, 0x31005002 + n, Result("Column" #n, ""), {}, \
+        kResultPropertyAttributes)
 
 class EDC_API CExternalDeviceCustomCommandBaseResults : public ::kel::framework::CResult {
   EDC_DECLARE_META_CLASS()
@@ -20,18 +43,7 @@ class EDC_API CExternalDeviceCustomCommandBaseResults : public ::kel::framework:
  public:
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x31005000;
   static constexpr ::kel::framework::PropId REL_RESULT_PARENT_CONFIG = 0x31005001;
-  static constexpr ::kel::framework::PropId PROP_TIMESTAMP = 0x31005002;
-  // Column n has the id PROP_COLUMN1 + n - 1.
-  static constexpr ::kel::framework::PropId PROP_COLUMN1 = 0x31005003;
-  static constexpr ::kel::framework::PropId PROP_COLUMN2 = 0x31005004;
-  static constexpr ::kel::framework::PropId PROP_COLUMN3 = 0x31005005;
-  static constexpr ::kel::framework::PropId PROP_COLUMN4 = 0x31005006;
-  static constexpr ::kel::framework::PropId PROP_COLUMN5 = 0x31005007;
-  static constexpr ::kel::framework::PropId PROP_COLUMN6 = 0x31005008;
-  static constexpr ::kel::framework::PropId PROP_COLUMN7 = 0x31005009;
-  static constexpr ::kel::framework::PropId PROP_COLUMN8 = 0x3100500A;
-  static constexpr ::kel::framework::PropId PROP_COLUMN9 = 0x3100500B;
-  static constexpr ::kel::framework::PropId PROP_COLUMN10 = 0x3100500C;
+  EDC_PROPERTY_MEMBERS(EDC_CUSTOM_COMMAND_BASE_RESULTS_PROPERTIES)
 
   ~CExternalDeviceCustomCommandBaseResults() override = default;
 
@@ -43,20 +55,6 @@ class EDC_API CExternalDeviceCustomCommandBaseResults : public ::kel::framework:
   // columns 1-5 an entry "<number>%" is stored as number / 100 (six significant digits); one whose text
   // before the "%" is not a number leaves its column as it was.
   void SetCommandColumns(uint16_t columnCount, const std::vector<std::string>& entries);
-
-  EDC_PROPERTY_ACCESSORS(Timestamp, std::string, PROP_TIMESTAMP)
-
-  EDC_PROPERTY_ACCESSORS(Column1, double, PROP_COLUMN1)
-  EDC_PROPERTY_ACCESSORS(Column2, double, PROP_COLUMN2)
-  EDC_PROPERTY_ACCESSORS(Column3, double, PROP_COLUMN3)
-  EDC_PROPERTY_ACCESSORS(Column4, double, PROP_COLUMN4)
-  EDC_PROPERTY_ACCESSORS(Column5, double, PROP_COLUMN5)
-
-  EDC_PROPERTY_ACCESSORS(Column6, std::string, PROP_COLUMN6)
-  EDC_PROPERTY_ACCESSORS(Column7, std::string, PROP_COLUMN7)
-  EDC_PROPERTY_ACCESSORS(Column8, std::string, PROP_COLUMN8)
-  EDC_PROPERTY_ACCESSORS(Column9, std::string, PROP_COLUMN9)
-  EDC_PROPERTY_ACCESSORS(Column10, std::string, PROP_COLUMN10)
 
  protected:
   CExternalDeviceCustomCommandBaseResults() = default;

@@ -6,11 +6,15 @@
 
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PortStatsFields.h"
+#include "frame/PropertyTable.h"
 #include "kelhost/Result.h"
 
 namespace kel {
 namespace configurator {
+
+// The properties are the fields of EDC_PORT_STATS_FIELDS (frame/PortStatsFields.h).
+#define EDC_PORT_RESULTS_PROPERTIES(VALUE, LIST) EDC_RESULT_PROPERTIES_OF(EDC_PORT_STATS_FIELDS, VALUE)
 
 class EDC_API CExternalDevicePortResults : public ::kel::framework::CResult {
   EDC_DECLARE_META_CLASS()
@@ -19,20 +23,10 @@ class EDC_API CExternalDevicePortResults : public ::kel::framework::CResult {
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x3101B000;
   static constexpr ::kel::framework::PropId REL_PARENT_PORT = 0x3101B001;
   static constexpr ::kel::framework::PropId REL_RESULT_PARENT_PORT = 0x3101B002;
-  static constexpr ::kel::framework::PropId PROP_TIMESTAMP = 0x3101B003;
-  static constexpr ::kel::framework::PropId PROP_TOTAL_TX_COUNT = 0x3101B004;
-  static constexpr ::kel::framework::PropId PROP_TOTAL_RX_COUNT = 0x3101B005;
-  static constexpr ::kel::framework::PropId PROP_TOTAL_TX_RATE = 0x3101B006;
-  static constexpr ::kel::framework::PropId PROP_TOTAL_RX_RATE = 0x3101B007;
+  EDC_PROPERTY_MEMBERS(EDC_PORT_RESULTS_PROPERTIES)
 
   CExternalDevicePortResults() = default;
   ~CExternalDevicePortResults() override = default;
-
-  EDC_PROPERTY_ACCESSORS(Timestamp, std::string, PROP_TIMESTAMP)
-  EDC_PROPERTY_ACCESSORS(TotalTxCount, int64_t, PROP_TOTAL_TX_COUNT)
-  EDC_PROPERTY_ACCESSORS(TotalRxCount, int64_t, PROP_TOTAL_RX_COUNT)
-  EDC_PROPERTY_ACCESSORS(TotalTxRate, int64_t, PROP_TOTAL_TX_RATE)
-  EDC_PROPERTY_ACCESSORS(TotalRxRate, int64_t, PROP_TOTAL_RX_RATE)
 };
 
 }  // namespace configurator

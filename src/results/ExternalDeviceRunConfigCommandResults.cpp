@@ -12,13 +12,8 @@ using Self = CExternalDeviceRunConfigCommandResults;
 constexpr ClassTagTable kClassTags = ClassTags("ExternalDeviceRunConfigCommandResults",
                                                "ExternalDeviceCustomCommandBaseResults", kCreatableClass);
 
-// Names the file, it is not a measured value: no result attributes.
-constexpr ResultTagTable kInputFileNameTags =
-    ResultPropertyTags("InputFileName", "Input File Name", "string", "");
-
-const PropertyDef kProperties[] = {
-    {Self::PROP_INPUT_FILE_NAME, kInputFileNameTags.data(), {}, {}},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceRunConfigCommandResults,
+                  EDC_RUN_CONFIG_COMMAND_RESULTS_PROPERTIES)
 
 constexpr RelationTagTable kParentConfigTags = RelationTags(
     "ParentConfig", "ParentChild", "ExternalDummyDevice", "ExternalDeviceRunConfigCommandResults", "0", "1");

@@ -5,11 +5,16 @@
 
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PropertyTable.h"
 #include "results/ExternalDeviceCustomCommandBaseResults.h"
 
 namespace kel {
 namespace configurator {
+
+// Name, id constant, type, id, tags, enumeration, attributes (frame/PropertyTable.h). InputFileName names
+// the file, it is not a measured value: no result attributes.
+#define EDC_RUN_CONFIG_COMMAND_RESULTS_PROPERTIES(VALUE, LIST) \
+  VALUE(InputFileName, PROP_INPUT_FILE_NAME, std::string, 0x31006003, Result("Input File Name", ""), {}, {})
 
 class EDC_API CExternalDeviceRunConfigCommandResults : public CExternalDeviceCustomCommandBaseResults {
   EDC_DECLARE_META_CLASS()
@@ -18,12 +23,10 @@ class EDC_API CExternalDeviceRunConfigCommandResults : public CExternalDeviceCus
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x31006000;
   static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x31006001;
   static constexpr ::kel::framework::PropId REL_RESULT_PARENT_CONFIG = 0x31006002;
-  static constexpr ::kel::framework::PropId PROP_INPUT_FILE_NAME = 0x31006003;
+  EDC_PROPERTY_MEMBERS(EDC_RUN_CONFIG_COMMAND_RESULTS_PROPERTIES)
 
   CExternalDeviceRunConfigCommandResults() = default;
   ~CExternalDeviceRunConfigCommandResults() override = default;
-
-  EDC_PROPERTY_ACCESSORS(InputFileName, std::string, PROP_INPUT_FILE_NAME)
 };
 
 }  // namespace configurator

@@ -14,38 +14,7 @@ using Self = CExternalDeviceVmwareCpuResults;
 constexpr ClassTagTable kClassTags =
     ClassTags("ExternalDeviceVmwareCpuResults", "framework.Result", kCreatableClass, kDutRoot);
 
-constexpr ResultTagTable kCpuIdTags = ResultPropertyTags("CpuId", "CPU", "u64", "0");
-constexpr ResultTagTable kTotalCpuTimeReadyStateTags =
-    ResultPropertyTags("TotalCpuTimeReadyState", "CPU Time in Ready State (msec)", "u64", "0");
-constexpr ResultTagTable kTotalCpuTimeWaitStateTags =
-    ResultPropertyTags("TotalCpuTimeWaitState", "CPU Time in Wait State (msec)", "u64", "0");
-constexpr ResultTagTable kTotalCpuTimeSystemProcessesTags =
-    ResultPropertyTags("TotalCpuTimeSystemProcesses", "CPU Time on System Processes (msec)", "u64", "0");
-constexpr ResultTagTable kTotalCpuTimeWaitingForSwapInTags =
-    ResultPropertyTags("TotalCpuTimeWaitingForSwapIn", "CPU Time waiting for Swap-In (msec)", "u64", "0");
-constexpr ResultTagTable kAvgCpuMhzUsageTags =
-    ResultPropertyTags("AvgCpuMhzUsage", "CPU MHz Usage", "u64", "0");
-constexpr ResultTagTable kTotalUsedCpuTimeTags =
-    ResultPropertyTags("TotalUsedCpuTime", "Used CPU Time (msec)", "u64", "0");
-
-const PropertyDef kProperties[] = {
-    {Self::PROP_CPU_ID, kCpuIdTags.data(), {}, kResultIdPropertyAttributes},
-    {Self::PROP_TOTAL_CPU_TIME_READY_STATE,
-     kTotalCpuTimeReadyStateTags.data(),
-     {},
-     kResultPropertyAttributes},
-    {Self::PROP_TOTAL_CPU_TIME_WAIT_STATE, kTotalCpuTimeWaitStateTags.data(), {}, kResultPropertyAttributes},
-    {Self::PROP_TOTAL_CPU_TIME_SYSTEM_PROCESSES,
-     kTotalCpuTimeSystemProcessesTags.data(),
-     {},
-     kResultPropertyAttributes},
-    {Self::PROP_TOTAL_CPU_TIME_WAITING_FOR_SWAP_IN,
-     kTotalCpuTimeWaitingForSwapInTags.data(),
-     {},
-     kResultPropertyAttributes},
-    {Self::PROP_AVG_CPU_MHZ_USAGE, kAvgCpuMhzUsageTags.data(), {}, kResultPropertyAttributes},
-    {Self::PROP_TOTAL_USED_CPU_TIME, kTotalUsedCpuTimeTags.data(), {}, kResultPropertyAttributes},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceVmwareCpuResults, EDC_VMWARE_CPU_RESULTS_PROPERTIES)
 
 constexpr RelationTagTable kParentConfigTags =
     RelationTags("ParentConfig", "ParentChild", "core.ExternalDevicePort", "ExternalDeviceVmwareCpuResults",

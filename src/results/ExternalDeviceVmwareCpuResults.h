@@ -6,11 +6,15 @@
 
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PortStatsFields.h"
+#include "frame/PropertyTable.h"
 #include "kelhost/Result.h"
 
 namespace kel {
 namespace configurator {
+
+// The properties are the fields of EDC_VMWARE_CPU_FIELDS (frame/PortStatsFields.h).
+#define EDC_VMWARE_CPU_RESULTS_PROPERTIES(VALUE, LIST) EDC_RESULT_PROPERTIES_OF(EDC_VMWARE_CPU_FIELDS, VALUE)
 
 class EDC_API CExternalDeviceVmwareCpuResults : public ::kel::framework::CResult {
   EDC_DECLARE_META_CLASS()
@@ -19,32 +23,13 @@ class EDC_API CExternalDeviceVmwareCpuResults : public ::kel::framework::CResult
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x3103A000;
   static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x3103A001;
   static constexpr ::kel::framework::PropId REL_RESULT_PARENT_CONFIG = 0x3103A002;
-  static constexpr ::kel::framework::PropId PROP_CPU_ID = 0x3103A003;
-  static constexpr ::kel::framework::PropId PROP_TOTAL_CPU_TIME_READY_STATE = 0x3103A004;
-  static constexpr ::kel::framework::PropId PROP_TOTAL_CPU_TIME_WAIT_STATE = 0x3103A005;
-  static constexpr ::kel::framework::PropId PROP_TOTAL_CPU_TIME_SYSTEM_PROCESSES = 0x3103A006;
-  static constexpr ::kel::framework::PropId PROP_TOTAL_CPU_TIME_WAITING_FOR_SWAP_IN = 0x3103A007;
-  static constexpr ::kel::framework::PropId PROP_AVG_CPU_MHZ_USAGE = 0x3103A008;
-  static constexpr ::kel::framework::PropId PROP_TOTAL_USED_CPU_TIME = 0x3103A009;
+  EDC_PROPERTY_MEMBERS(EDC_VMWARE_CPU_RESULTS_PROPERTIES)
 
   CExternalDeviceVmwareCpuResults() = default;
   ~CExternalDeviceVmwareCpuResults() override = default;
 
   // " (VMware CPU: " + CpuId in decimal + ")", appended to the object's name by whoever names it.
   std::string GetNameTail() const;
-
-  EDC_PROPERTY_ACCESSORS(CpuId, uint64_t, PROP_CPU_ID)
-  EDC_PROPERTY_ACCESSORS(TotalCpuTimeReadyState, uint64_t, PROP_TOTAL_CPU_TIME_READY_STATE)
-  EDC_PROPERTY_ACCESSORS(TotalCpuTimeWaitState, uint64_t, PROP_TOTAL_CPU_TIME_WAIT_STATE)
-  EDC_PROPERTY_ACCESSORS(TotalCpuTimeSystemProcesses, uint64_t, PROP_TOTAL_CPU_TIME_SYSTEM_PROCESSES)
-  void SetTotalCpuTimeWaitingForSwapIn(uint64_t value) {
-    Set(PROP_TOTAL_CPU_TIME_WAITING_FOR_SWAP_IN, value);
-  }
-  uint64_t GetTotalCpuTimeWaitingForSwapIn() const {
-    return Get<uint64_t>(PROP_TOTAL_CPU_TIME_WAITING_FOR_SWAP_IN);
-  }
-  EDC_PROPERTY_ACCESSORS(AvgCpuMhzUsage, uint64_t, PROP_AVG_CPU_MHZ_USAGE)
-  EDC_PROPERTY_ACCESSORS(TotalUsedCpuTime, uint64_t, PROP_TOTAL_USED_CPU_TIME)
 };
 
 }  // namespace configurator

@@ -14,21 +14,7 @@ using Self = CExternalDeviceVmwareNicResults;
 constexpr ClassTagTable kClassTags =
     ClassTags("ExternalDeviceVmwareNicResults", "framework.Result", kCreatableClass, kDutRoot);
 
-constexpr ResultTagTable kNicIdTags = ResultPropertyTags("NicId", "NIC", "u64", "0");
-constexpr ResultTagTable kTotalRxPacketsTags =
-    ResultPropertyTags("TotalRxPackets", "Received Packets", "u64", "0");
-constexpr ResultTagTable kTotalTxPacketsTags =
-    ResultPropertyTags("TotalTxPackets", "Transmitted Packets", "u64", "0");
-constexpr ResultTagTable kAvgRxRateTags = ResultPropertyTags("AvgRxRate", "Receive Rate (kB/s)", "u64", "0");
-constexpr ResultTagTable kAvgTxRateTags = ResultPropertyTags("AvgTxRate", "Transmit Rate (kB/s)", "u64", "0");
-
-const PropertyDef kProperties[] = {
-    {Self::PROP_NIC_ID, kNicIdTags.data(), {}, kResultIdPropertyAttributes},
-    {Self::PROP_TOTAL_RX_PACKETS, kTotalRxPacketsTags.data(), {}, kResultPropertyAttributes},
-    {Self::PROP_TOTAL_TX_PACKETS, kTotalTxPacketsTags.data(), {}, kResultPropertyAttributes},
-    {Self::PROP_AVG_RX_RATE, kAvgRxRateTags.data(), {}, kResultPropertyAttributes},
-    {Self::PROP_AVG_TX_RATE, kAvgTxRateTags.data(), {}, kResultPropertyAttributes},
-};
+EDC_PROPERTY_DEFS(kProperties, CExternalDeviceVmwareNicResults, EDC_VMWARE_NIC_RESULTS_PROPERTIES)
 
 constexpr RelationTagTable kParentConfigTags =
     RelationTags("ParentConfig", "ParentChild", "core.ExternalDevicePort", "ExternalDeviceVmwareNicResults",

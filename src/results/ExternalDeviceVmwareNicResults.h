@@ -6,11 +6,15 @@
 
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
-#include "frame/PropertyAccessors.h"
+#include "frame/PortStatsFields.h"
+#include "frame/PropertyTable.h"
 #include "kelhost/Result.h"
 
 namespace kel {
 namespace configurator {
+
+// The properties are the fields of EDC_VMWARE_NIC_FIELDS (frame/PortStatsFields.h).
+#define EDC_VMWARE_NIC_RESULTS_PROPERTIES(VALUE, LIST) EDC_RESULT_PROPERTIES_OF(EDC_VMWARE_NIC_FIELDS, VALUE)
 
 class EDC_API CExternalDeviceVmwareNicResults : public ::kel::framework::CResult {
   EDC_DECLARE_META_CLASS()
@@ -19,23 +23,13 @@ class EDC_API CExternalDeviceVmwareNicResults : public ::kel::framework::CResult
   static constexpr ::kel::framework::ClassId CLASS_ID = 0x3103B000;
   static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x3103B001;
   static constexpr ::kel::framework::PropId REL_RESULT_PARENT_CONFIG = 0x3103B002;
-  static constexpr ::kel::framework::PropId PROP_NIC_ID = 0x3103B003;
-  static constexpr ::kel::framework::PropId PROP_TOTAL_RX_PACKETS = 0x3103B004;
-  static constexpr ::kel::framework::PropId PROP_TOTAL_TX_PACKETS = 0x3103B005;
-  static constexpr ::kel::framework::PropId PROP_AVG_RX_RATE = 0x3103B006;
-  static constexpr ::kel::framework::PropId PROP_AVG_TX_RATE = 0x3103B007;
+  EDC_PROPERTY_MEMBERS(EDC_VMWARE_NIC_RESULTS_PROPERTIES)
 
   CExternalDeviceVmwareNicResults() = default;
   ~CExternalDeviceVmwareNicResults() override = default;
 
   // " (VMware NIC: " + NicId in decimal + ")", appended to the object's name by whoever names it.
   std::string GetNameTail() const;
-
-  EDC_PROPERTY_ACCESSORS(NicId, uint64_t, PROP_NIC_ID)
-  EDC_PROPERTY_ACCESSORS(TotalRxPackets, uint64_t, PROP_TOTAL_RX_PACKETS)
-  EDC_PROPERTY_ACCESSORS(TotalTxPackets, uint64_t, PROP_TOTAL_TX_PACKETS)
-  EDC_PROPERTY_ACCESSORS(AvgRxRate, uint64_t, PROP_AVG_RX_RATE)
-  EDC_PROPERTY_ACCESSORS(AvgTxRate, uint64_t, PROP_AVG_TX_RATE)
 };
 
 }  // namespace configurator

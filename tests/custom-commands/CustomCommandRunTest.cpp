@@ -7,27 +7,9 @@
 #include <vector>
 
 #include "CustomCommandsFixture.h"
-#include "commands/ExternalDeviceCustom10Command.h"
-#include "commands/ExternalDeviceCustom1Command.h"
-#include "commands/ExternalDeviceCustom2Command.h"
-#include "commands/ExternalDeviceCustom3Command.h"
-#include "commands/ExternalDeviceCustom4Command.h"
-#include "commands/ExternalDeviceCustom5Command.h"
-#include "commands/ExternalDeviceCustom6Command.h"
-#include "commands/ExternalDeviceCustom7Command.h"
-#include "commands/ExternalDeviceCustom8Command.h"
-#include "commands/ExternalDeviceCustom9Command.h"
+#include "commands/ExternalDeviceCustomNCommand.h"
 #include "library/ExternalDeviceOption.h"
-#include "results/ExternalDeviceCustom10CommandResults.h"
-#include "results/ExternalDeviceCustom1CommandResults.h"
-#include "results/ExternalDeviceCustom2CommandResults.h"
-#include "results/ExternalDeviceCustom3CommandResults.h"
-#include "results/ExternalDeviceCustom4CommandResults.h"
-#include "results/ExternalDeviceCustom5CommandResults.h"
-#include "results/ExternalDeviceCustom6CommandResults.h"
-#include "results/ExternalDeviceCustom7CommandResults.h"
-#include "results/ExternalDeviceCustom8CommandResults.h"
-#include "results/ExternalDeviceCustom9CommandResults.h"
+#include "results/ExternalDeviceCustomNCommandResults.h"
 
 namespace kel {
 namespace configurator {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "CustomCommandsFixture.h"
-#include "commands/ExternalDeviceCustom3Command.h"
-#include "results/ExternalDeviceCustom3CommandResults.h"
+#include "commands/ExternalDeviceCustomNCommand.h"
+#include "results/ExternalDeviceCustomNCommandResults.h"
 #include "sessions/ExternalDeviceCommandHelper.h"
 
 namespace kel {

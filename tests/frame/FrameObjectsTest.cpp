@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/ExternalDeviceCustom1Command.h"
 #include "commands/ExternalDeviceCustomBaseCommand.h"
+#include "commands/ExternalDeviceCustomNCommand.h"
 #include "commands/ExternalDeviceGetAllPortsCommand.h"
 #include "commands/ExternalDeviceLoadConfigCommand.h"
 #include "commands/ExternalDevicePassFailCommand.h"

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 #include "CatalogueCases.h"
 #include "lynrpc/lynrpc.h"
@@ -269,7 +270,12 @@ TEST(CatalogueTest, VmwareNotifyCountsAreConsumedPortByPort) {
   n.add_member_and_own(1, "PortIdList", ports);
   auto* vm = new Tm_array(lynrpc::TMV_STRUCT);
   vm->add_member_and_own(VmwareEntry(9, 9));  // the entries' own counts are not what splits the lists
-  vm->add_member_and_own(VmwareEntry(9, 9));
+  // Members are found by name in any order.
+  auto* reversed = new Tm_struct;
+  const std::unique_ptr<Tm_struct> inOrder(VmwareEntry(9, 8));
+  for (auto m = inOrder->members().rbegin(); m != inOrder->members().rend(); ++m)
+    reversed->add_member(m->name, m->value);
+  vm->add_member_and_own(reversed);
   n.add_member_and_own(1, "VmwareResultList", vm);
   n.add_member_and_own(1, "CpuCountList", Uint16s({2, 1}));
   auto* cpus = new Tm_array(lynrpc::TMV_STRUCT);
@@ -294,6 +300,12 @@ TEST(CatalogueTest, VmwareNotifyCountsAreConsumedPortByPort) {
   EXPECT_DOUBLE_EQ(vmware[0].memoryPercentUsage, 12.25);
   EXPECT_EQ(vmware[0].avgCpuMhzUsage, 2400u);
   EXPECT_EQ(vmware[1].timestamp, "2024-05-01 10:00:00");
+  EXPECT_EQ(vmware[1].aggregateNetworkPerformance, 1000u);
+  EXPECT_DOUBLE_EQ(vmware[1].memoryPercentUsage, 12.25);
+  EXPECT_EQ(vmware[1].avgCpuMhzUsage, 2400u);
+  EXPECT_EQ(vmware[1].avgRxRate, 3u);
+  EXPECT_EQ(vmware[1].cpuCount, 9);
+  EXPECT_EQ(vmware[1].nicCount, 8);
   ASSERT_EQ(cpuResults.size(), 3u);
   EXPECT_EQ(cpuResults[2].totalUsedCpuTime, 200u);
   EXPECT_EQ(nicResults[1].avgTxRate, 13u);
@@ -390,6 +402,13 @@ TEST(CatalogueTest, PortStatsAndPollingNotifyReaders) {
     bare->add_member("TotalTxCount", int64_t{1});
     EXPECT_THROW(ReadPortStatsNotify(notifyWith(bare), notifier, portIds, records, errNo, info, false),
                  lynrpc::Tm_exception);
+
+    // In its place and with its name, but not the wire's type.
+    auto* wrongType = new Tm_struct;
+    wrongType->add_member("Timestamp", "t");
+    wrongType->add_member("TotalTxCount", int32_t{1});
+    EXPECT_THROW(ReadPortStatsNotify(notifyWith(wrongType), notifier, portIds, records, errNo, info, false),
+                 lynrpc::Tm_type_mismatch_exception);
   }
 
   Message p;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "PortsFixture.h"
-#include "commands/ExternalDeviceCustom1Command.h"
+#include "commands/ExternalDeviceCustomNCommand.h"
 #include "commands/ExternalDeviceGetAllPortsCommand.h"
 #include "commands/ExternalDeviceRefreshPortsStatusCommand.h"
 #include "commands/ExternalDeviceResetCommand.h"

@@ -10,7 +10,7 @@
 #include "kelhost/HandleRegistry.h"
 #include "plugin/PluginEntry.h"
 #include "results/ClearResultHandlers.h"
-#include "results/ExternalDeviceCustom3CommandResults.h"
+#include "results/ExternalDeviceCustomNCommandResults.h"
 #include "results/ExternalDeviceCustomPollingCommandResults.h"
 #include "results/ExternalDevicePortResults.h"
 #include "results/ExternalDeviceRunConfigCommandResults.h"

@@ -9,7 +9,7 @@
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/ScriptableCreator.h"
 #include "kelhost/TaskManager.h"
-#include "results/ExternalDeviceCustom1CommandResults.h"
+#include "results/ExternalDeviceCustomNCommandResults.h"
 #include "results/ExternalDeviceCustomPollingCommandResults.h"
 #include "results/ExternalDevicePortResults.h"
 #include "results/ExternalDeviceRunConfigCommandResults.h"

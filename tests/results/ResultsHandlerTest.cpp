@@ -15,7 +15,7 @@
 #include "kelhost/ResultQuery.h"
 #include "results/ConfiguratorResultsHandler.h"
 #include "results/ConfiguratorResultsLocator.h"
-#include "results/ExternalDeviceCustom3CommandResults.h"
+#include "results/ExternalDeviceCustomNCommandResults.h"
 #include "results/ExternalDevicePortResults.h"
 #include "results/ExternalDeviceRunConfigCommandResults.h"
 #include "results/ExternalDeviceVmwareCpuResults.h"
