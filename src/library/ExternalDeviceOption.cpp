@@ -1,6 +1,5 @@
 #include "library/ExternalDeviceOption.h"
 
-
 #include "environment/TclInterp.h"
 #include "frame/Logging.h"
 #include "kelhost/IniFile.h"
