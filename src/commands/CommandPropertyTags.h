@@ -9,8 +9,6 @@ namespace kel {
 namespace configurator {
 namespace meta {
 
-using CommandTagTable = PropertyTagTable;
-
 constexpr PropertyShape InputShape(bool readOnly) { return {"input", "none", readOnly, false}; }
 
 constexpr FullPropertyForm Input(const char* displayName, const char* defaultValue, bool readOnly = false) {
@@ -44,17 +42,6 @@ inline constexpr AttributeDef kWaitTimeAttributes[] = {
 
 // The user's name of a custom command, filled from the options object.
 constexpr FullPropertyForm AliasInput() { return Input("Alias", "", true); }
-
-// The same forms as whole tag tables, for the classes still written without a property table.
-constexpr CommandTagTable HandleListTags(const char* displayName = kSessionHandleListName) {
-  return HandleListInput(displayName).Build({"HandleList", "handle", "unbounded"});
-}
-
-constexpr CommandTagTable WaitTimeTags(const char* defaultValue) {
-  return WaitTimeInput(defaultValue).Build({"WaitTime", "u32", "1"});
-}
-
-inline constexpr CommandTagTable kAliasTags = AliasInput().Build({"Alias", "string", "1"});
 
 }  // namespace meta
 }  // namespace configurator

@@ -1,7 +1,6 @@
 #pragma once
 // The meta-data every result property shares: read-only, not saved, category result, reported
-// periodically, one value. Result property tables (frame/PropertyTable.h) give their tags as Result(...),
-// tables written without one build them with ResultPropertyTags.
+// periodically, one value. Result property tables (frame/PropertyTable.h) give their tags as Result(...).
 #include "frame/PropertyTable.h"
 #include "frame/PropertyTags.h"
 
@@ -9,18 +8,11 @@ namespace kel {
 namespace configurator {
 namespace meta {
 
-using ResultTagTable = PropertyTagTable;
-
 inline constexpr PropertyShape kResultShape = {"result", "periodic", true, true};
 
 // A VALUE row's form.
 constexpr FullPropertyForm Result(const char* displayName, const char* defaultValue) {
   return Full(displayName, defaultValue, kResultShape);
-}
-
-constexpr ResultTagTable ResultPropertyTags(const char* name, const char* displayName, const char* type,
-                                            const char* defaultValue) {
-  return PropertyTags(name, displayName, type, defaultValue, "1", kResultShape);
 }
 
 // Result values are kept at the end of a test and offered to new subscriptions.
