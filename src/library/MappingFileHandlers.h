@@ -17,18 +17,23 @@ class CExternalDeviceTypeConfig;
 // The attributes of an element as (name, value) pairs in document order.
 ConfigBase::AttrList ToAttrList(xercesc::AttributeList& attrs);
 
-// Reads CommandAliasConfig.xml into the alias configs of an options object, which must outlive the parse.
-class AliasFileParserHandler : public xercesc::HandlerBase {
+// A mapping file's reader acts on its elements only; parse errors are reported by the parse itself.
+class MappingElementHandler : public xercesc::HandlerBase {
  public:
-  explicit AliasFileParserHandler(CExternalDeviceOption* options) : m_options(options) {}
-
   void startDocument() override {}
   void endDocument() override {}
   void endElement(const XMLCh* const) override {}
-  void startElement(const XMLCh* const name, xercesc::AttributeList& attrs) override;
   void warning(const xercesc::SAXParseException&) override {}
   void error(const xercesc::SAXParseException&) override {}
   void fatalError(const xercesc::SAXParseException&) override {}
+};
+
+// Reads CommandAliasConfig.xml into the alias configs of an options object, which must outlive the parse.
+class AliasFileParserHandler : public MappingElementHandler {
+ public:
+  explicit AliasFileParserHandler(CExternalDeviceOption* options) : m_options(options) {}
+
+  void startElement(const XMLCh* const name, xercesc::AttributeList& attrs) override;
 
  private:
   CExternalDeviceOption* m_options;
@@ -36,17 +41,11 @@ class AliasFileParserHandler : public xercesc::HandlerBase {
 
 // Reads one type's CommandMap.xml into that type config, which must outlive the parse and keep its name
 // during it.
-class CmdMapFileParserHandler : public xercesc::HandlerBase {
+class CmdMapFileParserHandler : public MappingElementHandler {
  public:
   explicit CmdMapFileParserHandler(CExternalDeviceTypeConfig* typeConfig);
 
-  void startDocument() override {}
-  void endDocument() override {}
-  void endElement(const XMLCh* const) override {}
   void startElement(const XMLCh* const name, xercesc::AttributeList& attrs) override;
-  void warning(const xercesc::SAXParseException&) override {}
-  void error(const xercesc::SAXParseException&) override {}
-  void fatalError(const xercesc::SAXParseException&) override {}
 
  private:
   CExternalDeviceTypeConfig* m_typeConfig;
