@@ -19,10 +19,10 @@ constexpr AttributeDef kCustomCommandClassAttributes[] = {
 // Constant data throughout: the registrations below read it during the library's dynamic initialisation.
 template <unsigned N>
 struct CustomCommandTable {
-  static constexpr NumberedText kName = Numbered("ExternalDeviceCustom", N, "Command");
-  static constexpr NumberedText kDisplayName = Numbered("Custom Command ", N, "");
+  static constexpr const char* kName = CustomNumberTexts<N>::kCommand;
+  static constexpr const char* kDisplayName = CustomNumberTexts<N>::kDisplayName;
   static constexpr ClassTagTable kClassTags =
-      ClassTags(kName.text, "ExternalDeviceCustomBaseCommand", kDisplayName.text, kCreatableClass);
+      ClassTags(kName, "ExternalDeviceCustomBaseCommand", kDisplayName, kCreatableClass);
   static constexpr ClassTable kClassTable = {kClassTags.data(), {}, {}, {}, kCustomCommandClassAttributes};
 };
 

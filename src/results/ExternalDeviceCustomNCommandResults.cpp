@@ -9,11 +9,11 @@ using namespace ::kel::configurator::meta;
 // Constant data throughout: the registrations below read it during the library's dynamic initialisation.
 template <unsigned N>
 struct CustomResultsTable {
-  static constexpr NumberedText kName = Numbered("ExternalDeviceCustom", N, "CommandResults");
+  static constexpr const char* kName = CustomNumberTexts<N>::kResults;
   static constexpr ClassTagTable kClassTags =
-      ClassTags(kName.text, "ExternalDeviceCustomCommandBaseResults", kCreatableClass);
+      ClassTags(kName, "ExternalDeviceCustomCommandBaseResults", kCreatableClass);
   static constexpr RelationTagTable kParentConfigTags =
-      RelationTags("ParentConfig", "ParentChild", "ExternalDeviceSession", kName.text, "0", "unbounded");
+      RelationTags("ParentConfig", "ParentChild", "ExternalDeviceSession", kName, "0", "unbounded");
   static constexpr RelationDef kRelations[] = {
       {CExternalDeviceCustomNCommandResults<N>::REL_PARENT_CONFIG, kParentConfigTags.data()}};
   static constexpr ClassTable kClassTable = {kClassTags.data(), {}, {}, kRelations, {}};

@@ -3,8 +3,6 @@
 // the session. Used under the task hold. The ten classes differ only in N, so they are one template. Also
 // what the numbered commands (commands/ExternalDeviceCustomNCommand.h) share with them: the numbers, the
 // texts that carry a number and the declaration and definition of the ten instances.
-#include <cstddef>
-
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "results/ExternalDeviceCustomCommandBaseResults.h"
@@ -41,25 +39,21 @@ namespace kel {
 namespace configurator {
 namespace meta {
 
-// A text that carries a class's number, made at compile time: prefix, the number in decimal, suffix.
-struct NumberedText {
-  char text[64] = {};
-};
+// The texts that carry a custom class's number. String literals, made by the preprocessor: the tag
+// tables are built at compile time, and an address inside a constexpr object is no constant that the
+// sanitizers' builds may compare.
+template <unsigned N>
+struct CustomNumberTexts;
 
-constexpr NumberedText Numbered(const char* prefix, unsigned number, const char* suffix) {
-  NumberedText out{};
-  std::size_t at = 0;
-  for (const char* c = prefix; *c != '\0'; ++c) out.text[at++] = *c;
-  char digits[10] = {};
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + number % 10);
-    number /= 10;
-  } while (number != 0);
-  while (count > 0) out.text[at++] = digits[--count];
-  for (const char* c = suffix; *c != '\0'; ++c) out.text[at++] = *c;
-  return out;
-}
+#define EDC_CUSTOM_NUMBER_TEXTS_(N, unused)                                             \
+  template <>                                                                           \
+  struct CustomNumberTexts<N> {                                                         \
+    static constexpr const char* kCommand = "ExternalDeviceCustom" #N "Command";        \
+    static constexpr const char* kResults = "ExternalDeviceCustom" #N "CommandResults"; \
+    static constexpr const char* kDisplayName = "Custom Command " #N;                   \
+  };
+EDC_CUSTOM_COMMAND_NUMBERS(EDC_CUSTOM_NUMBER_TEXTS_, ~)
+#undef EDC_CUSTOM_NUMBER_TEXTS_
 
 }  // namespace meta
 
