@@ -134,6 +134,7 @@ struct Simulator::Impl : ConnectionOwner {
   }
 
   void onFrame(Connection& c, lynrpc::wire::Frame frame) override {
+    const auto arrivedAt = std::chrono::steady_clock::now();
     recorder.write(c.id(), frame);
     const bool isRequest = frame.kind == FrameKind::Request;
     SimMessage request;
@@ -141,7 +142,8 @@ struct Simulator::Impl : ConnectionOwner {
     {
       std::lock_guard<std::mutex> lock(rxMutex);
       if (keepReceived) {
-        rx.push_back(ReceivedMessage{c.id(), frame.kind, frame.correlationId, std::move(frame.message)});
+        rx.push_back(
+            ReceivedMessage{c.id(), frame.kind, frame.correlationId, std::move(frame.message), arrivedAt});
       }
     }
     rxChanged.notify_all();
