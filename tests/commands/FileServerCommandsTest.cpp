@@ -98,6 +98,15 @@ class FileServerCommandsTest : public support::SimulatorFixture {
     return command;
   }
 
+  // The members both requests carry: the session, the type's test case, the host's address and the wait.
+  void ExpectCommonMembers(const lynrpc::Message& m, const CExternalDeviceSession* session,
+                           const std::string& testCase) const {
+    EXPECT_EQ(m.get_member_uint32(1, "SessionId"), session->GetObjectHandle());
+    EXPECT_EQ(m.get_member_string(1, "TestCaseFile"), TypeFolder("Router") + "/" + testCase);
+    EXPECT_EQ(m.get_member_string(1, "IpAddr"), CExternalDeviceOption::GetLocaHostIPAddress());
+    EXPECT_EQ(m.get_member_uint16(1, "WaitTime"), 20);
+  }
+
   // The servers started, in the order of their start lines.
   std::vector<std::string> ServerStarts() const {
     std::vector<std::string> order;
@@ -178,13 +187,10 @@ TEST_F(FileServerCommandsTest, ALoadMovesTheFileByteForByte) {
   const auto requests = sim.received("Dut_1.LoadConfig");
   ASSERT_EQ(requests.size(), 1u);
   const lynrpc::Message& m = requests[0].message;
-  EXPECT_EQ(m.get_member_uint32(1, "SessionId"), session->GetObjectHandle());
-  EXPECT_EQ(m.get_member_string(1, "TestCaseFile"), TypeFolder("Router") + "/load.vxtc");
+  ExpectCommonMembers(m, session, "load.vxtc");
   EXPECT_EQ(m.get_member_uint8(1, "SourceFrom"), 0);
-  EXPECT_EQ(m.get_member_string(1, "IpAddr"), CExternalDeviceOption::GetLocaHostIPAddress());
   EXPECT_EQ(m.get_member_string(1, "SourceFileName"), "configs/startup.cfg");
   EXPECT_TRUE(m.get_member_bool(1, "ActiveImmediately"));
-  EXPECT_EQ(m.get_member_uint16(1, "WaitTime"), 20);
 
   const auto moved = sim.transfers();
   ASSERT_EQ(moved.size(), 1u);
@@ -207,12 +213,9 @@ TEST_F(FileServerCommandsTest, AWriteSavesTheDevicesConfigurationIntoTheWorkspac
   const auto requests = sim.received("Dut_1.WriteConfig");
   ASSERT_EQ(requests.size(), 1u);
   const lynrpc::Message& m = requests[0].message;
-  EXPECT_EQ(m.get_member_uint32(1, "SessionId"), session->GetObjectHandle());
-  EXPECT_EQ(m.get_member_string(1, "TestCaseFile"), TypeFolder("Router") + "/write.vxtc");
+  ExpectCommonMembers(m, session, "write.vxtc");
   EXPECT_EQ(m.get_member_uint8(1, "DestLocation"), 0);
-  EXPECT_EQ(m.get_member_string(1, "IpAddr"), CExternalDeviceOption::GetLocaHostIPAddress());
   EXPECT_EQ(m.get_member_string(1, "FileNameToSave"), "configs/r1-saved.cfg");
-  EXPECT_EQ(m.get_member_uint16(1, "WaitTime"), 20);
 
   const std::string saved = support::ReadFile(workspace + "/configs/r1-saved.cfg");
   const auto moved = sim.transfers();

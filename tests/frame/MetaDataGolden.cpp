@@ -5,6 +5,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <utility>
 
 #include "kelhost/ModelTypes.h"
 
@@ -28,6 +29,14 @@ std::string Shown(const json& value) {
   return text.size() > 60 ? text.substr(0, 57) + "..." : text;
 }
 
+// Cells read as an id ("0x31001000") or as a count that may be "unbounded".
+struct AsId {
+  uint32_t& value;
+};
+struct AsOccurs {
+  uint32_t& value;
+};
+
 // Reads one row's cells in column order; every error names the file, the section, the row and the column.
 class RowReader {
  public:
@@ -38,51 +47,60 @@ class RowReader {
                             " cells, got " + Shown(row));
   }
 
-  std::string Text() {
+  // Reads the row's cells into `fields`, in column order: texts, flags, integers, [name, value] lists, and
+  // the ids and counts marked as such.
+  template <typename... Fields>
+  void Read(Fields&&... fields) {
+    (Cell(std::forward<Fields>(fields)), ...);
+    if (m_next != m_columns.size()) throw std::logic_error(m_place + ": the reader skips columns");
+  }
+
+ private:
+  void Cell(std::string& out) {
     const json& cell = Next();
     if (!cell.is_string()) Fail(cell, "a text");
-    return cell.get<std::string>();
+    out = cell.get<std::string>();
   }
-  bool Flag() {
+  void Cell(bool& out) {
     const json& cell = Next();
     if (!cell.is_boolean()) Fail(cell, "true or false");
-    return cell.get<bool>();
+    out = cell.get<bool>();
   }
-  int64_t Integer() {
+  void Cell(int64_t& out) {
     const json& cell = Next();
     if (!cell.is_number_integer()) Fail(cell, "an integer");
-    return cell.get<int64_t>();
+    out = cell.get<int64_t>();
   }
   // "0x" and up to eight hex digits.
-  uint32_t Id() {
+  void Cell(AsId out) {
     const json& cell = Next();
     const std::string text = cell.is_string() ? cell.get<std::string>() : std::string();
     const bool hex = text.size() > 2 && text.size() <= 10 && text.compare(0, 2, "0x") == 0 &&
                      text.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos;
     if (!hex) Fail(cell, "an id such as \"0x31001000\"");
-    return static_cast<uint32_t>(std::stoul(text.substr(2), nullptr, 16));
+    out.value = static_cast<uint32_t>(std::stoul(text.substr(2), nullptr, 16));
   }
-  uint32_t Occurs() {
+  void Cell(AsOccurs out) {
     const json& cell = Next();
-    if (cell == "unbounded") return ::kel::framework::kUnboundedOccurs;
+    if (cell == "unbounded") {
+      out.value = ::kel::framework::kUnboundedOccurs;
+      return;
+    }
     if (!cell.is_number_unsigned() || cell.get<uint64_t>() > std::numeric_limits<uint32_t>::max())
       Fail(cell, "a count or \"unbounded\"");
-    return cell.get<uint32_t>();
+    out.value = cell.get<uint32_t>();
   }
   // [[name, value], ...]
-  Attributes Pairs() {
+  void Cell(Attributes& out) {
     const json& cell = Next();
-    Attributes out;
     if (!cell.is_array()) Fail(cell, "a list of [name, value] pairs");
     for (const json& pair : cell) {
       if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string())
         Fail(cell, "a list of [name, value] pairs");
       out.emplace_back(pair[0].get<std::string>(), pair[1].get<std::string>());
     }
-    return out;
   }
 
- private:
   const json& Next() {
     m_column = m_next++;
     return m_row[m_column];
@@ -137,45 +155,23 @@ MetaDataGolden ParseMetaDataGolden(const std::string& text, const std::string& s
 
   MetaDataGolden golden;
   ForEachRow(root, source, "classes", kClassColumns, [&](RowReader& cells, std::size_t) {
-    ClassRow row;
-    row.name = cells.Text();
-    row.id = cells.Id();
-    row.base = cells.Text();
-    row.abstract = cells.Flag();
-    row.internal = cells.Flag();
-    row.noSave = cells.Flag();
-    row.displayName = cells.Text();
-    row.attributes = cells.Pairs();
-    golden.classes.push_back(std::move(row));
+    ClassRow r;
+    cells.Read(r.name, AsId{r.id}, r.base, r.abstract, r.internal, r.noSave, r.displayName, r.attributes);
+    golden.classes.push_back(std::move(r));
   });
   ForEachRow(root, source, "properties", kPropertyColumns, [&](RowReader& cells, std::size_t) {
-    PropertyRow row;
-    row.className = cells.Text();
-    row.name = cells.Text();
-    row.id = cells.Id();
-    row.type = cells.Text();
-    row.defaultText = cells.Text();
-    row.minOccurs = cells.Occurs();
-    row.maxOccurs = cells.Occurs();
-    row.category = cells.Text();
-    row.notifyMode = cells.Text();
-    row.displayName = cells.Text();
-    row.readOnly = cells.Flag();
-    row.noSave = cells.Flag();
-    row.internal = cells.Flag();
-    row.enumeration = cells.Text();
-    row.attributes = cells.Pairs();
-    golden.properties.push_back(std::move(row));
+    PropertyRow r;
+    cells.Read(r.className, r.name, AsId{r.id}, r.type, r.defaultText, AsOccurs{r.minOccurs},
+               AsOccurs{r.maxOccurs}, r.category, r.notifyMode, r.displayName, r.readOnly, r.noSave,
+               r.internal, r.enumeration, r.attributes);
+    golden.properties.push_back(std::move(r));
   });
   // Entry rows of one enumeration stay together, so each enumeration reads as one block.
   std::map<std::pair<std::string, std::string>, std::size_t> seen;
   ForEachRow(root, source, "enumerations", kEnumerationColumns, [&](RowReader& cells, std::size_t number) {
-    const std::string className = cells.Text();
-    const std::string name = cells.Text();
+    std::string className, name;
     ::kel::framework::MetaEnumerationInfo::Entry entry;
-    entry.name = cells.Text();
-    entry.displayText = cells.Text();
-    entry.value = cells.Integer();
+    cells.Read(className, name, entry.name, entry.displayText, entry.value);
     const bool continues = !golden.enumerations.empty() &&
                            golden.enumerations.back().className == className &&
                            golden.enumerations.back().name == name;
@@ -190,15 +186,9 @@ MetaDataGolden ParseMetaDataGolden(const std::string& text, const std::string& s
     golden.enumerations.back().entries.push_back(std::move(entry));
   });
   ForEachRow(root, source, "relations", kRelationColumns, [&](RowReader& cells, std::size_t) {
-    RelationRow row;
-    row.id = cells.Id();
-    row.name = cells.Text();
-    row.type = cells.Text();
-    row.src = cells.Text();
-    row.dst = cells.Text();
-    row.minOccurs = cells.Occurs();
-    row.maxOccurs = cells.Occurs();
-    golden.relations.push_back(std::move(row));
+    RelationRow r;
+    cells.Read(AsId{r.id}, r.name, r.type, r.src, r.dst, AsOccurs{r.minOccurs}, AsOccurs{r.maxOccurs});
+    golden.relations.push_back(std::move(r));
   });
   return golden;
 }
