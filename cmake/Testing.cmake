@@ -4,7 +4,9 @@ include(GoogleTest)
 # calling folder, with the shared test support (tests/support). Suites that run the plug-in against the
 # simulator also get the simulator fixture; the others stay free of the plug-in. FILE_SERVERS: some tests
 # start the file servers, which the build copies into bin. Each test's servers use its own workspace, ports
-# and stop blocks, so these tests run in parallel like any other.
+# and stop blocks, so these tests run in parallel like any other. CTest names each test after its folder,
+# "<folder>.<Suite>.<Case>" (lynrpc.Wire.EveryTypeAndNestingSurvivesARoundTrip), so a folder's tests are
+# picked by name: `ctest -R lynrpc`, or `ctest -R '^commands\.'` where one folder's name is in another's.
 function(edc_test_suite name)
   cmake_parse_arguments(ARG "FILE_SERVERS" "" "LIBS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -18,5 +20,6 @@ function(edc_test_suite name)
   if(ARG_FILE_SERVERS)
     add_dependencies(${name} file_servers)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  gtest_discover_tests(${name} TEST_PREFIX "${folder}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
 endfunction()

@@ -2,13 +2,19 @@
 // side fetches or stores the file over loopback.
 #include <chrono>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "commands/ExternalDeviceLoadConfigCommand.h"
 #include "commands/ExternalDeviceWriteConfigCommand.h"
 #include "frame/Logging.h"
 #include "kelhost/LogRecorder.h"
+#include "kelhost/Logger.h"
+#include "kelhost/PassFailCommand.h"
 #include "library/ExternalDeviceOption.h"
 #include "support/FileServerEnvironment.h"
 #include "support/SimulatorFixture.h"
@@ -25,6 +31,45 @@ using kel::framework::CScriptable;
 namespace support = edc_test_support;
 
 constexpr const char kStartup[] = "! startup\nhostname r1\ninterface Gi0/1\n no shutdown\nend\n";
+
+// Every line with the time it was written, for the pauses between a run's steps.
+class TimedLog : public kel::framework::ILogSink {
+ public:
+  using Clock = std::chrono::steady_clock;
+  TimedLog() { kel::framework::BLLLoggerFactory::GetInstance()->AddSink(this); }
+  ~TimedLog() override { kel::framework::BLLLoggerFactory::GetInstance()->RemoveSink(this); }
+  void Write(const kel::framework::LogRecord& record) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lines.emplace_back(record.text, Clock::now());
+  }
+  // When the last line holding `part` was written.
+  std::optional<Clock::time_point> Last(const std::string& part) const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (auto it = m_lines.rbegin(); it != m_lines.rend(); ++it)
+      if (it->first.find(part) != std::string::npos) return it->second;
+    return std::nullopt;
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  std::vector<std::pair<std::string, Clock::time_point>> m_lines;
+};
+
+// The content logger at Debug for a test (the servers' stop lines), then as it was.
+class ContentAtDebug {
+ public:
+  ContentAtDebug()
+      : m_logger(kel::framework::BLLLoggerFactory::GetInstance()->GetLogger(
+            kel::configurator::kContentLoggerName)),
+        m_level(m_logger->GetLevel()) {
+    m_logger->SetLevel(kel::framework::LogLevel::Debug);
+  }
+  ~ContentAtDebug() { m_logger->SetLevel(m_level); }
+
+ private:
+  kel::framework::BLLLogger* m_logger;
+  kel::framework::LogLevel m_level;
+};
 
 class FileServerCommandsTest : public support::SimulatorFixture {
  protected:
@@ -52,6 +97,27 @@ class FileServerCommandsTest : public support::SimulatorFixture {
     command->SetFileNameToSave(file);
     command->SetWaitTime(wait);
     return command;
+  }
+
+  // The members both requests carry: the session, the type's test case, the host's address and the wait.
+  void ExpectCommonMembers(const lynrpc::Message& m, const CExternalDeviceSession* session,
+                           const std::string& testCase) const {
+    EXPECT_EQ(m.get_member_uint32(1, "SessionId"), session->GetObjectHandle());
+    EXPECT_EQ(m.get_member_string(1, "TestCaseFile"), TypeFolder("Router") + "/" + testCase);
+    EXPECT_EQ(m.get_member_string(1, "IpAddr"), CExternalDeviceOption::GetLocaHostIPAddress());
+    EXPECT_EQ(m.get_member_uint16(1, "WaitTime"), 20);
+  }
+
+  // The servers started, in the order of their start lines.
+  std::vector<std::string> ServerStarts() const {
+    std::vector<std::string> order;
+    for (const auto& r : log.Records()) {
+      if (r.text.rfind("[CEDCTftpServer::CreateProcess] tftp server start command: ", 0) == 0)
+        order.push_back("tftp");
+      if (r.text.rfind("[CEDCFtpServer::CreateProcess] ftp server start command: ", 0) == 0)
+        order.push_back("ftp");
+    }
+    return order;
   }
 
   // No server of this test is left running, and none was cut off at the bound.
@@ -130,13 +196,10 @@ TEST_F(FileServerCommandsTest, ALoadMovesTheFileByteForByte) {
   const auto requests = sim.received("Dut_1.LoadConfig");
   ASSERT_EQ(requests.size(), 1u);
   const lynrpc::Message& m = requests[0].message;
-  EXPECT_EQ(m.get_member_uint32(1, "SessionId"), session->GetObjectHandle());
-  EXPECT_EQ(m.get_member_string(1, "TestCaseFile"), TypeFolder("Router") + "/load.vxtc");
+  ExpectCommonMembers(m, session, "load.vxtc");
   EXPECT_EQ(m.get_member_uint8(1, "SourceFrom"), 0);
-  EXPECT_EQ(m.get_member_string(1, "IpAddr"), CExternalDeviceOption::GetLocaHostIPAddress());
   EXPECT_EQ(m.get_member_string(1, "SourceFileName"), "configs/startup.cfg");
   EXPECT_TRUE(m.get_member_bool(1, "ActiveImmediately"));
-  EXPECT_EQ(m.get_member_uint16(1, "WaitTime"), 20);
 
   const auto moved = sim.transfers();
   ASSERT_EQ(moved.size(), 1u);
@@ -145,6 +208,7 @@ TEST_F(FileServerCommandsTest, ALoadMovesTheFileByteForByte) {
   EXPECT_EQ(moved[0].protocol, "tftp");
   EXPECT_EQ(moved[0].size, std::string(kStartup).size());
   EXPECT_EQ(moved[0].sha256, vantor_sim::sha256Hex(kStartup));
+  EXPECT_EQ(ServerStarts(), (std::vector<std::string>{"tftp", "ftp"}));
   ExpectServersDown();
 }
 
@@ -157,8 +221,10 @@ TEST_F(FileServerCommandsTest, AWriteSavesTheDevicesConfigurationIntoTheWorkspac
 
   const auto requests = sim.received("Dut_1.WriteConfig");
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].message.get_member_uint8(1, "DestLocation"), 0);
-  EXPECT_EQ(requests[0].message.get_member_string(1, "FileNameToSave"), "configs/r1-saved.cfg");
+  const lynrpc::Message& m = requests[0].message;
+  ExpectCommonMembers(m, session, "write.vxtc");
+  EXPECT_EQ(m.get_member_uint8(1, "DestLocation"), 0);
+  EXPECT_EQ(m.get_member_string(1, "FileNameToSave"), "configs/r1-saved.cfg");
 
   const std::string saved = support::ReadFile(workspace + "/configs/r1-saved.cfg");
   const auto moved = sim.transfers();
@@ -169,6 +235,40 @@ TEST_F(FileServerCommandsTest, AWriteSavesTheDevicesConfigurationIntoTheWorkspac
   EXPECT_EQ(moved[0].sha256, vantor_sim::sha256Hex(saved));
   EXPECT_EQ(saved.rfind("! configuration of session " + std::to_string(session->GetObjectHandle()), 0), 0u)
       << saved;
+  EXPECT_EQ(ServerStarts(), (std::vector<std::string>{"tftp", "ftp"}));
+  ExpectServersDown();
+}
+
+// The servers get a second to come up before the request goes out, and a second to go down before the run
+// ends. Both are sleeps, which never end early, so the test checks lower bounds only: from the last start
+// line to the request's arrival at the simulator, and from the last stop line to the end of the run.
+TEST_F(FileServerCommandsTest, TheServersGetASecondToComeUpAndASecondToGoDown) {
+  ContentAtDebug debug;
+  TimedLog timed;
+  CExternalDeviceSession* session = AddSession("Router");
+  auto ms = [](TimedLog::Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  };
+  for (const bool load : {true, false}) {
+    SCOPED_TRACE(load ? "load" : "write");
+    sim.clearReceived();
+    kel::framework::CPassFailCommand* command = nullptr;
+    if (load) {
+      command = Load(session, "configs/startup.cfg");
+    } else {
+      command = Write(session, "configs/settled.cfg");
+    }
+    command->Execute();
+    const TimedLog::Clock::time_point ended = TimedLog::Clock::now();
+    EXPECT_TRUE(command->IsPassed()) << command->GetErrorText();
+    const auto requests = sim.received(load ? "Dut_1.LoadConfig" : "Dut_1.WriteConfig");
+    ASSERT_EQ(requests.size(), 1u);
+    const auto started = timed.Last(" server start command: ");
+    const auto stopped = timed.Last(" server stopped.");
+    ASSERT_TRUE(started.has_value() && stopped.has_value());
+    EXPECT_GE(ms(requests[0].arrivedAt - *started), 1000);
+    EXPECT_GE(ms(ended - *stopped), 1000);
+  }
   ExpectServersDown();
 }
 

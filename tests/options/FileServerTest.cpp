@@ -44,6 +44,7 @@ TEST(LocalAddressRule, ChoosesFromTheLastIPv4AddressThatIsNeitherLoopbackNorDotO
       {{}, "0.0.0.0", "0.0.0.0"},
       {{"10.0.0.1:0", "172.16.4.1:0"}, "0.0.0.0", "0.0.0.0"},
       {{"10.0.0.5:0", "10.0.0.6:0"}, "0.0.0.0", "10.0.0.6"},
+      {{"10.0.0.5:0", "10.0.0.11:0"}, "0.0.0.0", "10.0.0.11"},  // the last part is "11", not "1"
       // IPv6 texts are passed over: cut at the first ":" they would give "fe80" or "" as the address.
       {{"10.0.0.5:0", "fe80::a00:27ff:fe4e:66a1%eth0:0"}, "0.0.0.0", "10.0.0.5"},
       {{"10.0.0.5:0", "[fe80::2]:0", "::1:0"}, "0.0.0.0", "10.0.0.5"},

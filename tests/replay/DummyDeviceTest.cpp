@@ -58,6 +58,7 @@ TEST_F(DummyDeviceSetUp, UnchangedOptionsDeclareOnlyTheDummySession) {
 }
 
 TEST_F(DummyDeviceSetUp, ChangedTclLibPathSendsTheEnvironmentFirst) {
+  options->SetApplicationFileName(File("vantor/Vexor.exe"));  // before the device: not a change it hears
   CExternalDummyDevice* device = MakeDevice();
   ASSERT_NE(device, nullptr);
   EXPECT_FALSE(device->IsEnvChanged());
@@ -69,6 +70,8 @@ TEST_F(DummyDeviceSetUp, ChangedTclLibPathSendsTheEnvironmentFirst) {
   const lynrpc::Message env = sim.received("Dut_1.ConfigDeviceVantor").at(0).message;
   EXPECT_EQ(env.get_member_string(1, "TclLibPath"), Data("other-tcl"));
   EXPECT_EQ(env.get_member_string(1, "Workspace"), CExternalDeviceOption::GetWorkspace_TclStyle());
+  EXPECT_EQ(env.get_member_string(1, "DeviceVantorPath"), Data("vantor"));
+  EXPECT_EQ(env.get_member_string(1, "EdcScriptPath"), Data("Templates/ExternalDevice/EDCScript/Vexor"));
   EXPECT_FALSE(device->IsEnvChanged());
 }
 

@@ -200,6 +200,23 @@ TEST_F(ResultsHandler, CookieIsWrittenForAChartedCpuAndParsedBackAtSubscribe) {
   EXPECT_EQ(q->GetDataSet()->GetRecordsPerPage(), 1u);
 }
 
+// The interval is 32 bits wide in the cookie, both ways; the paging fields are 16.
+TEST_F(ResultsHandler, NotifyIntervalsPastSixteenBitsSurviveTheCookie) {
+  auto* device = AddDevice({"vm-a"});
+  CScriptable* port = device->GetPorts().at(0);
+  auto* cpu3 = AddCpu(port, 3);
+  CResultQuery* q = MakeQuery(kPort, kCpu, {port->GetObjectHandle()});
+  q->GetDataSet()->SetNotifyInterval(70000);
+  q->GetDataSet()->AddObject(cpu3, ResultChild);
+  ResultSubscription s;
+  handler.BuildResultSubscriptionFromResult(s, *cpu3);
+  EXPECT_EQ(s.internalCookie, "RecordsPerPage:1,PageNumber:3,TotalPage:1,NotifyInterval:70000,");
+
+  q->SetInternalCookie("RecordsPerPage:1,PageNumber:3,TotalPage:1,NotifyInterval:131072,");
+  ASSERT_TRUE(q->Subscribe());
+  EXPECT_EQ(Stored(*q).notifyInterval, 131072u);
+}
+
 TEST_F(ResultsHandler, CookieNamesWithoutANumberChangeNothing) {
   auto* device = AddDevice({"vm-a"});
   CScriptable* port = device->GetPorts().at(0);
@@ -238,6 +255,52 @@ TEST_F(ResultsHandler, PageThreeShowsOnlyTheCpusWithThreeInTheLowSixteenBits) {
   EXPECT_EQ(q->GetResults(), ScriptableVec({cpu3, high3, late}));
   q->Unsubscribe();
   EXPECT_TRUE(q->GetDataSet()->GetObjects(kCpu, ResultChild).empty());
+}
+
+// What a view's subscription hears from the handler, as the view's listeners would.
+struct ViewListeners {
+  std::vector<std::vector<StcHandle>> added, removed;
+  int relationChanges = 0;
+  void Added(const ResultSubscription&, const ScriptableVec& results) {
+    added.emplace_back();
+    for (CScriptable* r : results) added.back().push_back(r->GetObjectHandle());
+  }
+  void Removed(const ResultSubscription&, const std::vector<StcHandle>& handles) {
+    removed.push_back(handles);
+  }
+  void RelationChanged(CScriptable*, ::kel::framework::RelationType, CScriptable*, bool) {
+    ++relationChanges;
+  }
+};
+
+// Ending a view of VMware results tells it every result it may have shown under the port, paged or not,
+// and no longer tells it of the port's changes.
+TEST_F(ResultsHandler, EndingAVmwareViewRemovesItsResultsAndItsRelationListener) {
+  auto* device = AddDevice({"vm-a"});
+  CScriptable* port = device->GetPorts().at(0);
+  const StcHandle cpu3 = AddCpu(port, 3)->GetObjectHandle();
+  const StcHandle cpu4 = AddCpu(port, 4)->GetObjectHandle();
+  ViewListeners view;
+  ResultSubscription s;
+  s.configClassId = kPort;
+  s.resultClassId = kCpu;
+  s.configHandles = {port->GetObjectHandle()};
+  s.internalCookie = "RecordsPerPage:1,PageNumber:3,TotalPage:1,NotifyInterval:1000,";
+  s.resultsAdded = ::kel::framework::ResultsAddedListener(&view, &ViewListeners::Added);
+  s.resultsRemoved = ::kel::framework::ResultsRemovedListener(&view, &ViewListeners::Removed);
+  s.relationChanged = ::kel::framework::ResultRelationChangeListener(&view, &ViewListeners::RelationChanged);
+  const uint32_t id = CResultModule::Instance().Subscribe(s);
+  ASSERT_NE(id, 0u);
+  EXPECT_EQ(view.added, std::vector<std::vector<StcHandle>>{{cpu3}});
+  const StcHandle cpu5 = AddCpu(port, 5)->GetObjectHandle();
+  EXPECT_GT(view.relationChanges, 0);
+
+  ASSERT_TRUE(CResultModule::Instance().Unsubscribe(id));
+  EXPECT_EQ(view.removed, (std::vector<std::vector<StcHandle>>{{cpu3, cpu4, cpu5}}));
+  view.relationChanges = 0;
+  AddCpu(port, 6);
+  EXPECT_EQ(view.relationChanges, 0);
+  EXPECT_EQ(view.added.size(), 1u);
 }
 
 TEST_F(ResultsHandler, ChartingAndSeriesNamesOfCpuResults) {

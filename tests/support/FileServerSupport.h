@@ -32,7 +32,7 @@ inline vantor_sim::TransferRecord Transfer(const vantor_sim::FileServerAddress& 
   vantor_sim::TransferJob job;
   job.protocol = protocol;
   job.host = at.host;
-  job.port = protocol == "ftp" ? at.ftpPort : at.tftpPort;
+  job.port = at.portFor(protocol);
   job.file = file;
   job.upload = content.has_value();
   if (content) job.content = *content;

@@ -34,12 +34,14 @@ TEST(TransferTest, AFailedTransferFailsTheReplyUnlessARuleDecides) {
       "  - {request: Dut_1.LoadConfig, testCase: \"*/load.vxtc\", session: forced, Return: true, transfer: "
       "ftp}\n"
       "  - {request: Dut_1.LoadConfig, session: skip, transfer: none}\n"
+      "  - {request: Dut_1.LoadConfig, session: noted, ErrorInfo: \"flash busy\", transfer: ftp}\n"
       "  - {request: Dut_1.LoadConfig, transfer: ftp}\n");
   sim.start();
   TestClient client(sim.port());
   client.request(configSession(1, "plain", 0));
   client.request(configSession(2, "forced", 0));
   client.request(configSession(3, "skip", 0));
+  client.request(configSession(4, "noted", 0));
   const std::string url = "ftp://127.0.0.1:" + std::to_string(closed) + "/a%20b/x.cfg";
 
   auto failed = client.request(loadConfig(1, "192.0.2.200", "a b/x.cfg")).message;
@@ -54,8 +56,13 @@ TEST(TransferTest, AFailedTransferFailsTheReplyUnlessARuleDecides) {
   auto skipped = client.request(loadConfig(3, "192.0.2.200", "x.cfg")).message;
   EXPECT_TRUE(skipped.get_member_bool(1, "Return"));
 
+  // A rule's ErrorInfo without a Return: the failed transfer still fails the reply, with the rule's text.
+  auto noted = client.request(loadConfig(4, "192.0.2.200", "a b/x.cfg")).message;
+  EXPECT_FALSE(noted.get_member_bool(1, "Return"));
+  EXPECT_EQ(noted.get_member_string(1, "ErrorInfo"), "flash busy");
+
   const auto moved = sim.transfers();
-  ASSERT_EQ(moved.size(), 2u);  // none for "skip"
+  ASSERT_EQ(moved.size(), 3u);  // none for "skip"
   for (const auto& t : moved) {
     EXPECT_FALSE(t.ok);
     EXPECT_EQ(t.url, url);  // the given address, never the request's IpAddr

@@ -164,23 +164,37 @@ void DeviceVantor::onLoadConfig(Request& rq, Outcome& out) { transferFile(rq, ou
 
 void DeviceVantor::onWriteConfig(Request& rq, Outcome& out) { transferFile(rq, out, true); }
 
-// The device fetches (load) or stores (write) the file; the server does it before the reply goes out.
+// The device fetches (load) or stores (write) the file; the server does it before the reply goes out, and
+// the reply is made after it (answerTransfer).
 void DeviceVantor::transferFile(Request& rq, Outcome& out, bool upload) {
   const std::string protocol = rq.rule && rq.rule->transfer ? *rq.rule->transfer : "tftp";
   // A refused request moves nothing, and neither does one the peer never sees answered.
-  if (!rq.plainOk(out.reply) || !rq.effective || protocol == "none") return;
+  if (!rq.ok() || !rq.effective || protocol == "none") {
+    rq.plainOk(out.reply);
+    return;
+  }
   const SimMessage& m = rq.msg;
   PendingTransfer t;
   t.sessionId = rq.sessionId;
   t.ruleDecides = rq.rule && (rq.rule->returnValue || rq.rule->returnStatus || rq.rule->errNo);
+  t.ruleErrorInfo = rq.errorInfo(true);
   t.job.upload = upload;
   t.job.protocol = protocol;
   t.job.host = m.text("IpAddr");
-  t.job.port = protocol == "ftp" ? 21 : 69;
   t.job.file = m.text(upload ? "FileNameToSave" : "SourceFileName");
   t.job.timeoutSec = static_cast<uint32_t>(std::min<uint64_t>(m.unsignedValue("WaitTime", 30), 60));
   if (upload) t.job.content = configurationText(rq.session, rq.sessionId);
   out.transfer = std::move(t);
+}
+
+void DeviceVantor::answerTransfer(Outcome& out, const TransferRecord& transfer) {
+  const PendingTransfer& t = *out.transfer;
+  const bool success = t.ruleDecides || transfer.ok;
+  // A failed transfer gives its reason unless the rule gave one.
+  std::string info = t.ruleErrorInfo;
+  if (!success && info.empty()) info = transfer.error;
+  out.reply.add("Return", SimValue::boolean(success));
+  out.reply.add("ErrorInfo", SimValue::text(info));
 }
 
 std::string DeviceVantor::configurationText(const Session* s, uint32_t sessionId) const {

@@ -37,12 +37,13 @@ struct Subscription {
   uint64_t tick = 0;  // notifications sent so far
 };
 
-// A file the device moves before the reply goes out; the transfer's outcome decides the reply unless a rule
-// gave Return.
+// A file the device moves before the reply goes out. The job's host is the request's IpAddr; the server aims
+// it at the file servers. The reply is made once the transfer is over (DeviceVantor::answerTransfer).
 struct PendingTransfer {
   TransferJob job;
   uint32_t sessionId = 0;
-  bool ruleDecides = false;
+  bool ruleDecides = false;   // the rule gave Return, so the transfer's outcome does not change it
+  std::string ruleErrorInfo;  // the rule's ErrorInfo, else empty
 };
 
 // What the server must do for one request.
@@ -64,6 +65,9 @@ class DeviceVantor {
   static constexpr uint32_t kMinIntervalMs = 10;
 
   Outcome handle(uint64_t connection, const SimMessage& request, const Scenario& scenario);
+  // The reply of an outcome whose transfer ran: a rule's Return decides it, else the transfer's outcome.
+  // Touches no state, so any thread may call it.
+  static void answerTransfer(Outcome& out, const TransferRecord& transfer);
 
   // The next notification of a running subscription, or nothing once it is gone.
   std::optional<SimMessage> notify(const SubKey& key);

@@ -57,8 +57,7 @@ struct Simulator::Impl : ConnectionOwner {
 
   // The device's file transfers. transferMutex guards the address, the records and the workers.
   mutable std::mutex transferMutex;
-  FileServerAddress fileServers;   // empty host: the request's IpAddr on defaultPorts
-  FileServerAddress defaultPorts;  // 69 and 21
+  FileServerAddress fileServers;  // empty host: the request's IpAddr on the standard ports
   std::vector<TransferRecord> transfers;
   std::vector<std::pair<std::thread, std::shared_ptr<std::atomic<bool>>>> workers;  // with "finished"
   std::atomic<bool> aborting{false};
@@ -135,6 +134,7 @@ struct Simulator::Impl : ConnectionOwner {
   }
 
   void onFrame(Connection& c, lynrpc::wire::Frame frame) override {
+    const auto arrivedAt = std::chrono::steady_clock::now();
     recorder.write(c.id(), frame);
     const bool isRequest = frame.kind == FrameKind::Request;
     SimMessage request;
@@ -142,7 +142,8 @@ struct Simulator::Impl : ConnectionOwner {
     {
       std::lock_guard<std::mutex> lock(rxMutex);
       if (keepReceived) {
-        rx.push_back(ReceivedMessage{c.id(), frame.kind, frame.correlationId, std::move(frame.message)});
+        rx.push_back(
+            ReceivedMessage{c.id(), frame.kind, frame.correlationId, std::move(frame.message), arrivedAt});
       }
     }
     rxChanged.notify_all();
@@ -199,20 +200,20 @@ struct Simulator::Impl : ConnectionOwner {
     });
   }
 
-  // Moves the outcome's file on a worker thread, so the I/O thread keeps serving, then lets the outcome
-  // decide the reply and delivers it on the I/O thread.
+  // Where the device reaches the file servers: the address set, else the request's IpAddr (the job's host)
+  // on the standard ports.
+  void aimAtFileServers(TransferJob& job) {
+    std::lock_guard<std::mutex> lock(transferMutex);
+    const FileServerAddress at = fileServers.host.empty() ? FileServerAddress{job.host} : fileServers;
+    job.host = at.host;
+    job.port = at.portFor(job.protocol);
+  }
+
+  // Moves the outcome's file on a worker thread, so the I/O thread keeps serving, then makes the reply from
+  // the transfer and delivers it on the I/O thread.
   void transferThenDeliver(const std::weak_ptr<Connection>& weak, uint64_t connection, Outcome out,
                            uint32_t correlationId) {
-    PendingTransfer& t = *out.transfer;
-    {
-      std::lock_guard<std::mutex> lock(transferMutex);
-      if (!fileServers.host.empty()) {
-        t.job.host = fileServers.host;
-        t.job.port = t.job.protocol == "ftp" ? fileServers.ftpPort : fileServers.tftpPort;
-      } else {
-        t.job.port = t.job.protocol == "ftp" ? defaultPorts.ftpPort : defaultPorts.tftpPort;
-      }
-    }
+    aimAtFileServers(out.transfer->job);
     auto finished = std::make_shared<std::atomic<bool>>(false);
     auto work = [this, weak, connection, correlationId, finished, out = std::move(out)]() mutable {
       const PendingTransfer& pending = *out.transfer;
@@ -220,12 +221,7 @@ struct Simulator::Impl : ConnectionOwner {
       rec.connection = connection;
       rec.sessionId = pending.sessionId;
       rec.request = out.reply.request;
-      if (!rec.ok && !pending.ruleDecides) {
-        for (auto& member : out.reply.members) {
-          if (member.name == "Return") member.value = SimValue::boolean(false);
-          if (member.name == "ErrorInfo" && member.value.s.empty()) member.value = SimValue::text(rec.error);
-        }
-      }
+      DeviceVantor::answerTransfer(out, rec);
       recorder.writeTransfer(rec);
       {
         std::lock_guard<std::mutex> lock(transferMutex);

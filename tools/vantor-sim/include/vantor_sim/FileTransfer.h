@@ -14,6 +14,9 @@ struct FileServerAddress {
   std::string host;
   uint16_t tftpPort = 69;
   uint16_t ftpPort = 21;
+
+  // The port of the server a transfer of `protocol` ("ftp", else TFTP) goes to.
+  uint16_t portFor(const std::string& protocol) const { return protocol == "ftp" ? ftpPort : tftpPort; }
 };
 
 // One file the device fetched (LoadConfig, "download") or stored (WriteConfig, "upload").

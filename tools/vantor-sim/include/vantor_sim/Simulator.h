@@ -23,6 +23,7 @@ struct ReceivedMessage {
   lynrpc::wire::FrameKind kind = lynrpc::wire::FrameKind::Request;
   uint32_t correlationId = 0;
   lynrpc::Message message;
+  std::chrono::steady_clock::time_point arrivedAt;  // when its frame was read
 };
 
 class Simulator {
