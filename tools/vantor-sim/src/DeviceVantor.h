@@ -42,7 +42,7 @@ struct Subscription {
 struct PendingTransfer {
   TransferJob job;
   uint32_t sessionId = 0;
-  bool ruleDecides = false;   // the rule gave Return, so the transfer's outcome does not change it
+  bool ruleDecides = false;   // the rule gave Return or ErrNo, which the transfer does not change
   std::string ruleErrorInfo;  // the rule's ErrorInfo, else empty
 };
 
