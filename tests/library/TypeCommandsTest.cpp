@@ -18,27 +18,13 @@ using kel::framework::CHandleRegistry;
 using kel::framework::CScriptable;
 using kel::framework::CScriptableCreator;
 using Opt = CExternalDeviceOption;
-using Add = CExternalDeviceAddNewTypeCommand;
 using Delete = CExternalDeviceDeleteTypeCommand;
 namespace fs = std::filesystem;
 
 namespace {
 
-class TypeCommandsTest : public edc_test::LibraryFixture {
+class TypeCommandsTest : public edc_test::TypeLibraryFixture {
  protected:
-  void SetUp() override {
-    LibraryFixture::SetUp();
-    WriteGenericProfiles();
-    fs::create_directories(TestCaseRoot());
-  }
-  std::string AddType(const std::string& type, const std::string& inherit = "",
-                      const std::vector<std::string>& profiles = {}) {
-    return Run<Add>([&](Add& c) {
-      c.SetExternalDeviceType(type);
-      c.SetInheritFrom(inherit);
-      for (const std::string& p : profiles) c.GetSessionProfileRef().Add(p);
-    });
-  }
   std::string DeleteType(const std::string& type) {
     return Run<Delete>([&](Delete& c) { c.SetExternalDeviceType(type); });
   }
