@@ -15,6 +15,7 @@
 #include "kelhost/Path.h"
 #include "kelhost/ScriptableCreator.h"
 #include "library/ExternalDeviceSaveCommandMappingCommand.h"
+#include "library/TemplateLibrary.h"
 
 namespace kel {
 namespace configurator {
@@ -26,6 +27,10 @@ void ReplaceFile(const std::string& from, const std::string& to) {
   if (fs::exists(to)) fs::remove(to);
   fs::copy_file(from, to);
   write.Done();
+}
+
+bool IsLibraryFileName(const std::string& name) {
+  return name == TemplateLibrary::kAliasFile || name == TemplateLibrary::kCommandMapFile;
 }
 
 namespace {

@@ -18,6 +18,9 @@ namespace configurator {
 // A copy never overwrites, so an existing `to` is removed first. `to` is written as LibraryWrite writes.
 void ReplaceFile(const std::string& from, const std::string& to);
 
+// The files the library keeps itself beside or in the type folders; no type may take their names.
+bool IsLibraryFileName(const std::string& name);
+
 // The library never reads or writes through a symbolic link that leads out of the template library (the
 // host's template workspace): a link on the way of a path below the library's root, or the path itself,
 // that ends outside it or where that cannot be told (a loop). The refusal naming the first such link, or

@@ -125,6 +125,41 @@ TEST_F(LibraryLinksTest, SyncMergesAndCopiesNothingThroughALinkOutOfTheLibrary) 
   EXPECT_EQ(ReadFile(userTcl), "puts user\n");
 }
 
+TEST_F(LibraryLinksTest, AddWithInheritCopiesNothingThroughALinkOutOfTheLibrary) {
+  const std::string notes = Outside("notes.txt", "secret notes\n");
+  const std::string profile = Outside("profile.vxsp", ProfileText("telnet", {Item("prompt1", "secret>")}));
+  const std::string testCase = Outside("ping.vxtc", TestCaseText("telnet", "secret"));
+  const std::string folderNotes = Outside("folder/notes.txt", "secret folder notes\n");
+  Link(notes, TypeFolder("A1") + "/notes.txt");
+  MakeType("A2");
+  Link(profile, Profile("common_telnet_A2.vxsp"));
+  data.Write("Templates/ExternalDevice/Quorvel/test_cases/A3/CommandMap.xml",
+             "<Configuration><Command type=\"CUSTOM1\" template=\"./ping.vxtc\"/></Configuration>\n");
+  Link(testCase, TypeFolder("A3") + "/ping.vxtc");
+  Link(data.Path("outside/folder"), TypeFolder("A4"));
+  CreateProject();
+  ASSERT_EQ(Command("A3", Opt::CUSTOM1)->GetTestCaseFileName(), TypeFolder("A3") + "/ping.vxtc");
+
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"A1", LeadsOut(TypeFolder("A1") + "/notes.txt", notes)},
+      {"A2", LeadsOut(Profile("common_telnet_A2.vxsp"), profile)},
+      {"A3", LeadsOut(TypeFolder("A3") + "/ping.vxtc", testCase)},
+      {"A4", LeadsOut(TypeFolder("A4"), data.Path("outside/folder"))},
+  };
+  for (const auto& [from, error] : cases) {
+    const std::string type = "B" + from;
+    EXPECT_EQ(AddType(type, from), error) << from;
+    EXPECT_EQ(Opt::GetDutTypeConfig(type), nullptr);
+    EXPECT_FALSE(fs::exists(TypeFolder(type))) << from;
+    EXPECT_FALSE(fs::exists(Profile("common_telnet_" + type + ".vxsp"))) << from;
+  }
+  EXPECT_FALSE(LibraryHolds("secret"));
+  EXPECT_EQ(ReadFile(notes), "secret notes\n");
+  EXPECT_EQ(ReadFile(profile), ProfileText("telnet", {Item("prompt1", "secret>")}));
+  EXPECT_EQ(ReadFile(testCase), TestCaseText("telnet", "secret"));
+  EXPECT_EQ(ReadFile(folderNotes), "secret folder notes\n");
+}
+
 TEST_F(LibraryLinksTest, ALinkInsideTheLibraryIsReadThroughAndReplacedNotWrittenThrough) {
   // Targets inside the library but outside any type's folder.
   const std::string keep = data.Write("Templates/ExternalDevice/Quorvel/keep.xml", "<Configuration/>\n");
