@@ -2,6 +2,7 @@
 // Adds a device type to the template library: its folder, its session profiles, optionally a copy of
 // another type, and its type config. Made by the host's sequencer and run under the task hold.
 #include <string>
+#include <vector>
 
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
@@ -32,17 +33,22 @@ class EDC_API CExternalDeviceAddNewTypeCommand : public ::kel::framework::CComma
   ~CExternalDeviceAddNewTypeCommand() override = default;
 
   // Refuses an empty or existing type, a type or inherited type that is no folder name inside the library,
-  // a missing inherited type and a missing session profile.
+  // a type named like one of the library's own files, longer than its file system takes or taken by a
+  // file, a missing inherited type and a missing session profile.
   bool Validate(::kel::framework::CBaseValidationContext& ctx) override;
 
  protected:
   // The type config, the folder, the profiles, the inherited files and mappings, the sync of the new
-  // type, then the mapping files. Nothing is undone when a step fails.
+  // type, then the mapping files. What can be checked is checked before anything is made; a step that
+  // fails after that takes back the type config, the folder and the profiles the run made or changed.
   void DoRun() override;
 
  private:
   bool Refuse(::kel::framework::CBaseValidationContext& ctx, int line, const std::string& text);
-  void Inherit(const std::string& type, const std::string& from);
+  // Throws CCommandErrorException when a file the run writes or copies is missing or a link out of the
+  // library. Gives back the inherited type's files to copy.
+  std::vector<std::string> CheckBeforeMaking(const std::string& type, const std::string& from);
+  void Inherit(const std::string& type, const std::string& from, const std::vector<std::string>& files);
 };
 
 }  // namespace configurator

@@ -143,6 +143,28 @@ bool LeftAsItIs(const std::string& path, std::string& refusals) {
   return true;
 }
 
+// True (with a Warn line and the reason added to `refusals`) when writing `path` would follow a link out of
+// the template library.
+bool LeadsOut(const std::string& path, std::string& refusals) {
+  const std::string refusal = LinkOutOfLibrary(path);
+  if (refusal.empty()) return false;
+  const std::string text = refusal + "; the save leaves it as it is";
+  EDC_USER_LOG_WARN(text);
+  refusals += (refusals.empty() ? "" : "; ") + text;
+  return true;
+}
+
+// Writes one mapping file unless it must be left as it is.
+template <typename Build>
+void SaveMappingFile(const std::string& path, std::string& refusals, Build&& build) {
+  if (LeftAsItIs(path, refusals) || LeadsOut(path, refusals)) return;
+  DocumentGuard doc;
+  build(doc);
+  LibraryWrite write(path);
+  XmlFileConfig::SaveDoc(doc.Doc(), path);
+  write.Done();
+}
+
 }  // namespace
 
 void CExternalDeviceSaveCommandMappingCommand::DoRun() {
@@ -152,21 +174,15 @@ void CExternalDeviceSaveCommandMappingCommand::DoRun() {
     throw CCommandErrorException("The current project has no ExternalDeviceOption object");
   const std::string root = TemplateLibrary::TestCaseRoot();
   std::string refusals;
-  const std::string aliasFile = Path::JoinPath(root, TemplateLibrary::kAliasFile);
-  if (!LeftAsItIs(aliasFile, refusals)) {
-    DocumentGuard doc;
-    BuildAliasNodeTree(doc.Doc(), doc.Root());
-    XmlFileConfig::SaveDoc(doc.Doc(), aliasFile);
-  }
+  SaveMappingFile(Path::JoinPath(root, TemplateLibrary::kAliasFile), refusals,
+                  [&](DocumentGuard& doc) { BuildAliasNodeTree(doc.Doc(), doc.Root()); });
   for (CScriptable* obj : options->GetObjects(CExternalDeviceTypeConfig::CLASS_ID)) {
     auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(obj);
     if (typeConfig == nullptr || typeConfig->GetIsVirtualMachine()) continue;
     const std::string mapFile = Path::JoinPath(Path::JoinPath(root, typeConfig->GetExternalDeviceType()),
                                                TemplateLibrary::kCommandMapFile);
-    if (LeftAsItIs(mapFile, refusals)) continue;
-    DocumentGuard doc;
-    BuildCommandMapNodeTree(doc.Doc(), doc.Root(), typeConfig);
-    XmlFileConfig::SaveDoc(doc.Doc(), mapFile);
+    SaveMappingFile(mapFile, refusals,
+                    [&](DocumentGuard& doc) { BuildCommandMapNodeTree(doc.Doc(), doc.Root(), typeConfig); });
   }
   if (!refusals.empty()) throw CCommandErrorException(refusals);
   EDC_LOG_DEBUG(GetName() << "::DoRun: End.");

@@ -141,10 +141,12 @@ bool IsSameFile(const std::string& a, const std::string& b) {
 
 // Copies a test case line by line, every line whole and ended, pointing its first session-profile
 // reference at `profile`. False when the source cannot be opened; a target that cannot be opened gets
-// nothing.
+// nothing. Throws CCommandErrorException naming a link out of the library at either end.
 bool CopyTestCase(const std::string& from, const std::string& to, const std::string& profile) {
+  RefuseLinkOutOfLibrary(from);
   std::ifstream in(from);
   if (!in.is_open()) return false;
+  LibraryWrite write(to);
   std::ofstream out(to, std::ios::trunc);
   bool rewritten = false;
   for (std::string line; std::getline(in, line);) {
@@ -158,6 +160,8 @@ bool CopyTestCase(const std::string& from, const std::string& to, const std::str
     }
     if (out.is_open()) out << line << '\n';
   }
+  out.close();
+  if (out.good()) write.Done();
   return true;
 }
 
@@ -167,6 +171,7 @@ void CopyTclCompanion(const std::string& testCase, const std::string& copy) {
   if (Path::GetExtension(testCase).empty()) return;
   const std::string companion = Path::ChangeExtension(testCase, ".tcl");
   if (!boost::filesystem::exists(companion)) return;
+  RefuseLinkOutOfLibrary(companion);
   ReplaceFile(companion, Path::ChangeExtension(copy, ".tcl"));
 }
 
@@ -265,6 +270,9 @@ void CExternalDeviceSyncMapCommand::SyncSessionProfile(const std::string& device
 
 void CExternalDeviceSyncMapCommand::SyncSessionProfileType(const std::string& target,
                                                            const std::set<std::string>& sources) {
+  // Nothing is read from or written to outside the library through its own files.
+  RefuseLinkOutOfLibrary(target);
+  for (const std::string& path : sources) RefuseLinkOutOfLibrary(path);
   XmlLibraryHold hold;
   ProfileDocument doc(hold, target);
   if (!doc.Parsed()) {
@@ -331,7 +339,9 @@ void CExternalDeviceSyncMapCommand::SyncSessionProfileType(const std::string& ta
       // The rest of this source is skipped; what it added stays.
     }
   }
+  LibraryWrite write(target);
   doc.Save(target);
+  write.Done();
 }
 
 bool CExternalDeviceSyncMapCommand::SeekNode(DOMNode* node, const std::string& name, DOMElement*& out) {

@@ -37,7 +37,8 @@ class EDC_API CExternalDeviceSyncMapCommand : public ::kel::framework::CCommand 
   // their times.
   static void SyncSessionProfile(const std::string& deviceType);
   // Adds the prompts of `sources` that `target` lacks to `target`, numbered on from its highest prompt,
-  // and writes it back. Throws CCommandErrorException when the target cannot be written.
+  // and writes it back. Throws CCommandErrorException when the target cannot be written, and before
+  // reading anything when the target or a source in the library is a link leading out of it.
   static void SyncSessionProfileType(const std::string& target, const std::set<std::string>& sources);
 
  protected:

@@ -1,17 +1,21 @@
 #include "library/LibraryFiles.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <boost/filesystem.hpp>
 #include <cerrno>
 #include <cstdio>
 
+#include "environment/Workspace.h"
+#include "frame/Logging.h"
 #include "kelhost/Command.h"
 #include "kelhost/Exceptions.h"
 #include "kelhost/Path.h"
 #include "kelhost/ScriptableCreator.h"
 #include "library/ExternalDeviceSaveCommandMappingCommand.h"
+#include "library/TemplateLibrary.h"
 
 namespace kel {
 namespace configurator {
@@ -19,8 +23,93 @@ namespace configurator {
 namespace fs = boost::filesystem;
 
 void ReplaceFile(const std::string& from, const std::string& to) {
+  LibraryWrite write(to);
   if (fs::exists(to)) fs::remove(to);
   fs::copy_file(from, to);
+  write.Done();
+}
+
+bool IsLibraryFileName(const std::string& name) {
+  return name == TemplateLibrary::kAliasFile || name == TemplateLibrary::kCommandMapFile;
+}
+
+namespace {
+
+bool Within(const std::string& path, const std::string& root) {
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                          (root.back() == '/' || path[root.size()] == '/'));
+}
+
+// Where a link finally leads, every link on the way followed, also one that leads to nothing yet (a write
+// would make its target); empty when that cannot be told, as in a loop.
+std::string LinkDestination(const std::string& link) {
+  fs::path path(link);
+  for (int hops = 0; hops < 40; ++hops) {
+    boost::system::error_code ec;
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    if (ec) return std::string();
+    if (!fs::is_symlink(fs::symlink_status(resolved, ec)) || ec) return resolved.string();
+    const fs::path target = fs::read_symlink(resolved, ec);
+    if (ec) return std::string();
+    path = target.is_absolute() ? target : resolved.parent_path() / target;
+  }
+  return std::string();
+}
+
+}  // namespace
+
+std::string LinkOutOfLibrary(const std::string& path) {
+  using ::kel::framework::Path;
+  const std::string root = Path::GetAbsolutePath(TemplateWorkspacePath());
+  const std::string full = Path::GetAbsolutePath(path);
+  if (root.empty() || !Within(full, root) || full == root) return std::string();
+  boost::system::error_code ec;
+  const std::string realRoot = fs::canonical(root, ec).string();
+  // No library: nothing below it to lead anywhere.
+  if (ec) return std::string();
+  // Each step down as the file system takes it, so a link inside the library is followed to the next one.
+  for (std::size_t end = full.find('/', root.size() + 1);; end = full.find('/', end + 1)) {
+    const std::string step = full.substr(0, end);
+    struct stat st;
+    // What is not there yet is made where the steps before lead.
+    if (::lstat(step.c_str(), &st) != 0) break;
+    if (S_ISLNK(st.st_mode)) {
+      const std::string to = LinkDestination(step);
+      if (to.empty() || !Within(to, realRoot)) {
+        return step + " is a symbolic link leading out of the template library (" +
+               (to.empty() ? std::string("where it leads cannot be told") : "to " + to) + ")";
+      }
+    }
+    if (end == std::string::npos) break;
+  }
+  return std::string();
+}
+
+void RefuseLinkOutOfLibrary(const std::string& path) {
+  const std::string refusal = LinkOutOfLibrary(path);
+  if (!refusal.empty()) throw ::kel::framework::CCommandErrorException(refusal);
+}
+
+LibraryWrite::LibraryWrite(std::string path) : m_path(std::move(path)) {
+  RefuseLinkOutOfLibrary(m_path);
+  if (!fs::is_symlink(fs::symlink_status(m_path))) return;
+  const std::string link = fs::read_symlink(m_path).string();
+  fs::remove(m_path);
+  m_link = link;
+}
+
+LibraryWrite::~LibraryWrite() {
+  if (m_link.empty()) return;
+  try {
+    boost::system::error_code ec;
+    fs::remove(m_path, ec);
+    fs::create_symlink(m_link, m_path, ec);
+    if (ec)
+      EDC_LOG_WARN("The symbolic link " << m_path << " to " << m_link
+                                        << " could not be put back: " << ec.message());
+  } catch (...) {
+    // The write's own failure is what the caller reports.
+  }
 }
 
 uint64_t LastWriteTime(const std::string& path) { return static_cast<uint64_t>(fs::last_write_time(path)); }

@@ -1,8 +1,9 @@
 #pragma once
 // Steps shared by the library commands (add, delete and sync of device types), on Boost.Filesystem,
-// and the check that keeps a device type's name inside the template library; and the file look-ups of the
-// mapping-file reader. Used under the task hold from the command's thread. Unless said otherwise a failing
-// file step throws boost::filesystem::filesystem_error, which fails the running command with its text.
+// the checks that keep a device type's name and the library's reads and writes inside the template
+// library; and the file look-ups of the mapping-file reader. Used under the task hold from the command's
+// thread. Unless said otherwise a failing file step throws boost::filesystem::filesystem_error, which fails
+// the running command with its text.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -14,8 +15,35 @@
 namespace kel {
 namespace configurator {
 
-// A copy never overwrites, so an existing `to` is removed first.
+// A copy never overwrites, so an existing `to` is removed first. `to` is written as LibraryWrite writes.
 void ReplaceFile(const std::string& from, const std::string& to);
+
+// The files the library keeps itself beside or in the type folders; no type may take their names.
+bool IsLibraryFileName(const std::string& name);
+
+// The library never reads or writes through a symbolic link that leads out of the template library (the
+// host's template workspace): a link on the way of a path below the library's root, or the path itself,
+// that ends outside it or where that cannot be told (a loop). The refusal naming the first such link, or
+// empty when there is none or the path lies outside the library (a user's own file, read where it is).
+std::string LinkOutOfLibrary(const std::string& path);
+// Throws CCommandErrorException with LinkOutOfLibrary's text when there is one.
+void RefuseLinkOutOfLibrary(const std::string& path);
+
+// One write of a library file: refuses a link out of the library (CCommandErrorException), and takes away a
+// link at the file itself that stays inside, so that the write makes a file of the type's own and leaves
+// what the link leads to as it was. The link is put back unless Done is called.
+class LibraryWrite {
+ public:
+  explicit LibraryWrite(std::string path);
+  ~LibraryWrite();
+  LibraryWrite(const LibraryWrite&) = delete;
+  LibraryWrite& operator=(const LibraryWrite&) = delete;
+  void Done() { m_link.clear(); }
+
+ private:
+  std::string m_path;
+  std::string m_link;  // the link's own text while it is taken away
+};
 
 // Seconds since 1970-01-01 UTC.
 uint64_t LastWriteTime(const std::string& path);

@@ -17,6 +17,7 @@
 
 #include "../options/OptionsFixture.h"
 #include "kelhost/Command.h"
+#include "library/ExternalDeviceAddNewTypeCommand.h"
 #include "library/ExternalDeviceCommandConfig.h"
 #include "library/ExternalDeviceTypeConfig.h"
 #include "library/XmlFileConfig.h"
@@ -156,6 +157,25 @@ class LibraryFixture : public OptionsFixture {
   static std::string Utf8(const XMLCh* text) {
     xercesc::TranscodeToStr utf8(text, "UTF-8");
     return std::string(reinterpret_cast<const char*>(utf8.str()), utf8.length());
+  }
+};
+
+// A library ready for new types: the generic profiles and the test-case root, and a runner of the add.
+class TypeLibraryFixture : public LibraryFixture {
+ protected:
+  void SetUp() override {
+    LibraryFixture::SetUp();
+    WriteGenericProfiles();
+    std::filesystem::create_directories(TestCaseRoot());
+  }
+  std::string AddType(const std::string& type, const std::string& inherit = "",
+                      const std::vector<std::string>& profiles = {}) {
+    using Add = kel::configurator::CExternalDeviceAddNewTypeCommand;
+    return Run<Add>([&](Add& c) {
+      c.SetExternalDeviceType(type);
+      c.SetInheritFrom(inherit);
+      for (const std::string& p : profiles) c.GetSessionProfileRef().Add(p);
+    });
   }
 };
 

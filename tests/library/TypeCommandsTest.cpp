@@ -5,11 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <functional>
+
 #include "LibraryFixture.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/HandleRegistry.h"
 #include "library/ExternalDeviceAddNewTypeCommand.h"
 #include "library/ExternalDeviceDeleteTypeCommand.h"
+#include "library/ExternalDeviceSaveCommandMappingCommand.h"
+#include "library/ExternalDeviceSyncMapCommand.h"
 #include "sessions/ExternalDummyDevice.h"
 
 using namespace kel::configurator;
@@ -18,27 +23,15 @@ using kel::framework::CHandleRegistry;
 using kel::framework::CScriptable;
 using kel::framework::CScriptableCreator;
 using Opt = CExternalDeviceOption;
-using Add = CExternalDeviceAddNewTypeCommand;
 using Delete = CExternalDeviceDeleteTypeCommand;
+using Save = CExternalDeviceSaveCommandMappingCommand;
+using Sync = CExternalDeviceSyncMapCommand;
 namespace fs = std::filesystem;
 
 namespace {
 
-class TypeCommandsTest : public edc_test::LibraryFixture {
+class TypeCommandsTest : public edc_test::TypeLibraryFixture {
  protected:
-  void SetUp() override {
-    LibraryFixture::SetUp();
-    WriteGenericProfiles();
-    fs::create_directories(TestCaseRoot());
-  }
-  std::string AddType(const std::string& type, const std::string& inherit = "",
-                      const std::vector<std::string>& profiles = {}) {
-    return Run<Add>([&](Add& c) {
-      c.SetExternalDeviceType(type);
-      c.SetInheritFrom(inherit);
-      for (const std::string& p : profiles) c.GetSessionProfileRef().Add(p);
-    });
-  }
   std::string DeleteType(const std::string& type) {
     return Run<Delete>([&](Delete& c) { c.SetExternalDeviceType(type); });
   }
@@ -55,7 +48,13 @@ class TypeCommandsTest : public edc_test::LibraryFixture {
 TEST_F(TypeCommandsTest, AddRefusesBadInputInValidation) {
   MakeType("Lab1");
   const std::string profile = WriteProfile("import.vxsp", ProfileText("telnet", {}));
+  data.Write("Templates/ExternalDevice/Quorvel/test_cases/stray.txt", "not a type\n");
   CreateProject();
+  // A type's name is also part of its profiles' names, common_telnet_ + name + .vxsp.
+  const std::size_t longest = static_cast<std::size_t>(pathconf(TestCaseRoot().c_str(), _PC_NAME_MAX)) -
+                              std::strlen("common_telnet_.vxsp");
+  const std::string tooLong = " is longer than the template library's file system allows (" +
+                              std::to_string(longest) + " bytes at most).";
   struct Case {
     std::string type;
     std::string inherit;
@@ -80,6 +79,26 @@ TEST_F(TypeCommandsTest, AddRefusesBadInputInValidation) {
       {std::string("nul\0x", 5), "", {}, "The external device type \"nul\\x00x\"" + outside},
       {"New", "..", {}, "The inherit from device type \"..\"" + outside},
       {"New", "Lab1/../..", {profile}, "The inherit from device type \"Lab1/../..\"" + outside},
+      // The library's own files, and names its file system cannot hold.
+      {"CommandAliasConfig.xml",
+       "",
+       {},
+       "The external device type \"CommandAliasConfig.xml\" is the name of a file the template library keeps "
+       "itself."},
+      {"CommandMap.xml",
+       "",
+       {},
+       "The external device type \"CommandMap.xml\" is the name of a file the template library keeps "
+       "itself."},
+      {std::string(300, 'x'), "", {}, "The external device type \"" + std::string(300, 'x') + "\"" + tooLong},
+      {std::string(longest + 1, 'y'),
+       "",
+       {},
+       "The external device type \"" + std::string(longest + 1, 'y') + "\"" + tooLong},
+      {"stray.txt",
+       "",
+       {},
+       "The external device type \"stray.txt\" is the name of a file in the template library."},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(AddType(c.type, c.inherit, c.profiles), c.error) << c.type;
@@ -87,9 +106,19 @@ TEST_F(TypeCommandsTest, AddRefusesBadInputInValidation) {
   }
   // Nothing was made: no type config beyond Lab1 and VMachine, no folder, no profile.
   EXPECT_EQ(TypeConfigs(), 2u);
-  EXPECT_EQ(Entries(TestCaseRoot()), (std::vector<std::string>{"Lab1"}));
+  EXPECT_EQ(Entries(TestCaseRoot()), (std::vector<std::string>{"Lab1", "stray.txt"}));
   EXPECT_FALSE(fs::exists(Profile("common_telnet_New.vxsp")));
   EXPECT_FALSE(fs::exists(data.Path("Templates/ExternalDevice/Quorvel/escape")));
+  // So the mapping files are still saved and synced whole.
+  EXPECT_EQ(Run<Save>(), "");
+  EXPECT_EQ(Run<Sync>(), "");
+  EXPECT_EQ(ReadFile(TestCaseRoot() + "/stray.txt"), "not a type\n");
+
+  // The longest name there is room for is taken.
+  const std::string longestName(longest, 'z');
+  ASSERT_EQ(AddType(longestName), "");
+  EXPECT_TRUE(fs::is_directory(TypeFolder(longestName)));
+  EXPECT_TRUE(fs::exists(Profile("common_telnet_" + longestName + ".vxsp")));
 }
 
 TEST_F(TypeCommandsTest, AddMakesTheFolderProfilesAndMappingFiles) {
@@ -180,15 +209,79 @@ TEST_F(TypeCommandsTest, AddRefusesAnImportedProfileOverTheSizeLimitAndMakesTheT
   EXPECT_NE(map.find(atLimit), std::string::npos) << map;
 }
 
-TEST_F(TypeCommandsTest, AddFailsOnAMissingGenericProfileAndKeepsWhatItMade) {
+TEST_F(TypeCommandsTest, AddRefusesAMissingGenericProfileBeforeMakingAnything) {
   fs::remove(Profile("common_ssh_.vxsp"));
   CreateProject();
-  const std::string error = AddType("Lab3");
-  EXPECT_NE(error.find("common_ssh_.vxsp"), std::string::npos) << error;
-  // No roll-back.
-  EXPECT_NE(Opt::GetDutTypeConfig("Lab3"), nullptr);
-  EXPECT_TRUE(fs::is_directory(TypeFolder("Lab3")));
-  EXPECT_TRUE(fs::exists(Profile("common_telnet_Lab3.vxsp")));
+  EXPECT_EQ(AddType("Lab3"),
+            "The generic session profile(" + Profile("common_ssh_.vxsp") + ") doesn't exist.");
+  EXPECT_EQ(Opt::GetDutTypeConfig("Lab3"), nullptr);
+  EXPECT_FALSE(fs::exists(TypeFolder("Lab3")));
+  EXPECT_FALSE(fs::exists(Profile("common_telnet_Lab3.vxsp")));
+}
+
+TEST_F(TypeCommandsTest, AddTakesBackWhatItMadeWhenALaterStepFails) {
+  MakeType("A");
+  data.Write("Templates/ExternalDevice/Quorvel/test_cases/A/notes.txt", "notes\n");
+  WriteProfile("common_telnet_A.vxsp", ProfileText("telnet", {Item("prompt1", "A>")}));
+  const std::string mine = ProfileText("telnet", {Item("prompt1", "mine>")});
+  const std::string import = data.Write("user/import.vxsp", ProfileText("telnet", {Item("p", "user>")}));
+  MakeType("Lab1");
+  const std::string outsideMap = data.Write("outside/CommandMap.xml", "outside\n");
+  CreateProject();
+  struct Case {
+    const char* what;
+    std::string type;
+    std::string inherit;
+    std::function<void()> setUp;
+    std::string error;
+    std::function<void()> check;
+    std::function<void()> cleanUp;
+  };
+  const std::string sshLink = Profile("common_ssh_New1.vxsp");
+  const std::string lab1Map = TypeFolder("Lab1") + "/CommandMap.xml";
+  const std::vector<Case> cases = {
+      {"the copy of the generic SSH profile fails, the telnet one made", "New1", "",
+       // A link to nothing where the new profile goes: the copy does not overwrite.
+       [&] { fs::create_symlink("gone.vxsp", sshLink); },
+       "boost::filesystem::copy_file: File exists: \"" + Profile("common_ssh_.vxsp") + "\", \"" + sshLink +
+           "\"",
+       [&] {
+         EXPECT_FALSE(fs::exists(Profile("common_telnet_New1.vxsp")));
+         EXPECT_EQ(fs::read_symlink(sshLink), "gone.vxsp");
+       },
+       [&] { fs::remove(sshLink); }},
+      {"the save of the mapping files fails, after the inherited files, the profiles and the merge", "New2",
+       "A",
+       [&] {
+         WriteProfile("common_telnet_New2.vxsp", mine);
+         fs::remove(lab1Map);
+         fs::create_symlink(outsideMap, lab1Map);
+       },
+       lab1Map + " is a symbolic link leading out of the template library (to " + outsideMap +
+           "); the save leaves it as it is",
+       [&] {
+         // The profile that inheritance replaced and the merge wrote is as it was; the new one is gone.
+         EXPECT_EQ(ReadFile(Profile("common_telnet_New2.vxsp")), mine);
+         EXPECT_FALSE(fs::exists(Profile("common_ssh_New2.vxsp")));
+         EXPECT_EQ(ReadFile(outsideMap), "outside\n");
+       },
+       [&] { fs::remove(lab1Map); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.setUp();
+    EXPECT_EQ(AddType(c.type, c.inherit, {import}), c.error);
+    EXPECT_EQ(Opt::GetDutTypeConfig(c.type), nullptr);
+    EXPECT_EQ(TypeConfigs(), 3u);
+    EXPECT_FALSE(fs::exists(TypeFolder(c.type)));
+    c.check();
+    c.cleanUp();
+    // Nothing of the type is left for the next save and sync to trip over.
+    EXPECT_EQ(Run<Save>(), "");
+    EXPECT_EQ(Run<Sync>(), "");
+    EXPECT_FALSE(fs::exists(TypeFolder(c.type)));
+  }
+  EXPECT_EQ(Entries(TestCaseRoot()), (std::vector<std::string>{"A", "CommandAliasConfig.xml", "Lab1"}));
 }
 
 TEST_F(TypeCommandsTest, DeleteRemovesDevicesTypeFolderAndProfiles) {
