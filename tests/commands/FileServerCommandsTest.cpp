@@ -186,6 +186,7 @@ TEST_F(FileServerCommandsTest, NewCommandsWait180Seconds) {
 
 TEST_F(FileServerCommandsTest, ALoadMovesTheFileByteForByte) {
   CExternalDeviceSession* session = AddSession("Router");
+  ASSERT_TRUE(session->Connect());
   auto* load = Load(session, "configs/startup.cfg");
   load->SetActiveImmediately(true);
   load->Execute();
@@ -214,6 +215,7 @@ TEST_F(FileServerCommandsTest, ALoadMovesTheFileByteForByte) {
 
 TEST_F(FileServerCommandsTest, AWriteSavesTheDevicesConfigurationIntoTheWorkspace) {
   CExternalDeviceSession* session = AddSession("Router");
+  ASSERT_TRUE(session->Connect());
   auto* write = Write(session, "configs/r1-saved.cfg");
   write->Execute();
   EXPECT_TRUE(write->IsPassed()) << write->GetErrorText();
@@ -246,6 +248,7 @@ TEST_F(FileServerCommandsTest, TheServersGetASecondToComeUpAndASecondToGoDown) {
   ContentAtDebug debug;
   TimedLog timed;
   CExternalDeviceSession* session = AddSession("Router");
+  ASSERT_TRUE(session->Connect());
   auto ms = [](TimedLog::Clock::duration d) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
   };
@@ -275,6 +278,7 @@ TEST_F(FileServerCommandsTest, TheServersGetASecondToComeUpAndASecondToGoDown) {
 TEST_F(FileServerCommandsTest, AScenarioCanSendTheFilesOverFtp) {
   sim.loadScenarioText("rules:\n  - {request: \"Dut_1.*Config\", transfer: ftp}\n");
   CExternalDeviceSession* session = AddSession("Router");
+  ASSERT_TRUE(session->Connect());
   auto* load = Load(session, "configs/startup.cfg");
   load->Execute();
   EXPECT_TRUE(load->IsPassed()) << load->GetErrorText();
@@ -297,6 +301,7 @@ TEST_F(FileServerCommandsTest, FailuresNameTheSessionAndLeaveNoServerRunning) {
       "  - {request: Dut_1.WriteConfig, Return: false, ErrorInfo: \"flash full\"}\n"
       "  - {request: Dut_1.LoadConfig, testCase: \"*/load.vxtc\", session: slow, noReply: true}\n");
   CExternalDeviceSession* session = AddSession("Router");
+  ASSERT_TRUE(session->Connect());
   const std::string name = session->GetName();
 
   auto* write = Write(session, "configs/never.cfg");
@@ -353,6 +358,7 @@ TEST_F(FileServerCommandsTest, TwoRunsAtOnceTakeTurnsOnTheServers) {
   content->SetLevel(kel::framework::LogLevel::Debug);
   CExternalDeviceSession* first = AddSession("Router");
   CExternalDeviceSession* second = AddSession("Router");
+  ASSERT_TRUE(first->Connect() && second->Connect());
   auto* a = Load(first, "configs/startup.cfg");
   auto* b = Write(second, "configs/second.cfg");
   std::thread other([b] {

@@ -39,6 +39,7 @@ void ExpectColumn(const Base& r, int column, const std::string& expected) {
 TEST_F(CustomCommandRun, ReplyColumnsFollowCountEntriesAndPercentRules) {
   CExternalDeviceSession* session = AddSession("TypeA");
   ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(session->Connect());
   // A child that is not yet a result child is found and then made one.
   auto* results = CScriptableCreator::CreateT<CExternalDeviceCustom1CommandResults>(session);
   ASSERT_NE(results, nullptr);
@@ -106,6 +107,7 @@ TEST_F(CustomCommandRun, ReplyColumnsFollowCountEntriesAndPercentRules) {
 TEST_F(CustomCommandRun, SendsTheMappedTestCaseAndReusesTheResultObjectOnTheNextRun) {
   CExternalDeviceSession* session = AddSession("TypeA");
   ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(session->Connect());
   Scenario("rules:\n  - request: Dut_1.CustomizedCommand\n    Result: [\"1\", \"2\", \"3\"]\n");
   ::kel::framework::BLLLogger* content =
       ::kel::framework::BLLLoggerFactory::GetInstance()->GetLogger("content.Device.configurator");
@@ -174,6 +176,7 @@ TEST_F(CustomCommandRun, EachOfTheTenRunsItsCommandTypeIntoItsResultClass) {
   };
   CExternalDeviceSession* session = AddSession("TypeAll");
   ASSERT_NE(session, nullptr);
+  ASSERT_TRUE(session->Connect());
   std::size_t made = 0;
   for (const Row& row : rows) {
     const std::string type = CExternalDeviceOption::GetCmdTypeName(row.commandType);
@@ -256,6 +259,7 @@ TEST_F(CustomCommandRun, AnyFailureFailsTheRunWithAReason) {
     CExternalDeviceSession* good = AddSession("TypeA");
     CExternalDeviceSession* bad = AddSession("TypeB");
     ASSERT_TRUE(good != nullptr && bad != nullptr);
+    ASSERT_TRUE(good->Connect() && bad->Connect());
     // The test-case file tells the two apart; the later reply is held back well past the first.
     const std::string goodDelay = c.failFirst ? "500" : "0";
     const std::string badDelay = c.failFirst ? "0" : "500";
@@ -299,6 +303,7 @@ TEST_F(CustomCommandRun, InitTargetsTheProjectWithTheUsersAlias) {
   // With the project handle only, every session of the project is a target.
   CExternalDeviceSession* a = AddSession("TypeA");
   CExternalDeviceSession* b = AddSession("TypeB");
+  ASSERT_TRUE(a->Connect() && b->Connect());
   one->Execute();
   EXPECT_TRUE(one->IsPassed()) << one->GetErrorText();
   EXPECT_EQ(sim.received("Dut_1.CustomizedCommand").size(), 2u);

@@ -80,6 +80,41 @@ TEST_F(HostTest, ScenarioAnswersReachTheCommand) {
   EXPECT_EQ(r.Object("version")["class"], "ExternalDeviceCustom1Command");
 }
 
+// The Device Vantor runs nothing on a session that was never connected, so a sequence that leaves out its
+// connect step fails at the first command, naming the session.
+TEST_F(HostTest, ACommandWithoutTheConnectStepFailsNamingTheSession) {
+  const std::string project = Write("project.yaml", kProject);
+  const std::string connect =
+      "  - command: ExternalDeviceSessionConnectCommand\n"
+      "    properties: {HandleList: [r1], WaitTime: 10}\n";
+  const std::string custom =
+      "  - command: ExternalDeviceCustom1Command\n"
+      "    name: version\n"
+      "    properties: {HandleList: [r1-s], WaitTime: 10}\n"
+      "    expect: ";
+  for (const bool connected : {true, false}) {
+    SCOPED_TRACE(connected ? "with the connect step" : "without it");
+    const std::string sequence = Write("sequence.yaml", "steps:\n" + (connected ? connect : "") + custom +
+                                                            (connected ? "passed\n" : "failed\n"));
+    const HostResult r = Run({"run", project, "--sequence", sequence, "--data-dir", ExampleData()});
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+    ASSERT_TRUE(r.report.is_object()) << r.out << r.err;
+    const auto& step = r.report["steps"].back();
+    EXPECT_EQ(r.Requests("Dut_1.StartSession").size(), connected ? 1u : 0u);
+    ASSERT_EQ(r.Requests("Dut_1.CustomizedCommand").size(), 1u);
+    if (connected) {
+      EXPECT_EQ(step["outcome"], "passed") << step.dump();
+    } else {
+      const std::string handle = std::to_string(r.Object("r1-s")["handle"].get<uint32_t>());
+      EXPECT_EQ(step["outcome"], "failed");
+      EXPECT_NE(step["errorText"].get<std::string>().find("session r1-s (handle " + handle + ") is not open"),
+                std::string::npos)
+          << step.dump();
+    }
+    std::filesystem::remove_all(Dir() + "/data");
+  }
+}
+
 TEST_F(HostTest, SilentOrVanishingDeviceVantorFailsOnlyThoseSteps) {
   const std::string project = Write("project.yaml", kProject);
   const std::string scenario = Write("scenario.yaml",

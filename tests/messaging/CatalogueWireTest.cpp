@@ -14,6 +14,7 @@ TEST_F(EngineTest, TheSimulatorReceivesEveryRequestAsCatalogued) {
   CReplyLog replies;
   ResponseHandler anyReply = ::kel::framework::MakeDelegate(&replies, &CReplyLog::OnAnyReply);
   CExternalDeviceSession* session = AddSession("dut1");
+  m_sim.clearReceived();  // the declaration and start that opened the session
   const std::vector<uint32_t> ids = {301, 302};
   const auto cases = CatalogueCases(session->GetObjectHandle(), ids);
 

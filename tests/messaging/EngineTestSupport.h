@@ -152,7 +152,8 @@ class EngineTest : public ::testing::Test {
     factory->GetLogger("host.rpc")->ResetLevel();
   }
 
-  // A device under the project with its session; `connect` opens the device's messenger.
+  // A device under the project with its session; `connect` opens the device's messenger and the session on
+  // the Device Vantor (declared and started), which runs commands on open sessions only.
   CExternalDeviceSession* AddSession(const std::string& name, bool connect = true) {
     auto* device = CScriptableCreator::CreateT<CExternalDevice>(m_project);
     EXPECT_NE(device, nullptr);
@@ -161,6 +162,15 @@ class EngineTest : public ::testing::Test {
     session->SetName(name);
     if (connect) {
       EXPECT_EQ(device->Connect(device->GetHostname(), 0, 10), 0);
+      lynrpc::Message declare, start;
+      BuildConfigSessionMessage(declare, session->GetObjectHandle(), name, "", "", "", device->GetHostname(),
+                                SessionConfigValues(), "");
+      BuildStartSessionMessage(start, session->GetObjectHandle(), 10);
+      for (const lynrpc::Message* request : {&declare, &start}) {
+        lynrpc::Message reply;
+        EXPECT_EQ(::kel::framework::CRpcManager::Instance().SendSyncMessage(device, *request, reply, 10), 0);
+        EXPECT_TRUE(ReadReturnReply(reply).ok) << request->get_request_name();
+      }
     }
     return session;
   }

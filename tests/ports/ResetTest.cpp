@@ -2,6 +2,8 @@
 // replies and an unmapped device type decide the run.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +42,10 @@ TEST_F(Reset, NewCommandTargetsTheWholeProjectAndWaits360Seconds) {
   CExternalDeviceSession* a = AddSession("TypeA");
   CExternalDeviceSession* b = AddSession("TypeA");
   ASSERT_TRUE(a != nullptr && b != nullptr);
+  ASSERT_TRUE(a->Connect() && b->Connect());
+  // Changed after the connect, so the reset's own apply has something to send.
+  a->SetName("reset-a");
+  sim.clearReceived();
   DebugLog debug;
   ::kel::framework::CLogRecorder log;
   command->Execute();
@@ -52,20 +58,27 @@ TEST_F(Reset, NewCommandTargetsTheWholeProjectAndWaits360Seconds) {
   const auto sent = sim.received("Dut_1.Reset");
   ASSERT_EQ(sent.size(), 2u);
   std::set<uint32_t> ids;
+  std::optional<std::chrono::steady_clock::time_point> resetOfA;
   for (const auto& m : sent) {
     ids.insert(m.message.get_member_uint32(1, "SessionId"));
+    if (m.message.get_member_uint32(1, "SessionId") == a->GetObjectHandle()) resetOfA = m.arrivedAt;
     EXPECT_EQ(m.message.get_member_string(1, "TestCaseFile"), TypeFolder("TypeA") + "/reset.vxtc");
     EXPECT_EQ(m.message.get_member_uint16(1, "WaitTime"), 360);
   }
   EXPECT_EQ(ids, (std::set<uint32_t>{a->GetObjectHandle(), b->GetObjectHandle()}));
-  // The apply ran first: the sessions were declared to the Device Vantor.
-  EXPECT_EQ(sim.received("Dut_1.ConfigSession").size(), 2u);
+  // The apply ran first: the changed session was declared again before its reset.
+  const auto declared = sim.received("Dut_1.ConfigSession");
+  ASSERT_EQ(declared.size(), 1u);
+  EXPECT_EQ(declared[0].message.get_member_string(1, "SessionName"), "reset-a");
+  ASSERT_TRUE(resetOfA.has_value());
+  EXPECT_LE(declared[0].arrivedAt, *resetOfA);
 }
 
 TEST_F(Reset, FailedRepliesAreCollectedAndFailTheRun) {
   CExternalDeviceSession* good = AddSession("TypeA");
   CExternalDeviceSession* bad = AddSession("TypeA");
   ASSERT_TRUE(good != nullptr && bad != nullptr);
+  ASSERT_TRUE(good->Connect() && bad->Connect());
   Scenario("rules:\n  - request: Dut_1.Reset\n    session: \"" + bad->GetName() +
            "\"\n    Return: false\n    ErrorInfo: reload refused\n");
   auto* command = Run({good->GetParent(), bad}, 5);

@@ -44,30 +44,8 @@ TEST_F(CatalogueTest, AnswersEveryRequestOnceWithTheCatalogueMembers) {
        },
        {"Return:bool", "ErrorInfo:string", "InvalidPortList:array<uint32>"}},
       {[&] { return sessionRequest("Dut_1.StartSession", sid); }, kPlain},
-      {[&] {
-         auto m = testCaseRequest("Dut_1.LoadConfig", sid, "/t/load.vxtc");
-         m.clear(1);
-         m.add_member(1, "SessionId", sid);
-         m.add_member(1, "TestCaseFile", std::string("/t/load.vxtc"));
-         m.add_member(1, "SourceFrom", uint8_t{0});
-         m.add_member(1, "IpAddr", std::string("127.0.0.1"));
-         m.add_member(1, "SourceFileName", std::string("running.cfg"));
-         m.add_member(1, "ActiveImmediately", true);
-         m.add_member(1, "WaitTime", uint16_t{30});
-         return m;
-       },
-       kPlain},
-      {[&] {
-         auto m = request("Dut_1.WriteConfig");
-         m.add_member(1, "SessionId", sid);
-         m.add_member(1, "TestCaseFile", std::string("/t/write.vxtc"));
-         m.add_member(1, "DestLocation", uint8_t{0});
-         m.add_member(1, "IpAddr", std::string("127.0.0.1"));
-         m.add_member(1, "FileNameToSave", std::string("saved.cfg"));
-         m.add_member(1, "WaitTime", uint16_t{30});
-         return m;
-       },
-       kPlain},
+      {[&] { return loadConfig(sid, "127.0.0.1", "running.cfg"); }, kPlain},
+      {[&] { return writeConfig(sid, "127.0.0.1", "saved.cfg"); }, kPlain},
       {[&] { return testCaseRequest("Dut_1.Reset", sid, "/t/reset.vxtc"); }, kPlain},
       {[&] { return testCaseRequest("Dut_1.CustomizedCommand", sid, "/t/custom1.vxtc"); },
        {"Return:bool", "ErrorInfo:string", "ColumnCount:uint16", "Result:array<string>"}},
@@ -84,22 +62,10 @@ TEST_F(CatalogueTest, AnswersEveryRequestOnceWithTheCatalogueMembers) {
       {[] { return deleteSubscription("Dut_1.DeletePortStatsNotification", 500); }, kPlain},
       {[&] { return requestPolling(501, 60000, sid, "/t/poll.vxtc"); }, kPlain},
       {[] { return deleteSubscription("Dut_1.DeletePollingNotification", 501); }, kPlain},
-      {[&] {
-         auto m = request("Dut_1.RunRecordedFile");
-         m.add_member(1, "SessionId", sid);
-         m.add_member(1, "Workspace", std::string("/ws"));
-         m.add_member(1, "TestCaseFile", std::string("/t/run.vxtc"));
-         m.add_member(1, "WaitTime", uint16_t{30});
-         return m;
-       },
+      {[&] { return runRecordedFile(sid, "/ws", "/t/run.vxtc"); },
        {"Return:string", "ErrorInfo:string", "ColumnCount:uint16", "Result:array<string>"}},
       {[&] { return sessionRequest("Dut_1.StopSession", sid); }, kPlain},
-      {[&] {
-         auto m = request("Dut_1.DeleteSession");
-         m.add_member(1, "SessionId", sid);
-         return m;
-       },
-       kPlain},
+      {[&] { return deleteSession(sid); }, kPlain},
   };
   ASSERT_EQ(cases.size(), 17u);
 
@@ -135,6 +101,7 @@ TEST_F(CatalogueTest, AnswersEveryRequestOnceWithTheCatalogueMembers) {
 
 TEST_F(CatalogueTest, DefaultDataIsPlausible) {
   TestClient client(sim.port());
+  connectSession(client, 3, "dut3");
   auto custom = client.request(testCaseRequest("Dut_1.CustomizedCommand", 3, "/t/custom1.vxtc")).message;
   EXPECT_EQ(custom.get_member_uint16(1, "ColumnCount"), 3);
   EXPECT_EQ(textList(custom, "Result"), (std::vector<std::string>{"1", "2", "3"}));
@@ -158,10 +125,12 @@ TEST_F(CatalogueTest, KeepsSessionsPortsAndOpenState) {
            std::to_string(textList(r, "PortStatusList").size());
   };
 
-  EXPECT_EQ(status(9), "SESSION_NOT_OPEN [session 9 is not open] 0");  // never declared
+  const std::string unknown = "SESSION_NOT_OPEN [unknown session (handle 9) is not open] 0";
+  const std::string closed = "SESSION_NOT_OPEN [session lab-dut (handle 9) is not open] 0";
+  EXPECT_EQ(status(9), unknown);  // never declared
   client.request(configSession(9, "lab-dut", 1));
   client.request(configPorts(9, {21, 22}, {"ge-0/0/1", "ge-0/0/2"}));
-  EXPECT_EQ(status(9), "SESSION_NOT_OPEN [session 9 is not open] 0");  // declared, not open
+  EXPECT_EQ(status(9), closed);  // declared, not open
 
   client.request(sessionRequest("Dut_1.StartSession", 9));
   EXPECT_EQ(status(9), "NONE [] 2");
@@ -181,25 +150,89 @@ TEST_F(CatalogueTest, KeepsSessionsPortsAndOpenState) {
             (std::vector<std::pair<uint32_t, std::string>>{{21, "ge-0/0/1"}, {22, "ge-0/0/2"}}));
 
   client.request(sessionRequest("Dut_1.StopSession", 9));
-  EXPECT_EQ(status(9), "SESSION_NOT_OPEN [session 9 is not open] 0");
+  EXPECT_EQ(status(9), closed);
 
   client.request(sessionRequest("Dut_1.StartSession", 9));
-  auto del = request("Dut_1.DeleteSession");
-  del.add_member(1, "SessionId", uint32_t{9});
-  client.request(del);
-  EXPECT_EQ(status(9), "SESSION_NOT_OPEN [session 9 is not open] 0");
+  client.request(deleteSession(9));
+  EXPECT_EQ(status(9), unknown);
   EXPECT_TRUE(sim.sessions().empty());
+}
+
+// What runs on the device needs the session's connect first: never started, stopped, deleted or unknown,
+// the session is named in the refusal, and nothing is moved or subscribed. Declaring it, its ports, a
+// replay on it and the end of a subscription need no open session.
+TEST_F(CatalogueTest, RefusesWorkOnASessionThatIsNotOpen) {
+  sim.loadScenarioText("");  // without "transfer: none", a load or write that got through would move a file
+  TestClient client(sim.port());
+  const uint32_t sid = 12;
+  const std::vector<lynrpc::Message> needsOpen = {
+      loadConfig(sid, "127.0.0.1", "running.cfg"),
+      writeConfig(sid, "127.0.0.1", "saved.cfg"),
+      testCaseRequest("Dut_1.Reset", sid, "/t/reset.vxtc"),
+      testCaseRequest("Dut_1.CustomizedCommand", sid, "/t/custom1.vxtc"),
+      testCaseRequest("Dut_1.GetAllPorts", sid, "/t/ports.vxtc"),
+      getPortStatus(sid, {31}),
+      requestPortStats(600, 20, sid, {31}),
+      requestPolling(601, 20, sid, "/t/poll.vxtc"),
+  };
+  // Each reply as "name: status [ErrorInfo] n", n the entries of its result columns and port lists.
+  auto replies = [&] {
+    std::vector<std::string> out;
+    for (const auto& m : needsOpen) {
+      const auto r = client.request(m).message;
+      std::string status = r.has_member(1, "ErrNo") ? r.get_member_string(1, "ErrNo")
+                                                    : (r.get_member_bool(1, "Return") ? "true" : "false");
+      std::size_t entries = 0;
+      for (const char* list : {"Result", "PortList", "PortStatusList"})
+        if (r.has_member(1, list)) entries += textList(r, list).size();
+      out.push_back(m.get_request_name() + ": " + status + " [" + r.get_member_string(1, "ErrorInfo") + "] " +
+                    std::to_string(entries));
+    }
+    return out;
+  };
+  auto refused = [&](const std::string& info) {
+    std::vector<std::string> out;
+    for (const auto& m : needsOpen) {
+      const char* status = m.get_request_name() == "Dut_1.GetPortStatus" ? "SESSION_NOT_OPEN" : "false";
+      out.push_back(m.get_request_name() + ": " + status + " [" + info + "] 0");
+    }
+    return out;
+  };
+  const std::string unknown = "unknown session (handle 12) is not open";
+  const std::string closed = "session r1-s (handle 12) is not open";
+
+  EXPECT_EQ(replies(), refused(unknown));
+  client.request(configSession(sid, "r1-s", 0));
+  EXPECT_EQ(replies(), refused(closed));  // declared, never started
+  for (const auto& m : {configPorts(sid, {31}, {"ge-0/0/1"}), runRecordedFile(sid, "/ws", "/t/run.vxtc"),
+                        deleteSubscription("Dut_1.DeletePortStatsNotification", 600),
+                        deleteSubscription("Dut_1.DeletePollingNotification", 601),
+                        sessionRequest("Dut_1.StopSession", sid)}) {
+    SCOPED_TRACE(m.get_request_name());
+    const auto r = client.request(m).message;
+    const lynrpc::Tm_value* ret = r.find(1, "Return");
+    ASSERT_NE(ret, nullptr);
+    EXPECT_TRUE(ret->type() == lynrpc::TMV_STRING ? ret->as_string() == "NONE" : ret->as_bool());
+  }
+
+  client.request(sessionRequest("Dut_1.StartSession", sid));
+  EXPECT_TRUE(client.request(needsOpen[3]).message.get_member_bool(1, "Return"));  // open, it runs
+  client.request(sessionRequest("Dut_1.StopSession", sid));
+  EXPECT_EQ(replies(), refused(closed));
+
+  client.request(sessionRequest("Dut_1.StartSession", sid));
+  client.request(deleteSession(sid));
+  EXPECT_EQ(replies(), refused(unknown));
+
+  EXPECT_TRUE(sim.transfers().empty());
+  EXPECT_EQ(sim.subscriptionCount(), 0u);
+  EXPECT_FALSE(client.nextNotification(std::chrono::milliseconds(100)));
 }
 
 TEST_F(CatalogueTest, ReplaysOnlyOnADeclaredSessionUnderItsRules) {
   TestClient client(sim.port());
   auto run = [&](uint32_t sid) {
-    auto m = request("Dut_1.RunRecordedFile");
-    m.add_member(1, "SessionId", sid);
-    m.add_member(1, "Workspace", std::string("/ws/"));
-    m.add_member(1, "TestCaseFile", std::string("tests/a.vxtc"));
-    m.add_member(1, "WaitTime", uint16_t{30});
-    auto r = client.request(m).message;
+    auto r = client.request(runRecordedFile(sid, "/ws/", "tests/a.vxtc")).message;
     return r.get_member_string(1, "Return") + " [" + r.get_member_string(1, "ErrorInfo") + "] " +
            std::to_string(r.get_member_uint16(1, "ColumnCount")) + " " +
            std::to_string(textList(r, "Result").size());

@@ -88,12 +88,17 @@ TEST_F(NotificationTest, ScenarioIntervalOverridesTheRequest) {
 
 TEST_F(NotificationTest, ClosedSessionReportsSessionNotOpen) {
   TestClient c(sim.port());
-  c.request(configSession(8, "closed", 0));
+  openSession(c, 8, 0, {51});
   c.request(requestPortStats(79, 20, 8, {51}));
-  const auto m = notification(c).message;
-  EXPECT_EQ(m.get_member_string(1, "ErrNo"), "SESSION_NOT_OPEN");
-  EXPECT_EQ(m.get_member_string(1, "ErrorInfo"), "session 8 is not open");
-  EXPECT_EQ(m.get_member_array(1, "ResultList").get_member_count(), 0);
+  c.request(sessionRequest("Dut_1.StopSession", 8));
+  for (;;) {
+    const auto m = notification(c).message;
+    if (m.get_member_string(1, "ErrNo") == "NONE") continue;  // sent before the stop
+    EXPECT_EQ(m.get_member_string(1, "ErrNo"), "SESSION_NOT_OPEN");
+    EXPECT_EQ(m.get_member_string(1, "ErrorInfo"), "session dut8 (handle 8) is not open");
+    EXPECT_EQ(m.get_member_array(1, "ResultList").get_member_count(), 0);
+    break;
+  }
 }
 
 TEST_F(NotificationTest, VmwareCountsMatchTheResultLists) {
@@ -135,6 +140,7 @@ TEST_F(NotificationTest, VmwareCountsMatchTheResultLists) {
     if (n.message.get_msg_type() == 0) continue;  // sent before the stop
     EXPECT_EQ(n.message.get_msg_type(), 2);
     EXPECT_EQ(n.message.get_member_string(1, "ErrNo"), "SESSION_NOT_OPEN");
+    EXPECT_EQ(n.message.get_member_string(1, "ErrorInfo"), "session dut10 (handle 10) is not open");
     break;
   }
 }

@@ -91,8 +91,9 @@ TEST(RobustnessTest, StartStopAndRestart) {
   EXPECT_THROW(sim.start(), std::logic_error);
   {
     TestClient c(sim.port());
-    c.request(configSession(1, "kept", 0));
+    connectSession(c, 1, "kept");
     c.request(requestPortStats(5, 20, 1, {2}));
+    EXPECT_EQ(sim.subscriptionCount(), 1u);
     sim.stop();
     EXPECT_TRUE(c.waitClosed());
   }

@@ -15,6 +15,9 @@ class ScenarioRulesTest : public testing::Test {
     sim.loadScenarioText(R"(
 rules:
   - request: Dut_1.CustomizedCommand
+    testCase: "*/offline.vxtc"
+    Return: true
+  - request: Dut_1.CustomizedCommand
     testCase: "*/custom1.vxtc"
     Return: false
     ErrorInfo: "prompt not found"
@@ -58,11 +61,9 @@ TEST_F(ScenarioRulesTest, RulesDecideTheReply) {
   auto custom = [](uint32_t sid, const char* file) {
     return testCaseRequest("Dut_1.CustomizedCommand", sid, file);
   };
-  auto run = request("Dut_1.RunRecordedFile");
-  run.add_member(1, "SessionId", uint32_t{1});
-  run.add_member(1, "Workspace", std::string("/ws"));
-  run.add_member(1, "TestCaseFile", std::string("/t/run.vxtc"));
-  run.add_member(1, "WaitTime", uint16_t{30});
+  const auto run = runRecordedFile(1, "/ws", "/t/run.vxtc");
+  // Sessions 1 and 2 are open; 3 stays closed, where the simulator refuses unless a rule decides.
+  for (uint32_t sid : {1u, 2u}) client->request(sessionRequest("Dut_1.StartSession", sid));
   std::vector<Case> cases = {
       // Test-case glob wins over the session rule below it.
       {custom(1, "/lib/DemoDUT/custom1.vxtc"), "Return", "false"},
@@ -79,6 +80,17 @@ TEST_F(ScenarioRulesTest, RulesDecideTheReply) {
       {run, "Return", "INVALID_PARAM"},
       {testCaseRequest("Dut_1.GetAllPorts", 2, "/t/p.vxtc"), "PortList", "ge1,ge2"},
       {testCaseRequest("Dut_1.GetAllPorts", 2, "/t/p.vxtc"), "PortStatusList", "UP,DOWN"},
+      // Rules win over the closed session: Return, ErrNo and ErrorInfo as the rule gives them.
+      {custom(3, "/t/offline.vxtc"), "Return", "true"},
+      {custom(3, "/t/offline.vxtc"), "ErrorInfo", ""},
+      {custom(3, "/t/offline.vxtc"), "Result", "1,2,3"},
+      {custom(3, "/lib/DemoDUT/custom1.vxtc"), "ErrorInfo", "prompt not found"},
+      {getPortStatus(3, {5}), "ErrNo", "UNKNOWN_ERROR"},
+      {getPortStatus(3, {5}), "ErrorInfo", "device busy"},
+      // A rule without Return, ErrNo or ErrorInfo leaves the refusal as it is.
+      {testCaseRequest("Dut_1.GetAllPorts", 3, "/t/p.vxtc"), "Return", "false"},
+      {testCaseRequest("Dut_1.GetAllPorts", 3, "/t/p.vxtc"), "ErrorInfo",
+       "session slow (handle 3) is not open"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.request.get_request_name() + " " + c.member);

@@ -199,10 +199,56 @@ inline lynrpc::Message sessionRequest(const std::string& name, uint32_t id) {
   return m;
 }
 
+inline lynrpc::Message deleteSession(uint32_t id) {
+  auto m = request("Dut_1.DeleteSession");
+  m.add_member(1, "SessionId", id);
+  return m;
+}
+
+// Declares the session and starts it, as a connect does before any command runs on the device.
+inline void connectSession(TestClient& c, uint32_t id, const std::string& name, uint8_t type = 0) {
+  for (const lynrpc::Message& m : {configSession(id, name, type), sessionRequest("Dut_1.StartSession", id)}) {
+    if (!c.request(m).message.get_member_bool(1, "Return"))
+      throw std::runtime_error(m.get_request_name() + " of session " + name + " failed");
+  }
+}
+
 // Reset, CustomizedCommand, GetAllPorts: SessionId, TestCaseFile, WaitTime.
 inline lynrpc::Message testCaseRequest(const std::string& name, uint32_t id, const std::string& file) {
   auto m = request(name);
   m.add_member(1, "SessionId", id);
+  m.add_member(1, "TestCaseFile", file);
+  m.add_member(1, "WaitTime", uint16_t{30});
+  return m;
+}
+
+// LoadConfig (`load`) or WriteConfig: the device fetches or stores `file` on the file server at `ipAddr`.
+inline lynrpc::Message configTransfer(bool load, uint32_t id, const std::string& ipAddr,
+                                      const std::string& file, uint16_t waitTime) {
+  auto m = request(load ? "Dut_1.LoadConfig" : "Dut_1.WriteConfig");
+  m.add_member(1, "SessionId", id);
+  m.add_member(1, "TestCaseFile", std::string(load ? "/t/load.vxtc" : "/t/write.vxtc"));
+  m.add_member(1, load ? "SourceFrom" : "DestLocation", uint8_t{0});
+  m.add_member(1, "IpAddr", ipAddr);
+  m.add_member(1, load ? "SourceFileName" : "FileNameToSave", file);
+  if (load) m.add_member(1, "ActiveImmediately", false);
+  m.add_member(1, "WaitTime", waitTime);
+  return m;
+}
+
+inline lynrpc::Message loadConfig(uint32_t id, const std::string& ipAddr, const std::string& file,
+                                  uint16_t waitTime = 30) {
+  return configTransfer(true, id, ipAddr, file, waitTime);
+}
+
+inline lynrpc::Message writeConfig(uint32_t id, const std::string& ipAddr, const std::string& file) {
+  return configTransfer(false, id, ipAddr, file, 30);
+}
+
+inline lynrpc::Message runRecordedFile(uint32_t id, const std::string& workspace, const std::string& file) {
+  auto m = request("Dut_1.RunRecordedFile");
+  m.add_member(1, "SessionId", id);
+  m.add_member(1, "Workspace", workspace);
   m.add_member(1, "TestCaseFile", file);
   m.add_member(1, "WaitTime", uint16_t{30});
   return m;

@@ -11,18 +11,8 @@ namespace {
 
 using namespace test;
 
-// WaitTime 1: the device tries a refused connection again for at most that long.
-lynrpc::Message loadConfig(uint32_t sid, const std::string& ipAddr, const std::string& file) {
-  auto m = request("Dut_1.LoadConfig");
-  m.add_member(1, "SessionId", sid);
-  m.add_member(1, "TestCaseFile", std::string("/t/load.vxtc"));
-  m.add_member(1, "SourceFrom", uint8_t{0});
-  m.add_member(1, "IpAddr", ipAddr);
-  m.add_member(1, "SourceFileName", file);
-  m.add_member(1, "ActiveImmediately", false);
-  m.add_member(1, "WaitTime", uint16_t{1});
-  return m;
-}
+// The device tries a refused connection again for at most the request's WaitTime.
+constexpr uint16_t kWait = 1;
 
 TEST(TransferTest, AFailedTransferFailsTheReplyUnlessARuleDecides) {
   // A loopback FTP port that nobody serves refuses at once.
@@ -38,26 +28,26 @@ TEST(TransferTest, AFailedTransferFailsTheReplyUnlessARuleDecides) {
       "  - {request: Dut_1.LoadConfig, transfer: ftp}\n");
   sim.start();
   TestClient client(sim.port());
-  client.request(configSession(1, "plain", 0));
-  client.request(configSession(2, "forced", 0));
-  client.request(configSession(3, "skip", 0));
-  client.request(configSession(4, "noted", 0));
+  connectSession(client, 1, "plain");
+  connectSession(client, 2, "forced");
+  connectSession(client, 3, "skip");
+  connectSession(client, 4, "noted");
   const std::string url = "ftp://127.0.0.1:" + std::to_string(closed) + "/a%20b/x.cfg";
 
-  auto failed = client.request(loadConfig(1, "192.0.2.200", "a b/x.cfg")).message;
+  auto failed = client.request(loadConfig(1, "192.0.2.200", "a b/x.cfg", kWait)).message;
   EXPECT_FALSE(failed.get_member_bool(1, "Return"));
   const std::string info = failed.get_member_string(1, "ErrorInfo");
   EXPECT_EQ(info.rfind("download of " + url + " failed: ", 0), 0u) << info;
 
-  auto forced = client.request(loadConfig(2, "192.0.2.200", "a b/x.cfg")).message;
+  auto forced = client.request(loadConfig(2, "192.0.2.200", "a b/x.cfg", kWait)).message;
   EXPECT_TRUE(forced.get_member_bool(1, "Return"));
   EXPECT_EQ(forced.get_member_string(1, "ErrorInfo"), "");
 
-  auto skipped = client.request(loadConfig(3, "192.0.2.200", "x.cfg")).message;
+  auto skipped = client.request(loadConfig(3, "192.0.2.200", "x.cfg", kWait)).message;
   EXPECT_TRUE(skipped.get_member_bool(1, "Return"));
 
   // A rule's ErrorInfo without a Return: the failed transfer still fails the reply, with the rule's text.
-  auto noted = client.request(loadConfig(4, "192.0.2.200", "a b/x.cfg")).message;
+  auto noted = client.request(loadConfig(4, "192.0.2.200", "a b/x.cfg", kWait)).message;
   EXPECT_FALSE(noted.get_member_bool(1, "Return"));
   EXPECT_EQ(noted.get_member_string(1, "ErrorInfo"), "flash busy");
 
@@ -77,7 +67,8 @@ TEST(TransferTest, NoFileServerAddressIsAClearFailure) {
   Simulator sim;
   sim.start();
   TestClient client(sim.port());
-  auto reply = client.request(loadConfig(1, "0.0.0.0", "x.cfg")).message;
+  connectSession(client, 1, "r1");
+  auto reply = client.request(loadConfig(1, "0.0.0.0", "x.cfg", kWait)).message;
   EXPECT_FALSE(reply.get_member_bool(1, "Return"));
   EXPECT_EQ(reply.get_member_string(1, "ErrorInfo"), "no file-server address to reach (IpAddr \"0.0.0.0\")");
 }
@@ -90,8 +81,8 @@ TEST(TransferTest, AnAddressOffThisMachineIsRefusedUnsent) {
   TestClient client(sim.port());
   uint32_t sid = 1;
   for (const std::string address : {"192.0.2.200", "10.255.255.1", "2001:db8::1", "files.example"}) {
-    client.request(configSession(sid, "s" + std::to_string(sid), 0));
-    auto reply = client.request(loadConfig(sid++, address, "x.cfg")).message;
+    connectSession(client, sid, "s" + std::to_string(sid));
+    auto reply = client.request(loadConfig(sid++, address, "x.cfg", kWait)).message;
     EXPECT_FALSE(reply.get_member_bool(1, "Return")) << address;
     EXPECT_EQ(
         reply.get_member_string(1, "ErrorInfo"),

@@ -30,16 +30,19 @@ struct DeviceVantor::Request {
   uint32_t sessionId = 0;
   Session* session = nullptr;  // known session of SessionId, if any
   bool effective = true;       // the reply is sent, so the request may change the state
+  std::string notOpen{};       // why a request that needs an open session is refused; empty when it is open
 
   // Bool Return: the rule's, else false when the rule gives a failing status, else the simulator's own.
-  bool ok(bool own = true) const {
+  bool ok() const { return ok(notOpen.empty()); }
+  bool ok(bool own) const {
     if (rule && rule->returnValue) return *rule->returnValue;
     if (rule && rule->returnStatus) return *rule->returnStatus == "NONE";
     if (rule && rule->errNo) return *rule->errNo == "NONE";
     return own;
   }
   // Status-text Return / ErrNo.
-  std::string status(const std::string& own = "NONE") const {
+  std::string status() const { return status(notOpen.empty() ? "NONE" : "SESSION_NOT_OPEN"); }
+  std::string status(const std::string& own) const {
     if (rule && rule->returnStatus) return *rule->returnStatus;
     if (rule && rule->errNo) return *rule->errNo;
     if (rule && rule->returnValue) return *rule->returnValue ? "NONE" : "UNKNOWN_ERROR";
@@ -48,7 +51,8 @@ struct DeviceVantor::Request {
   std::string errorInfo(bool success, const std::string& own = std::string()) const {
     if (rule && rule->errorInfo) return *rule->errorInfo;
     if (success) return std::string();
-    return own.empty() ? "simulated failure of " + msg.request : own;
+    if (!own.empty()) return own;
+    return notOpen.empty() ? "simulated failure of " + msg.request : notOpen;
   }
   // The bool Return and ErrorInfo of a reply; `own` is the simulator's reason for a failure.
   void plain(SimMessage& r, bool success, const std::string& own = std::string()) const {
@@ -84,23 +88,24 @@ struct DeviceVantor::Request {
 };
 
 const DeviceVantor::Route DeviceVantor::kRoutes[] = {
-    {"Dut_1.ConfigDeviceVantor", &DeviceVantor::onAcknowledge},
-    {"Dut_1.ConfigSession", &DeviceVantor::onConfigSession},
-    {"Dut_1.ConfigPorts", &DeviceVantor::onConfigPorts},
-    {"Dut_1.StartSession", &DeviceVantor::onStartSession},
-    {"Dut_1.StopSession", &DeviceVantor::onStopSession},
-    {"Dut_1.DeleteSession", &DeviceVantor::onDeleteSession},
-    {"Dut_1.LoadConfig", &DeviceVantor::onLoadConfig},
-    {"Dut_1.WriteConfig", &DeviceVantor::onWriteConfig},
-    {"Dut_1.Reset", &DeviceVantor::onAcknowledge},
-    {"Dut_1.CustomizedCommand", &DeviceVantor::onCustomizedCommand},
-    {"Dut_1.RunRecordedFile", &DeviceVantor::onRunRecordedFile},
-    {"Dut_1.GetAllPorts", &DeviceVantor::onGetAllPorts},
-    {"Dut_1.GetPortStatus", &DeviceVantor::onGetPortStatus},
-    {"Dut_1.RequestPortStatsNotification", &DeviceVantor::onRequestPortStats},
-    {"Dut_1.DeletePortStatsNotification", &DeviceVantor::onDeletePortStats},
-    {"Dut_1.RequestPollingNotification", &DeviceVantor::onRequestPolling},
-    {"Dut_1.DeletePollingNotification", &DeviceVantor::onDeletePolling},
+    {"Dut_1.ConfigDeviceVantor", &DeviceVantor::onAcknowledge, false},
+    {"Dut_1.ConfigSession", &DeviceVantor::onConfigSession, false},
+    {"Dut_1.ConfigPorts", &DeviceVantor::onConfigPorts, false},
+    {"Dut_1.StartSession", &DeviceVantor::onStartSession, false},
+    {"Dut_1.StopSession", &DeviceVantor::onStopSession, false},
+    {"Dut_1.DeleteSession", &DeviceVantor::onDeleteSession, false},
+    {"Dut_1.LoadConfig", &DeviceVantor::onLoadConfig, true},
+    {"Dut_1.WriteConfig", &DeviceVantor::onWriteConfig, true},
+    {"Dut_1.Reset", &DeviceVantor::onAcknowledge, true},
+    {"Dut_1.CustomizedCommand", &DeviceVantor::onCustomizedCommand, true},
+    // A replay runs on the dummy session, which is declared but never opened.
+    {"Dut_1.RunRecordedFile", &DeviceVantor::onRunRecordedFile, false},
+    {"Dut_1.GetAllPorts", &DeviceVantor::onGetAllPorts, true},
+    {"Dut_1.GetPortStatus", &DeviceVantor::onGetPortStatus, true},
+    {"Dut_1.RequestPortStatsNotification", &DeviceVantor::onRequestPortStats, true},
+    {"Dut_1.DeletePortStatsNotification", &DeviceVantor::onDeletePortStats, false},
+    {"Dut_1.RequestPollingNotification", &DeviceVantor::onRequestPolling, true},
+    {"Dut_1.DeletePollingNotification", &DeviceVantor::onDeletePolling, false},
 };
 
 Outcome DeviceVantor::handle(uint64_t connection, const SimMessage& request, const Scenario& scenario) {
@@ -153,9 +158,18 @@ const Rule* DeviceVantor::matchRule(const Request& rq) const {
 
 void DeviceVantor::answer(Request& rq, Outcome& out) {
   for (const Route& route : kRoutes) {
-    if (rq.msg.request == route.name) return (this->*route.handler)(rq, out);
+    if (rq.msg.request != route.name) continue;
+    if (route.needsOpen && !(rq.session && rq.session->open))
+      rq.notOpen = notOpenText(rq.sessionId, rq.session);
+    return (this->*route.handler)(rq, out);
   }
   rq.plain(out.reply, false, "unknown request " + rq.msg.request);
+}
+
+std::string DeviceVantor::notOpenText(uint32_t sessionId, const Session* s) {
+  std::string who = s ? "session " : "unknown session ";
+  if (s && !s->name.empty()) who += s->name + " ";
+  return who + "(handle " + std::to_string(sessionId) + ") is not open";
 }
 
 void DeviceVantor::onAcknowledge(Request& rq, Outcome& out) { rq.plainOk(out.reply); }
@@ -301,9 +315,7 @@ void DeviceVantor::onGetAllPorts(Request& rq, Outcome& out) {
 }
 
 void DeviceVantor::onGetPortStatus(Request& rq, Outcome& out) {
-  const bool open = rq.session && rq.session->open;
-  const std::string status = rq.status(open ? "NONE" : "SESSION_NOT_OPEN");
-  const std::string own = open ? std::string() : "session " + std::to_string(rq.sessionId) + " is not open";
+  const std::string status = rq.status();
   const bool success = status == "NONE" || status == "INVALID_PARAM";
   std::vector<std::string> statuses;
   if (rq.rule && rq.rule->portStatusList) {
@@ -313,7 +325,7 @@ void DeviceVantor::onGetPortStatus(Request& rq, Outcome& out) {
       statuses.push_back(rq.portStatus(portName(rq.session, id)));
   }
   out.reply.add("ErrNo", SimValue::text(status));
-  out.reply.add("ErrorInfo", SimValue::text(rq.errorInfo(success, own)));
+  out.reply.add("ErrorInfo", SimValue::text(rq.errorInfo(success)));
   out.reply.add("PortStatusList", SimValue::texts(statuses));
 }
 
@@ -394,7 +406,7 @@ std::optional<SimMessage> DeviceVantor::notify(const SubKey& key) {
     n.msgType = 2;
     n.add("asyncNotifierId", SimValue::u32(key.notifierId));
     n.add("ErrNo", SimValue::text("SESSION_NOT_OPEN"));
-    n.add("ErrorInfo", SimValue::text("session " + std::to_string(sub.sessionId) + " is not open"));
+    n.add("ErrorInfo", SimValue::text(notOpenText(sub.sessionId, session)));
     return n;
   }
   return portStats(sub, session, key.notifierId);
@@ -431,8 +443,7 @@ SimMessage DeviceVantor::portStats(const Subscription& sub, const Session* s, ui
   n.add("PortIdList", std::move(ids));
   n.add("ResultList", std::move(results));
   n.add("ErrNo", SimValue::text(status));
-  std::string info =
-      open ? sub.notify.errorInfo.value_or("") : "session " + std::to_string(sub.sessionId) + " is not open";
+  std::string info = open ? sub.notify.errorInfo.value_or("") : notOpenText(sub.sessionId, s);
   n.add("ErrorInfo", SimValue::text(info));
   return n;
 }

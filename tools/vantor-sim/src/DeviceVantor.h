@@ -92,11 +92,13 @@ class DeviceVantor {
   struct Route {
     const char* name;
     Handler handler;
+    bool needsOpen;  // runs on the device, so only on an open session
   };
   // Request name to handler; a request is added with one entry here and one handler below.
   static const Route kRoutes[];
 
   const Rule* matchRule(const Request& rq) const;
+  static std::string notOpenText(uint32_t sessionId, const Session* s);
   void answer(Request& rq, Outcome& out);
   void onAcknowledge(Request& rq, Outcome& out);
   void onConfigSession(Request& rq, Outcome& out);
