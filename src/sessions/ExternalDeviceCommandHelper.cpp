@@ -26,6 +26,21 @@ using lynrpc::Message;
 
 std::atomic<uint32_t> CExternalDeviceCommandHelper::s_sequenceNumber{0};
 
+namespace {
+
+// Why the RPC manager refused a send. Without a connection, the messenger's reason (the Device Vantor is
+// not reachable, the connection was lost) says more than the status.
+std::string SendFailure(const Messenger* messenger, int rc) {
+  if (messenger == nullptr) return "the session belongs to no external device";
+  if (rc == ::kel::framework::RPC_NOT_CONNECTED) {
+    const std::string why = messenger->LastConnectionError();
+    if (!why.empty()) return why;
+  }
+  return ::kel::framework::RpcStatusText(rc);
+}
+
+}  // namespace
+
 CExternalDeviceCommandHelper::CExternalDeviceCommandHelper()
     : m_responseDelegate(::kel::framework::MakeDelegate(this, &CExternalDeviceCommandHelper::OnResponse)) {}
 
@@ -90,9 +105,8 @@ void CExternalDeviceCommandHelper::SendAsyncMessage(CExternalDeviceSession* sess
     RemovePending(sequence, requestContext);
     delete requestContext;
     EDC_LOG_INFO(ResourceFormatter::Format(RES_SEND_MESSAGE_FAILED, request.get_request_name()));
-    session->FailCommand("send message " + request.get_request_name() + " failed: " +
-                         (messenger != nullptr ? ::kel::framework::RpcStatusText(rc)
-                                               : "the session belongs to no external device"));
+    session->FailCommand("send message " + request.get_request_name() +
+                         " failed: " + SendFailure(messenger, rc));
   }
   EDC_LOG_DEBUG("CExternalDeviceCommandHelper::SendAsyncMessage: End");
 }
