@@ -82,6 +82,7 @@ TEST(MessengerTest, FailedConnectsReturnNonZeroAndReleaseTheHold) {
     kel::framework::CTaskHold hold;
     EXPECT_NE(0, messenger.Connect(c.host, 0, 5)) << c.host;
     EXPECT_FALSE(messenger.IsConnected());
+    EXPECT_NE("", messenger.LastConnectionError()) << c.host;  // a refused Connect says why too
     EXPECT_EQ(1, kel::framework::CTaskManager::Instance().HoldDepth());
     c.key.reset();
   }
