@@ -79,10 +79,12 @@ void CExternalDeviceCustomPollingStartCommand::DoRun() {
         BuildRequestPollingNotificationMessage(request, observer.GetObjectHandle(), GetInterval() * 1000u,
                                                session.GetObjectHandle(), testCase);
         std::string error;
-        if (!observer.Register(session.GetObjectHandle(), request, kDutPollingNotify, error))
+        if (!observer.Register(session.GetObjectHandle(), request, kDutPollingNotify, error)) {
+          LogVantorConnectionFailure(device);
           throw ::kel::framework::CCommandErrorException(
               " failed to register polling request to external device:" + device.GetName() +
               "error: " + error);
+        }
       });
   EDC_LOG_DEBUG(GetName() << "::DoRun: End.");
 }

@@ -145,6 +145,10 @@ bool CExternalDeviceGetAllPortsCommand::DoPassFailRun() {
   if (!session->GetIsStarted()) {
     if (!session->Connect()) {
       SetPassFailState(PASS_FAIL_STATE_FAILED);
+      // The text below has no room for why; the start's own failure says it.
+      if (!session->GetCommandFailure().empty())
+        EDC_USER_LOG_ERROR("Session " << session->GetName()
+                                      << " could not be opened: " << session->GetCommandFailure());
       const std::string text = "failed to connect ExternalDevice with Session " + session->GetName();
       SetStatus(text);
       throw CCommandErrorException(text);

@@ -75,10 +75,12 @@ void CExternalDevicePortStatsStartCommand::DoRun() {
         BuildRequestPortStatsNotificationMessage(request, observer.GetObjectHandle(),
                                                  session.GetObjectHandle(), testCase, {}, true);
         std::string error;
-        if (!observer.Register(session.GetObjectHandle(), request, notifyName, error))
+        if (!observer.Register(session.GetObjectHandle(), request, notifyName, error)) {
+          LogVantorConnectionFailure(device);
           throw ::kel::framework::CCommandErrorException(
               std::string(vmware ? "" : " ") + "failed to register port stats request to external device:" +
               device.GetName() + "error: " + error);
+        }
       });
   EDC_LOG_DEBUG(GetName() << "::DoPassFailRun: End.");
 }

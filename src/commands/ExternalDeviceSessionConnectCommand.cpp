@@ -63,13 +63,13 @@ bool CExternalDeviceSessionConnectCommand::DoPassFailRun() {
         // Brings the device up to date; the start goes out even when that apply ended early.
         ::kel::framework::CScriptable* device = session->GetParent();
         ApplyDevice(device);
-        // Without a connection the start would be refused with no word of why.
+        // Without a connection the start would be refused with no word of why; the messenger's reason
+        // names the Device Vantor and what stopped it.
         if (auto* messenger = dynamic_cast<::kel::core::CExternalDevice*>(device);
             messenger != nullptr && !messenger->IsConnected() && !messenger->LastConnectionError().empty()) {
-          m_commandErrorText +=
-              " Session " + session->GetName() +
-              " got error:cannot connect to the Device Vantor: " + messenger->LastConnectionError();
-          session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_FAILED);
+          // This run's failure, not one an earlier command left.
+          session->SetCommandStatus(CExternalDeviceSession::CMD_STATUS_PENDING);
+          RecordFailedReply(session, messenger->LastConnectionError());
           return;
         }
 

@@ -159,5 +159,11 @@ void ApplyDevice(CScriptable* device) {
   if (CExternalDeviceAssistant* assistant = AssistantOf(device)) assistant->OnApply();
 }
 
+void LogVantorConnectionFailure(const CExternalDevice& device) {
+  if (device.IsConnected()) return;
+  const std::string why = device.LastConnectionError();
+  if (!why.empty()) EDC_USER_LOG_ERROR(device.GetName() << ": " << why);
+}
+
 }  // namespace configurator
 }  // namespace kel

@@ -8,6 +8,7 @@
 #include "frame/Export.h"
 #include "frame/MetaRegistrar.h"
 #include "kelhost/ApplyContext.h"
+#include "kelhost/ExternalDevice.h"
 #include "kelhost/Scriptable.h"
 #include "sessions/VantorEnvironment.h"
 
@@ -56,6 +57,10 @@ CExternalDeviceAssistant* AssistantOf(::kel::framework::CScriptable* device);
 // Brings `device` up to date on the Device Vantor through its assistant, when it has one: what a command
 // does before it addresses the device's session. A null device is left alone.
 void ApplyDevice(::kel::framework::CScriptable* device);
+// Writes why `device` has no connection to the Device Vantor (its messenger's reason, such as "the Device
+// Vantor at HOST:PORT is not reachable: Connection refused") at Error on the user logger: for failures
+// whose own texts have no room for it. Nothing when the device is connected or no reason is known.
+void LogVantorConnectionFailure(const ::kel::core::CExternalDevice& device);
 
 }  // namespace configurator
 }  // namespace kel

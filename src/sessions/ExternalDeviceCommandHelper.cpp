@@ -26,6 +26,21 @@ using lynrpc::Message;
 
 std::atomic<uint32_t> CExternalDeviceCommandHelper::s_sequenceNumber{0};
 
+namespace {
+
+// Why the RPC manager refused a send. Without a connection, the messenger's reason (the Device Vantor is
+// not reachable, the connection was lost) says more than the status.
+std::string SendFailure(const Messenger* messenger, int rc) {
+  if (messenger == nullptr) return "the session belongs to no external device";
+  if (rc == ::kel::framework::RPC_NOT_CONNECTED) {
+    const std::string why = messenger->LastConnectionError();
+    if (!why.empty()) return why;
+  }
+  return ::kel::framework::RpcStatusText(rc);
+}
+
+}  // namespace
+
 CExternalDeviceCommandHelper::CExternalDeviceCommandHelper()
     : m_responseDelegate(::kel::framework::MakeDelegate(this, &CExternalDeviceCommandHelper::OnResponse)) {}
 
@@ -90,9 +105,10 @@ void CExternalDeviceCommandHelper::SendAsyncMessage(CExternalDeviceSession* sess
     RemovePending(sequence, requestContext);
     delete requestContext;
     EDC_LOG_INFO(ResourceFormatter::Format(RES_SEND_MESSAGE_FAILED, request.get_request_name()));
-    session->FailCommand("send message " + request.get_request_name() + " failed: " +
-                         (messenger != nullptr ? ::kel::framework::RpcStatusText(rc)
-                                               : "the session belongs to no external device"));
+    session->FailCommand("send message " + request.get_request_name() +
+                         " failed: " + SendFailure(messenger, rc));
+  } else {
+    ++m_sentCount;
   }
   EDC_LOG_DEBUG("CExternalDeviceCommandHelper::SendAsyncMessage: End");
 }
@@ -130,8 +146,31 @@ void CExternalDeviceCommandHelper::Execute() {
   } else {
     CRpcManager::Instance().DropPendingResponses(m_responseDelegate);
     m_errorText = " time out";
+    LogSilentSessions();
   }
   EDC_LOG_DEBUG("CExternalDeviceCommandHelper::Execute: End");
+}
+
+void CExternalDeviceCommandHelper::LogSilentSessions() const {
+  // Enough names to find the silent ones; a thousand of them would drown the line.
+  constexpr std::size_t kMaxNames = 20;
+  std::vector<uint32_t> silent;
+  {
+    CCtmReverseLock unhold;
+    CLock lock(m_mutex);
+    for (const auto& item : m_pendingRequests) silent.push_back(item.second.sessionHandle);
+  }
+  std::string names;
+  for (std::size_t i = 0; i < silent.size() && i < kMaxNames; ++i) {
+    if (i != 0) names += ", ";
+    const auto* session = ConvertToType<CExternalDeviceSession>(CHandleRegistry::FindObject(silent[i]));
+    names += session != nullptr ? session->GetName() : "deleted session " + std::to_string(silent[i]);
+  }
+  if (silent.size() > kMaxNames) names += " and " + std::to_string(silent.size() - kMaxNames) + " more";
+  const std::size_t answered = m_sentCount > silent.size() ? m_sentCount - silent.size() : 0;
+  EDC_LOG_WARN("Time out after " << m_waitTime << " s: " << silent.size() << " of " << m_sentCount
+                                 << " sessions did not answer: " << names << " (" << answered
+                                 << " answered)");
 }
 
 void CExternalDeviceCommandHelper::OnResponse(uint16_t /*status*/, Message* reply, void* userContext) {

@@ -71,6 +71,8 @@ class CExternalDeviceCommandHelper {
 
   // Removes entry `sequence` if it still holds `requestContext`, under m_mutex with the hold released.
   void RemovePending(uint32_t sequence, const uint32_t* requestContext);
+  // After a time-out: one Warn line naming the sessions that did not answer and how many did.
+  void LogSilentSessions() const;
 
   static std::atomic<uint32_t> s_sequenceNumber;
 
@@ -79,6 +81,7 @@ class CExternalDeviceCommandHelper {
   mutable ::kel::framework::CMutex m_mutex;
   ::kel::framework::CConditionalEvent m_completionEvent;
   std::string m_errorText;
+  std::size_t m_sentCount = 0;  // requests the RPC manager took; the caller's task only
 };
 
 }  // namespace configurator

@@ -4,6 +4,7 @@
 #include "frame/PluginResources.h"
 #include "kelhost/ResourceFormatter.h"
 #include "messaging/DeviceVantorMessages.h"
+#include "sessions/ExternalDeviceAssistant.h"
 #include "sessions/ExternalDeviceDummySession.h"
 
 namespace kel {
@@ -102,6 +103,7 @@ bool CExternalDummyDevice::ConnectAndConfigure() {
   if (Connect(host, kConnectPort, kConnectTimeoutSec) != 0) {
     m_lastError = " Creating ExternalDummyDevice and connecting to DutAdaptor for " + host + " failed.";
     EDC_USER_LOG_ERROR(m_lastError);
+    LogVantorConnectionFailure(*this);
     return false;
   }
   // The host's external device has no flag to set after a connect; the connection itself is the state.

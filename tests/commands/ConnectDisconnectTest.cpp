@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "../sessions/SessionTestSupport.h"
@@ -30,6 +31,19 @@ class ConnectDisconnect : public SessionFixture {
     if (command != nullptr && !handles.empty()) command->GetHandleList().Set(handles);
     m_commands.push_back(command);
     return command;
+  }
+  // Two sessions of devices of their own; the scenario `rule` (indented lines of a rule) applies to the
+  // second one's start.
+  std::pair<CExternalDeviceSession*, CExternalDeviceSession*> TwoSessionsWithStartRule(
+      const std::string& rule) {
+    CExternalDeviceSession* first = AddSession(AddDevice());
+    CExternalDeviceSession* second = AddSession(AddDevice());
+    EXPECT_NE(first, nullptr);
+    EXPECT_NE(second, nullptr);
+    if (second != nullptr)
+      m_sim.loadScenarioText("rules:\n  - request: Dut_1.StartSession\n    session: " + second->GetName() +
+                             "\n" + rule);
+    return {first, second};
   }
   std::vector<CScriptable*> m_commands;
 };
@@ -99,12 +113,8 @@ TEST_F(ConnectDisconnect, ConnectOnAnOpenSessionSendsNothingAndPasses) {
 }
 
 TEST_F(ConnectDisconnect, ConnectFailsForTheSessionWhoseStartIsRefused) {
-  CExternalDeviceSession* good = AddSession(AddDevice());
-  CExternalDeviceSession* bad = AddSession(AddDevice());
-  ASSERT_NE(good, nullptr);
-  ASSERT_NE(bad, nullptr);
-  m_sim.loadScenarioText("rules:\n  - request: Dut_1.StartSession\n    session: " + bad->GetName() +
-                         "\n    Return: false\n    ErrorInfo: \"login refused\"\n");
+  auto [good, bad] = TwoSessionsWithStartRule("    Return: false\n    ErrorInfo: \"login refused\"\n");
+  ASSERT_TRUE(good != nullptr && bad != nullptr);
   auto* connect =
       NewCommand<CExternalDeviceSessionConnectCommand>({good->GetObjectHandle(), bad->GetObjectHandle()});
   EXPECT_FALSE(connect->Execute(false));
@@ -203,6 +213,24 @@ TEST_F(ConnectDisconnect, DisconnectTimesOutAgainstASlowVantor) {
   EXPECT_EQ(watcher.threads[0], std::this_thread::get_id());
   session->UnegisterDelegate(EDC_SESSION_STATE,
                              ::kel::framework::MakeDelegate(&watcher, &StateWatcher::Fire));
+}
+
+TEST_F(ConnectDisconnect, ATimeOutNamesTheSessionThatDidNotAnswer) {
+  auto [answering, silent] = TwoSessionsWithStartRule("    noReply: true\n");
+  ASSERT_TRUE(answering != nullptr && silent != nullptr);
+  auto* connect = NewCommand<CExternalDeviceSessionConnectCommand>();
+  connect->SetWaitTime(1);
+  EXPECT_FALSE(connect->Execute(false));
+  EXPECT_EQ(connect->GetPassFailState(), 2);
+  EXPECT_EQ(connect->GetErrorText(), " time out");
+  EXPECT_EQ(connect->GetStatus(), " time out");
+  EXPECT_TRUE(answering->GetIsStarted());
+  const std::string line =
+      "Time out after 1 s: 1 of 2 sessions did not answer: " + silent->GetName() + " (1 answered)";
+  auto record = m_log.Find(line);
+  ASSERT_TRUE(record.has_value()) << line;
+  EXPECT_EQ(record->level, ::kel::framework::LogLevel::Warn);
+  EXPECT_EQ(record->logger, "content.Device.configurator");
 }
 
 TEST_F(ConnectDisconnect, ResetClearsThePassFailState) {

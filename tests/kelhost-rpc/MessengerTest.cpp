@@ -1,7 +1,11 @@
 // Messenger connection: choosing the endpoint, identity text, refusals.
 #include <gtest/gtest.h>
 
+#include <boost/asio.hpp>
+#include <chrono>
 #include <memory>
+#include <string>
+#include <thread>
 
 #include "RpcTestSupport.h"
 #include "TestPeer.h"
@@ -78,6 +82,7 @@ TEST(MessengerTest, FailedConnectsReturnNonZeroAndReleaseTheHold) {
     kel::framework::CTaskHold hold;
     EXPECT_NE(0, messenger.Connect(c.host, 0, 5)) << c.host;
     EXPECT_FALSE(messenger.IsConnected());
+    EXPECT_NE("", messenger.LastConnectionError()) << c.host;  // a refused Connect says why too
     EXPECT_EQ(1, kel::framework::CTaskManager::Instance().HoldDepth());
     c.key.reset();
   }
@@ -85,6 +90,74 @@ TEST(MessengerTest, FailedConnectsReturnNonZeroAndReleaseTheHold) {
   EXPECT_EQ("", fresh.ToMessengerString());
   fresh.SetHostname("dut-a");
   EXPECT_EQ("dut-a", fresh.ToMessengerString());
+}
+
+std::string NotReachable(const std::string& endpoint, const std::string& reason) {
+  return "the Device Vantor at " + endpoint + " is not reachable: " + reason;
+}
+
+TEST(MessengerTest, AVantorThatRefusesIsNotTriedAgainUntilItsTimeIsUpAndIsThenFound) {
+  CScopedKey retryAfter("DeviceConfigurator.vantorRetryAfterSec", "2");
+  uint16_t port = 0;
+  {
+    CTestPeer gone;
+    port = gone.Port();
+  }  // nothing listens there now
+  const std::string endpoint = "127.0.0.1:" + std::to_string(port);
+  const std::string reason = NotReachable(endpoint, "Connection refused");
+  Messenger first;
+  EXPECT_EQ(kel::framework::RPC_NOT_CONNECTED, first.Connect(endpoint, 0, 5));
+  EXPECT_EQ(reason, first.LastConnectionError());
+
+  // The Vantor comes up. A connect made now is not tried: it fails with the reason found, where a real
+  // attempt would connect.
+  CTestPeer up(port);
+  Messenger second;
+  EXPECT_EQ(kel::framework::RPC_NOT_CONNECTED, second.Connect(endpoint, 0, 5));
+  EXPECT_EQ(reason, second.LastConnectionError());
+  EXPECT_EQ(0u, up.OpenConnections());
+
+  // Once its time is up the endpoint is tried again and found.
+  bool connected = false;
+  for (int i = 0; i < 200 && !connected; ++i) {
+    connected = second.Connect(endpoint, 0, 5) == 0;
+    if (!connected) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(connected) << second.LastConnectionError();
+  EXPECT_EQ("", second.LastConnectionError());
+  EXPECT_EQ(0, first.Connect(endpoint, 0, 5));
+}
+
+// A listener whose queue holds one connection it never accepts: the kernel answers no further connect, as
+// for a Device Vantor behind a filter.
+class CSilentListener {
+ public:
+  CSilentListener() : m_acceptor(m_io), m_queued(m_io) {
+    const boost::asio::ip::tcp::endpoint any(boost::asio::ip::make_address("127.0.0.1"), 0);
+    m_acceptor.open(any.protocol());
+    m_acceptor.bind(any);
+    m_acceptor.listen(0);
+    m_queued.connect(m_acceptor.local_endpoint());
+  }
+  std::string Endpoint() const { return "127.0.0.1:" + std::to_string(m_acceptor.local_endpoint().port()); }
+
+ private:
+  boost::asio::io_context m_io;
+  boost::asio::ip::tcp::acceptor m_acceptor;
+  boost::asio::ip::tcp::socket m_queued;
+};
+
+TEST(MessengerTest, AVantorThatDoesNotAnswerIsNotWaitedForAgain) {
+  CSilentListener silent;
+  const std::string reason = NotReachable(silent.Endpoint(), "timed out after 1 s");
+  Messenger first;
+  EXPECT_EQ(kel::framework::RPC_NOT_CONNECTED, first.Connect(silent.Endpoint(), 0, 1));
+  EXPECT_EQ(reason, first.LastConnectionError());
+
+  // A later connect with a longer bound fails with the reason found, not after a wait of its own.
+  Messenger second;
+  EXPECT_EQ(kel::framework::RPC_NOT_CONNECTED, second.Connect(silent.Endpoint(), 0, 10));
+  EXPECT_EQ(reason, second.LastConnectionError());
 }
 
 TEST(MessengerTest, DisconnectAndDestructionWhileRequestsAreOutstanding) {

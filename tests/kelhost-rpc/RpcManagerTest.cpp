@@ -316,6 +316,26 @@ TEST_F(RpcManagerTest, LostConnectionAnswersEveryOutstandingRequestAndReconnectW
   EXPECT_EQ(3u, receiver.Count());
 }
 
+TEST_F(RpcManagerTest, AVantorThatGoesAwayIsWarnedAtOnceAndAHostCloseIsNot) {
+  const std::string owner = m_peer.Endpoint() + " (" + m_peer.Endpoint() + ")";
+  CLogRecorder log;
+  m_peer.CloseConnections();
+  // Nothing is sent: the loss is told when the manager notices it.
+  const std::string lost = "connection to " + owner + " was lost: the Device Vantor closed the connection";
+  ASSERT_TRUE(log.WaitFor(lost, 20000));
+  EXPECT_EQ(LogLevel::Warn, log.Find(lost)->level);
+  EXPECT_EQ("host.rpc", log.Find(lost)->logger);
+  EXPECT_EQ(lost, m_messenger.LastConnectionError());
+
+  ASSERT_EQ(0, m_messenger.Connect(m_peer.Endpoint(), 0, 10));
+  log.Clear();
+  m_messenger.Disconnect();
+  const std::string closed = "connection to " + owner + " closed: disconnected by the host";
+  ASSERT_TRUE(log.WaitFor(closed, 20000));
+  EXPECT_EQ(LogLevel::Info, log.Find(closed)->level);
+  for (const auto& r : log.Records()) EXPECT_LT(r.level, LogLevel::Warn) << r.text;
+}
+
 TEST_F(RpcManagerTest, DelegateMaySendSyncFromTheDispatcher) {
   struct Nested {
     Messenger* messenger = nullptr;

@@ -17,7 +17,8 @@ struct CTestPeer::Connection {
   bool closed = false;
 };
 
-CTestPeer::CTestPeer() : m_acceptor(m_io, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0)) {
+CTestPeer::CTestPeer(uint16_t port)
+    : m_acceptor(m_io, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), port)) {
   m_port = m_acceptor.local_endpoint().port();
   m_handler = &CTestPeer::Echo;
   Accept();

@@ -28,7 +28,8 @@ class CTestPeer {
   // peer's I/O thread. The default echoes every member of the request and adds Return true.
   using Handler = std::function<bool(const lynrpc::wire::Frame& request, lynrpc::Message& reply)>;
 
-  CTestPeer();
+  // Port 0 takes a free one; another the port a peer had before (a Vantor that comes up again).
+  explicit CTestPeer(uint16_t port = 0);
   ~CTestPeer();
 
   uint16_t Port() const { return m_port; }

@@ -26,8 +26,11 @@ class Messenger {
   // released. Returns 0 on success.
   int Connect(const std::string& host, uint16_t port, uint32_t timeoutSec);
   bool IsConnected() const;
-  // Why there is no connection: the last Connect's failure ("cannot open a socket: Too many open files
-  // ...") or how the last connection was lost; empty after a successful Connect.
+  // Why there is no connection: the last Connect's failure ("the Device Vantor at 127.0.0.1:51000 is not
+  // reachable: Connection refused", "cannot connect to the Device Vantor at ...: cannot open a socket: Too
+  // many open files ...") or how the last connection was lost; empty after a successful Connect. An
+  // endpoint found unreachable fails every Connect at once with the same text for a few seconds
+  // ("DeviceConfigurator.vantorRetryAfterSec", 5 by default).
   std::string LastConnectionError() const;
   // For the RPC core, when this messenger's connection closes.
   void NoteConnectionLost(const std::string& reason);

@@ -16,6 +16,13 @@ namespace {
 
 std::string TimedOutText(uint32_t seconds) { return "timed out after " + std::to_string(seconds) + " s"; }
 
+// What the network answers when nothing can be reached there; the caller may stop trying for a while.
+bool IsUnreachable(const boost::system::error_code& ec) {
+  return ec == boost::asio::error::connection_refused || ec == boost::asio::error::host_unreachable ||
+         ec == boost::asio::error::network_unreachable || ec == boost::asio::error::network_down ||
+         ec == boost::asio::error::timed_out;
+}
+
 std::string EndpointText(const tcp::endpoint& endpoint) {
   std::ostringstream peer;
   if (endpoint.address().is_v6()) {
@@ -54,7 +61,7 @@ void CConnectAttempt::OnDeadline(const boost::system::error_code& ec) {
   m_resolver.cancel();
   boost::system::error_code ignored;
   m_socket.close(ignored);
-  Finish(TimedOutText(m_seconds), std::string());
+  Finish(TimedOutText(m_seconds), std::string(), true);
 }
 
 void CConnectAttempt::OnResolved(const boost::system::error_code& ec,
@@ -87,7 +94,7 @@ void CConnectAttempt::OnResolved(const boost::system::error_code& ec,
 void CConnectAttempt::OnConnected(const boost::system::error_code& ec, const tcp::endpoint& endpoint) {
   if (m_finished) return;
   if (ec) {
-    Finish(ec.message(), std::string());
+    Finish(ec.message(), std::string(), IsUnreachable(ec));
     return;
   }
   boost::system::error_code ignored;
@@ -95,7 +102,7 @@ void CConnectAttempt::OnConnected(const boost::system::error_code& ec, const tcp
   Finish(std::string(), EndpointText(endpoint));
 }
 
-void CConnectAttempt::Finish(const std::string& error, const std::string& peer) {
+void CConnectAttempt::Finish(const std::string& error, const std::string& peer, bool unreachable) {
   if (m_finished) return;
   m_finished = true;
   m_timer.cancel();
@@ -103,6 +110,7 @@ void CConnectAttempt::Finish(const std::string& error, const std::string& peer) 
   m_ended = true;
   m_error = error;
   m_peer = peer;
+  m_unreachable = unreachable;
   m_done.notify_all();
 }
 

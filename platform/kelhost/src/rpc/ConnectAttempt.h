@@ -23,6 +23,12 @@ class CConnectAttempt : public std::enable_shared_from_this<CConnectAttempt> {
 
   // Waits with the caller's hold released. True once connected; false with `error` set otherwise.
   bool Wait(std::string& error);
+  // After a failed Wait: the peer could not be reached at all (refused, no route, no answer in time), as
+  // opposed to a failure of this host (no descriptor, no such name).
+  bool Unreachable() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_unreachable;
+  }
 
   // After a successful Wait, on the caller's thread: the connected socket and its "address:port".
   boost::asio::ip::tcp::socket& Socket() { return m_socket; }
@@ -35,7 +41,7 @@ class CConnectAttempt : public std::enable_shared_from_this<CConnectAttempt> {
                   const boost::asio::ip::tcp::resolver::results_type& results);
   void OnConnected(const boost::system::error_code& ec, const boost::asio::ip::tcp::endpoint& endpoint);
   // Ends the attempt once; a late handler (the timer after a connect, say) finds it finished.
-  void Finish(const std::string& error, const std::string& peer);
+  void Finish(const std::string& error, const std::string& peer, bool unreachable = false);
 
   const uint32_t m_seconds;
   // I/O thread until the wait has ended.
@@ -44,11 +50,12 @@ class CConnectAttempt : public std::enable_shared_from_this<CConnectAttempt> {
   boost::asio::steady_timer m_timer;
   bool m_finished = false;
 
-  std::mutex m_mutex;  // the outcome below
+  mutable std::mutex m_mutex;  // the outcome below
   std::condition_variable m_done;
   bool m_ended = false;
   std::string m_error;
   std::string m_peer;
+  bool m_unreachable = false;
 };
 
 }  // namespace framework

@@ -33,37 +33,44 @@ const std::string& Messenger::GetHostname() const { return m_impl->hostname; }
 
 int Messenger::Connect(const std::string& host, uint16_t port, uint32_t timeoutSec) {
   CRpcCore& core = CRpcCore::Get();
+  // A refusal keeps its reason too, so no earlier reason stands in for it.
+  const auto refuse = [&](const std::string& why) {
+    BLL_LOG(core.Log(), LogLevel::Error, why);
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->connectError = why;
+    return RPC_BAD_REQUEST;
+  };
   std::string targetHost;
   uint16_t targetPort = port;
   bool hasPort = false;
   const std::string central = VantorEndpoint();
   if (!central.empty()) {
     // One Device Vantor for every device; the device's own address still travels in the requests.
-    if (!SplitHostPort(central, targetHost, targetPort, hasPort) || !hasPort) {
-      BLL_LOG(core.Log(), LogLevel::Error,
-              "system configuration " << kVantorEndpointKey << " '" << central << "' is not host:port");
-      return RPC_BAD_REQUEST;
-    }
+    if (!SplitHostPort(central, targetHost, targetPort, hasPort) || !hasPort)
+      return refuse(std::string("system configuration ") + kVantorEndpointKey + " '" + central +
+                    "' is not host:port");
   } else {
-    if (!SplitHostPort(host, targetHost, targetPort, hasPort)) {
-      BLL_LOG(core.Log(), LogLevel::Error, "cannot connect to '" << host << "': not a host or host:port");
-      return RPC_BAD_REQUEST;
-    }
+    if (!SplitHostPort(host, targetHost, targetPort, hasPort))
+      return refuse("cannot connect to '" + host + "': not a host or host:port");
     if (!hasPort) targetPort = port != 0 ? port : VantorPort();
   }
 
   Disconnect();
   m_impl->hostname = host;
-  const std::string target = targetHost + ":" + std::to_string(targetPort);
+  const std::string target = JoinHostPort(targetHost, targetPort);
   {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->endpoint = target;
   }
   std::string error;
+  bool remembered = false;
   std::shared_ptr<CRpcConnection> connection =
-      core.Connect(this, host, targetHost, targetPort, timeoutSec, error);
+      core.Connect(this, host, targetHost, targetPort, timeoutSec, error, remembered);
   if (!connection) {
-    BLL_LOG(core.Log(), LogLevel::Warn, "connect to " << host << " (" << target << ") failed: " << error);
+    // An endpoint already known to be unreachable was said to be so when it was found.
+    BLL_LOG(core.Log(), remembered ? LogLevel::Debug : LogLevel::Warn,
+            "connect to " << host << " (" << target << ") " << (remembered ? "not tried" : "failed") << ": "
+                          << error);
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->connectError = error;
     return RPC_NOT_CONNECTED;

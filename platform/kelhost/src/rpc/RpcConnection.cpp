@@ -84,7 +84,7 @@ void CRpcConnection::Close(const std::string& reason) {
     m_open.store(false);
   }
   auto self = shared_from_this();
-  boost::asio::post(m_core.Io(), [self, reason] { self->Fail(reason, false); });
+  boost::asio::post(m_core.Io(), [self, reason] { self->Fail(reason, CloseCause::ByHost); });
 }
 
 void CRpcConnection::CloseNow() {
@@ -119,11 +119,11 @@ void CRpcConnection::DoRead() {
             // A peer that died while sending leaves part of a frame behind.
             self->Fail("the Device Vantor closed the connection in the middle of a frame (" +
                            std::to_string(self->m_reader.buffered()) + " bytes of a truncated frame)",
-                       true);
+                       CloseCause::Lost);
           } else if (ec == boost::asio::error::eof) {
-            self->Fail("the Device Vantor closed the connection", false);
+            self->Fail("the Device Vantor closed the connection", CloseCause::Lost);
           } else if (ec != boost::asio::error::operation_aborted) {
-            self->Fail("read failed: " + ec.message(), true);
+            self->Fail("read failed: " + ec.message(), CloseCause::Lost);
           }
           return;
         }
@@ -135,7 +135,7 @@ void CRpcConnection::DoRead() {
             self->m_core.OnFrame(*self, std::move(*frame));
           }
         } catch (const std::exception& e) {
-          self->Fail(std::string("bad frame: ") + e.what(), true);
+          self->Fail(std::string("bad frame: ") + e.what(), CloseCause::BadInput);
           return;
         }
         self->DoRead();
@@ -165,7 +165,7 @@ void CRpcConnection::DoWrite() {
                              }
                              if (self->m_closeReported) return;
                              if (ec) {
-                               self->Fail("write failed: " + ec.message(), true);
+                               self->Fail("write failed: " + ec.message(), CloseCause::Lost);
                                return;
                              }
                              bool more = false;
@@ -179,7 +179,7 @@ void CRpcConnection::DoWrite() {
                            });
 }
 
-void CRpcConnection::Fail(const std::string& reason, bool isError) {
+void CRpcConnection::Fail(const std::string& reason, CloseCause cause) {
   if (m_closeReported) return;
   m_closeReported = true;
   {
@@ -190,7 +190,7 @@ void CRpcConnection::Fail(const std::string& reason, bool isError) {
   boost::system::error_code ignored;
   m_socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
   m_socket.close(ignored);
-  m_core.OnClosed(*this, reason, isError);
+  m_core.OnClosed(*this, reason, cause);
 }
 
 }  // namespace framework

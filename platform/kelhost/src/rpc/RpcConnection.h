@@ -16,6 +16,10 @@ namespace framework {
 class CRpcCore;
 class Messenger;
 
+// How a connection ended: the host closed it, the Device Vantor went away (it closed the connection or the
+// socket failed), or the host closed it for what the Vantor sent (a frame that cannot be read).
+enum class CloseCause { ByHost, Lost, BadInput };
+
 // Shared by its messenger and by the handlers queued on the I/O thread. The socket object is touched only on
 // the I/O thread; Queue, Close and the accessors may be called from any thread. A flushing Queue with no
 // write in progress sends on the caller's thread with a non-blocking send() on the descriptor, under
@@ -47,7 +51,7 @@ class CRpcConnection : public std::enable_shared_from_this<CRpcConnection> {
  private:
   void DoRead();
   void DoWrite();
-  void Fail(const std::string& reason, bool isError);
+  void Fail(const std::string& reason, CloseCause cause);
   // Under m_outMutex: sends what the socket takes now from the front of the outbox; true when it is empty.
   bool SendNowLocked();
 

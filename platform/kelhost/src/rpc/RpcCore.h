@@ -55,11 +55,15 @@ class CRpcCore {
 
   // --- calls of Messenger (RpcConnect.cpp) ---
   // Opens a connection to host:port within `timeoutSec` seconds (0 = default bound). Null and `error` set
-  // on failure. Blocks the caller (which has released its hold); refused on the I/O thread.
+  // on failure: "the Device Vantor at HOST:PORT is not reachable: REASON" when nothing answered there, else
+  // "cannot connect to the Device Vantor at HOST:PORT: REASON". An endpoint found unreachable is not tried
+  // again for VantorRetryAfterSec(): such a connect fails at once with the same text and `remembered` set,
+  // so that many devices of one absent Vantor do not each wait out their time-out. A connect that succeeds
+  // forgets it. Blocks the caller (which has released its hold); refused on the I/O thread.
   // `ownerName` names the owner in log lines and error replies.
   std::shared_ptr<CRpcConnection> Connect(Messenger* owner, const std::string& ownerName,
                                           const std::string& host, uint16_t port, uint32_t timeoutSec,
-                                          std::string& error);
+                                          std::string& error, bool& remembered);
   // Detaches the owner from its connection and closes it; outstanding requests are answered.
   void Disconnect(Messenger* owner, const std::shared_ptr<CRpcConnection>& connection,
                   const std::string& why);
@@ -69,7 +73,9 @@ class CRpcCore {
   // --- calls of CRpcConnection, on the I/O thread ---
   // A reply goes to its waiter or the dispatcher, a notification to the dispatcher once per matching route.
   void OnFrame(CRpcConnection& connection, lynrpc::wire::Frame&& frame);
-  void OnClosed(CRpcConnection& connection, const std::string& reason, bool isError);
+  // Logs the end at once (Info when the host closed it, Warn when the Vantor went away, Error for bad
+  // input) and answers the requests still waiting on it.
+  void OnClosed(CRpcConnection& connection, const std::string& reason, CloseCause cause);
   BLLLogger* Log() const { return m_log; }
   boost::asio::io_context& Io() { return m_io; }
 
@@ -128,6 +134,12 @@ class CRpcCore {
     std::string ownerText;
   };
 
+  // An endpoint whose last connect reached nothing, until it may be tried again.
+  struct Unreachable {
+    std::string error;
+    Clock::time_point retryAfter;
+  };
+
   using PendingMap = std::map<uint32_t, Pending>;
 
   // Lifecycle and traffic log (RpcCore.cpp).
@@ -173,8 +185,8 @@ class CRpcCore {
   void DispatchLoop();
   void Deliver(Delivery& delivery);
   // Calls a delegate; what it throws is logged ("delegate of reply NAME threw: ...") and goes no further.
-  void CallDelegate(const ResponseDelegate& delegate, uint16_t status, lynrpc::Message* message, void* context,
-                    const char* kind, const std::string& name);
+  void CallDelegate(const ResponseDelegate& delegate, uint16_t status, lynrpc::Message* message,
+                    void* context, const char* kind, const std::string& name);
   // Under m_mutex, any thread: the one way into the dispatcher's queue.
   void QueueDeliveryLocked(Delivery&& delivery);
 
@@ -195,6 +207,7 @@ class CRpcCore {
   std::map<int, Route> m_routes;
   int m_nextRouteId = 1;
   std::map<uint64_t, ConnectionEntry> m_connections;
+  std::map<std::string, Unreachable> m_unreachable;  // by "host:port", as connects name it
   int m_handOvers = 0;  // no-hold replies being handed to their delegates on the I/O thread
   std::condition_variable m_handOverDone;
   uint64_t m_nextConnectionId = 1;

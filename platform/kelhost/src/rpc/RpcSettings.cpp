@@ -55,6 +55,10 @@ uint16_t VantorPort() {
   return static_cast<uint16_t>(NumberSetting(kVantorPortKey, 65535, kDefaultVantorPort));
 }
 
+uint32_t VantorRetryAfterSec() {
+  return static_cast<uint32_t>(NumberSetting(kVantorRetryAfterKey, 24u * 3600u, kDefaultVantorRetryAfterSec));
+}
+
 std::string VantorEndpoint() { return KelSystemConfiguration::GetKey(kVantorEndpointKey); }
 
 bool SplitHostPort(const std::string& text, std::string& host, uint16_t& port, bool& hasPort) {
@@ -85,6 +89,12 @@ bool SplitHostPort(const std::string& text, std::string& host, uint16_t& port, b
   if (!ParseNumber(portText, 65535, value)) return false;
   port = static_cast<uint16_t>(value);
   return true;
+}
+
+std::string JoinHostPort(const std::string& host, uint16_t port) {
+  const std::string portText = std::to_string(port);
+  if (host.find(':') != std::string::npos) return "[" + host + "]:" + portText;
+  return host + ":" + portText;
 }
 
 }  // namespace framework
