@@ -132,7 +132,22 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"PropertiesOfAWait", kProject, "steps:\n  - wait: 1\n    properties: {WaitTime: 1}\n",
                     "sequence.yaml:3:17: steps[0].properties belong to a command step"},
         BadFileCase{"ClearUnknownObject", kProject, "steps:\n  - clearResults: [r1, r9]\n",
-                    "sequence.yaml:2:19: clearResults: no object named \"r9\""}),
+                    "sequence.yaml:2:19: clearResults: no object named \"r9\""},
+        // The teardown is checked as the steps are, before the first step runs.
+        BadFileCase{"TeardownUnknownObject", kProject,
+                    "steps:\n  - wait: 0\nteardown:\n  - command: ExternalDeviceSessionDisconnectCommand\n"
+                    "    properties: {HandleList: [r9]}\n",
+                    "sequence.yaml:5:30: HandleList: no object named \"r9\""},
+        BadFileCase{"TeardownUnknownProperty", kProject,
+                    "steps:\n  - wait: 0\nteardown:\n  - command: ExternalDeviceSessionDisconnectCommand\n"
+                    "    properties: {Wait: 1}\n",
+                    "sequence.yaml:5:18: ExternalDeviceSessionDisconnectCommand has no property \"Wait\""},
+        BadFileCase{"TeardownNotAList", kProject, "steps:\n  - wait: 0\nteardown: {wait: 1}\n",
+                    "sequence.yaml:3:11: teardown"},
+        BadFileCase{"TeardownBadStep", kProject, "steps:\n  - wait: 0\nteardown:\n  - name: x\n",
+                    "sequence.yaml:4:5: teardown[0]: give exactly one of"},
+        BadFileCase{"StopOnFailureNotABool", kProject, "stopOnFailure: often\nsteps:\n  - wait: 0\n",
+                    "sequence.yaml:1:16: stopOnFailure: expected true or false, got \"often\""}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.label); });
 
 TEST_F(HostTest, MissingFilesAndBadScenarioExitWithTwo) {

@@ -1,5 +1,7 @@
 // The outputs of a run besides the JSON report: the results database, CSV files, JUnit XML read by a
 // real JUnit reader, and the HTML page loaded in a real browser.
+#include "OutputsTest.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -9,7 +11,6 @@
 #include <fstream>
 #include <functional>
 
-#include "HostRun.h"
 #include "support/Wait.h"
 
 namespace edc_host_test {
@@ -17,91 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A read-only look into a results database.
-class Query {
- public:
-  Query(const std::string& path, const std::string& sql) {
-    // A run may be writing meanwhile.
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-        sqlite3_busy_timeout(m_db, 10000) != SQLITE_OK ||
-        sqlite3_prepare_v2(m_db, sql.c_str(), -1, &m_stmt, nullptr) != SQLITE_OK)
-      ADD_FAILURE() << path << ": " << sqlite3_errmsg(m_db);
-  }
-  ~Query() {
-    sqlite3_finalize(m_stmt);
-    sqlite3_close(m_db);
-  }
-  Query& Bind(const std::string& v) {
-    sqlite3_bind_text(m_stmt, ++m_next, v.c_str(), -1, SQLITE_TRANSIENT);
-    return *this;
-  }
-  // Every row, each column as text ("NULL" for null).
-  std::vector<std::vector<std::string>> Rows() {
-    std::vector<std::vector<std::string>> rows;
-    while (m_stmt && sqlite3_step(m_stmt) == SQLITE_ROW) {
-      std::vector<std::string> row;
-      for (int c = 0; c < sqlite3_column_count(m_stmt); ++c) {
-        const unsigned char* t = sqlite3_column_text(m_stmt, c);
-        row.push_back(t ? reinterpret_cast<const char*>(t) : "NULL");
-      }
-      rows.push_back(std::move(row));
-    }
-    return rows;
-  }
-  std::string One() {
-    const auto rows = Rows();
-    return rows.empty() || rows[0].empty() ? std::string() : rows[0][0];
-  }
-
- private:
-  sqlite3* m_db = nullptr;
-  sqlite3_stmt* m_stmt = nullptr;
-  int m_next = 0;
-};
-
-// The output of a command, or "" when it cannot run.
-std::string Capture(const std::string& cmd, int& status) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  for (std::size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  const int rc = pclose(p);
-  status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
-}
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
 const char kSqlName[] = "it's \\\"x\\\"'); DROP TABLE steps; --";  // YAML escapes: it's "x"'); DROP ...
 const char kSqlNameStored[] = "it's \"x\"'); DROP TABLE steps; --";
-
-class OutputsTest : public HostTest {
- protected:
-  std::string Sequence(const std::string& steps) { return Write("sequence.yaml", "steps:\n" + steps); }
-  static std::string Step(const std::string& command, const std::string& name, const std::string& targets,
-                          const std::string& extra = std::string()) {
-    return "  - command: " + command + "\n    name: \"" + name + "\"\n    properties: {HandleList: [" +
-           targets + "], WaitTime: 20}\n" + extra;
-  }
-  HostResult RunWith(const std::string& sequence, std::vector<std::string> outputs,
-                     const std::string& scenario = std::string()) {
-    std::vector<std::string> args = {
-        "run", Examples() + "/project.yaml", "--sequence", sequence, "--data-dir", Data()};
-    if (!scenario.empty()) args.insert(args.end(), {"--scenario", scenario});
-    args.insert(args.end(), outputs.begin(), outputs.end());
-    return Run(args);
-  }
-  std::string Data() {
-    if (!fs::exists(Dir() + "/data")) ExampleData();
-    return Dir() + "/data";
-  }
-  std::string Db() const { return Dir() + "/results.db"; }
-};
-
-const std::string kConnect =
-    "  - command: ExternalDeviceSessionConnectCommand\n    properties: {HandleList: [project], WaitTime: "
-    "20}\n";
 
 TEST_F(OutputsTest, ResultsDatabaseKeepsRunsStepsAndSeriesWithNamesAsText) {
   const std::string sequence =
@@ -135,8 +53,19 @@ TEST_F(OutputsTest, ResultsDatabaseKeepsRunsStepsAndSeriesWithNamesAsText) {
   EXPECT_EQ(rows[3][3], "2");
   EXPECT_EQ(rows[0][1], rows[1][1]);
 
-  // A database of a newer schema is refused before anything runs.
+  // A file of the first schema, without the teardown column, gains it; its steps were no teardown.
   sqlite3* db = nullptr;
+  sqlite3_open(Db().c_str(), &db);
+  ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE steps DROP COLUMN teardown; PRAGMA user_version = 1", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  ASSERT_EQ(RunWith(sequence, {"--results-db", Db()}).exitStatus, 0);
+  EXPECT_EQ(Query(Db(), "PRAGMA user_version").One(), "2");
+  EXPECT_EQ(Query(Db(), "SELECT count(*) FROM steps WHERE teardown = 0").One(), "9");
+
+  // A database of a newer schema is refused before anything runs.
   sqlite3_open(Db().c_str(), &db);
   sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
   sqlite3_close(db);
@@ -200,20 +129,14 @@ TEST_F(OutputsTest, CsvQuotesCommasQuotesAndLineBreaks) {
 }
 
 TEST_F(OutputsTest, JUnitReaderSeesThePassedAndTheFailedStep) {
-  const std::string reader = std::string(EDC_SOURCE_DIR) + "/tests/node/read-junit.mjs";
-  ASSERT_TRUE(fs::exists(std::string(EDC_SOURCE_DIR) + "/tests/node/node_modules/junit2json"))
-      << "junit2json is missing: run scripts/install-deps";
   // The router maps no CUSTOM3: that step fails, though it is expected to pass.
   const std::string sequence =
       Sequence(kConnect + Step("ExternalDeviceCustom3Command", "<routes & more>", "edge1-telnet"));
   const std::string junit = Dir() + "/junit.xml";
   const HostResult r = RunWith(sequence, {"--junit", junit});
   ASSERT_EQ(r.exitStatus, 1) << r.out << r.err;
-  int status = -1;
-  const std::string text = Capture(Quote(EDC_NODE) + " " + Quote(reader) + " " + Quote(junit), status);
-  ASSERT_EQ(status, 0) << text;
-  const auto parsed = nlohmann::json::parse(text, nullptr, false);
-  ASSERT_TRUE(parsed.is_object()) << text;
+  const auto parsed = ReadJUnit(junit);
+  ASSERT_TRUE(parsed.is_object());
   EXPECT_EQ(parsed["tests"], 2);
   EXPECT_EQ(parsed["failures"], 1);
   const auto& suite = parsed["testsuite"][0];
@@ -340,6 +263,8 @@ class HtmlInBrowserTest : public OutputsTest {
     EXPECT_EQ(status, 0) << edc_test_support::ReadFile(Dir() + "/chromium.err");
     return out;
   }
+  // What the page shows once loaded (the check below, run in it); `dom` is the page as it ended.
+  nlohmann::json Check(std::string html, std::string& dom);
   int m_profiles = 0;
 };
 
@@ -356,13 +281,35 @@ window.addEventListener('load', function () { setTimeout(function () {
   });
   var names = [];
   document.querySelectorAll('#steps tr td:nth-child(3)').forEach(function (td) { names.push(td.textContent); });
+  var cells = [];
+  document.querySelectorAll('td').forEach(function (td) { cells.push(td.textContent); });
   var out = document.createElement('pre');
   out.id = 'edc-check';
-  out.textContent = JSON.stringify({errors: window.edcErrors, drawn: drawn, names: names,
+  out.textContent = JSON.stringify({errors: window.edcErrors, drawn: drawn, names: names, cells: cells,
                                     scripts: document.querySelectorAll('body table script').length});
   document.body.appendChild(out);
 }, 200); });
 </script>)";
+
+nlohmann::json HtmlInBrowserTest::Check(std::string html, std::string& dom) {
+  html.insert(html.find("<head>") + 6, kErrorHook);
+  html.insert(html.rfind("</body>"), kCheck);
+  const std::string checked = Write("checked.html", html);
+  dom = Browser("--virtual-time-budget=5000 --dump-dom", "file://" + checked);
+  const auto at = dom.find("<pre id=\"edc-check\">");
+  if (at == std::string::npos) {
+    ADD_FAILURE() << dom.substr(0, 2000);
+    return nullptr;
+  }
+  std::string json = dom.substr(at + 20, dom.find("</pre>", at) - at - 20);
+  for (std::size_t q; (q = json.find("&quot;")) != std::string::npos;) json.replace(q, 6, "\"");
+  for (std::size_t q; (q = json.find("&lt;")) != std::string::npos;) json.replace(q, 4, "<");
+  for (std::size_t q; (q = json.find("&gt;")) != std::string::npos;) json.replace(q, 4, ">");
+  for (std::size_t q; (q = json.find("&amp;")) != std::string::npos;) json.replace(q, 5, "&");
+  auto check = nlohmann::json::parse(json, nullptr, false);
+  if (!check.is_object()) ADD_FAILURE() << json;
+  return check;
+}
 
 TEST_F(HtmlInBrowserTest, PageLoadsOfflineDrawsEveryChartAndShowsMarkupAsText) {
   const std::string evil = "<script>document.title='owned'</script><b>bold</b>";
@@ -376,20 +323,9 @@ TEST_F(HtmlInBrowserTest, PageLoadsOfflineDrawsEveryChartAndShowsMarkupAsText) {
   ASSERT_NE(html.find("<head>"), std::string::npos);
   EXPECT_EQ(html.find("http://"), std::string::npos);
   EXPECT_EQ(html.find("https://cdn"), std::string::npos);
-  html.insert(html.find("<head>") + 6, kErrorHook);
-  html.insert(html.rfind("</body>"), kCheck);
-  const std::string checked = Write("checked.html", html);
-
-  const std::string dom = Browser("--virtual-time-budget=5000 --dump-dom", "file://" + checked);
-  const auto at = dom.find("<pre id=\"edc-check\">");
-  ASSERT_NE(at, std::string::npos) << dom.substr(0, 2000);
-  std::string json = dom.substr(at + 20, dom.find("</pre>", at) - at - 20);
-  for (std::size_t q; (q = json.find("&quot;")) != std::string::npos;) json.replace(q, 6, "\"");
-  for (std::size_t q; (q = json.find("&lt;")) != std::string::npos;) json.replace(q, 4, "<");
-  for (std::size_t q; (q = json.find("&gt;")) != std::string::npos;) json.replace(q, 4, ">");
-  for (std::size_t q; (q = json.find("&amp;")) != std::string::npos;) json.replace(q, 5, "&");
-  const auto check = nlohmann::json::parse(json, nullptr, false);
-  ASSERT_TRUE(check.is_object()) << json;
+  std::string dom;
+  const auto check = Check(html, dom);
+  ASSERT_TRUE(check.is_object());
   EXPECT_TRUE(check["errors"].empty()) << check["errors"].dump();
   ASSERT_FALSE(check["drawn"].empty());
   for (const auto& pixels : check["drawn"]) EXPECT_GT(pixels.get<int>(), 0) << "a blank chart";
@@ -403,6 +339,92 @@ TEST_F(HtmlInBrowserTest, PageLoadsOfflineDrawsEveryChartAndShowsMarkupAsText) {
   fs::remove(shot);
   Browser("--window-size=1280,2400 --screenshot=" + Quote(shot), "file://" + page);
   EXPECT_GT(fs::exists(shot) ? fs::file_size(shot) : 0, 10000u) << shot;
+}
+
+// Texts a device sends with characters XML 1.0 cannot hold: U+FFFF and SOH in a result column, U+FFFE and
+// DEL in an error.
+const char kOddTextScenario[] =
+    "rules:\n"
+    "  - request: Dut_1.CustomizedCommand\n"
+    "    session: edge1-telnet\n"
+    "    ColumnCount: 6\n"
+    "    Result: [\"1\", \"2\", \"3\", \"4\", \"5\", \"a\\uFFFFb\\x01c\"]\n"
+    "  - request: Dut_1.CustomizedCommand\n"
+    "    session: core1-ssh\n"
+    "    Return: false\n"
+    "    ErrorInfo: \"bad\\uFFFE\\x7fend\"\n";
+const char kCleanColumn[] = "a\uFFFDb\uFFFDc";
+const char kCleanError[] = "bad\uFFFD\uFFFDend";
+
+TEST_F(HtmlInBrowserTest, DeviceTextsReachJUnitAndThePageWithWhatXmlCannotHoldReplaced) {
+  const std::string sequence =
+      Sequence(kConnect + Step("ExternalDeviceCustom1Command", "columns", "edge1-telnet") +
+               Step("ExternalDeviceCustom1Command", "error", "core1-ssh"));
+  const std::string junit = Dir() + "/junit.xml";
+  const std::string page = Dir() + "/report.html";
+  const HostResult r =
+      RunWith(sequence, {"--junit", junit, "--html", page}, Write("scenario.yaml", kOddTextScenario));
+  ASSERT_EQ(r.exitStatus, 1) << r.out << r.err;
+  // The device's texts reach the run as they were sent.
+  ASSERT_NE(r.reportText.find("a\uFFFFb\\u0001c"), std::string::npos) << r.reportText.substr(0, 3000);
+  for (const std::string& file : {junit, page}) {
+    const std::string text = edc_test_support::ReadFile(file);
+    for (const char* raw : {"\uFFFF", "\uFFFE", "\x01", "\x7f"})
+      EXPECT_EQ(text.find(raw), std::string::npos) << file;
+  }
+
+  const auto parsed = ReadJUnit(junit);
+  ASSERT_TRUE(parsed.is_object());
+  const auto& failed = parsed["testsuite"][0]["testcase"][2];
+  ASSERT_TRUE(failed.contains("failure")) << failed.dump();
+  EXPECT_NE(failed["failure"][0]["message"].get<std::string>().find(kCleanError), std::string::npos)
+      << failed.dump();
+
+  std::string dom;
+  const auto check = Check(edc_test_support::ReadFile(page), dom);
+  ASSERT_TRUE(check.is_object());
+  EXPECT_TRUE(check["errors"].empty()) << check["errors"].dump();
+  const auto& cells = check["cells"];
+  EXPECT_NE(std::find(cells.begin(), cells.end(), kCleanColumn), cells.end()) << cells.dump();
+  EXPECT_NE(std::find_if(cells.begin(), cells.end(),
+                         [](const auto& c) {
+                           return c.template get<std::string>().find(kCleanError) != std::string::npos;
+                         }),
+            cells.end())
+      << cells.dump();
+}
+
+TEST_F(OutputsTest, CsvCellsThatASpreadsheetWouldRunStartWithAQuote) {
+  struct Case {
+    const char* name;   // as YAML writes it
+    const char* field;  // as steps.csv holds it
+  } cases[] = {
+      {"=1+2", "'=1+2"},    {"+1+2", "'+1+2"},    {"-1+2", "'-1+2"},     {"@SUM(A1:A2)", "'@SUM(A1:A2)"},
+      {"\\tx", "'\tx"},     {"\\rx", "\"'\rx\""}, {"=1,2", "\"'=1,2\""}, {"-3", "-3"},
+      {"+1.5e3", "+1.5e3"}, {"a=b", "a=b"},
+  };
+  std::string steps;
+  for (const Case& c : cases) steps += "  - wait: 0\n    name: \"" + std::string(c.name) + "\"\n";
+  // A device's text in a result column too.
+  const std::string scenario = Write("scenario.yaml",
+                                     "rules:\n"
+                                     "  - request: Dut_1.CustomizedCommand\n"
+                                     "    ColumnCount: 6\n"
+                                     "    Result: [\"-1\", \"2\", \"3\", \"4\", \"5\", "
+                                     "\"=HYPERLINK(\\\"http://x\\\")\"]\n");
+  const HostResult r =
+      RunWith(Sequence(steps + kConnect + Step("ExternalDeviceCustom1Command", "columns", "edge1-telnet")),
+              {"--csv", Dir() + "/csv"}, scenario);
+  ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+  const std::string csv = edc_test_support::ReadFile(Dir() + "/csv/steps.csv");
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_NE(csv.find("\r\n" + std::to_string(i + 1) + ",wait," + cases[i].field + ",passed,"),
+              std::string::npos)
+        << cases[i].name << "\n"
+        << csv;
+  const std::string results =
+      edc_test_support::ReadFile(Dir() + "/csv/ExternalDeviceCustom1CommandResults.csv");
+  EXPECT_NE(results.find(",-1,2,3,4,5,\"'=HYPERLINK(\"\"http://x\"\")\""), std::string::npos) << results;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The report is written in pieces as they are made; a text cut short leaves no report behind.
+// The report is written in pieces as they are made; a text cut short leaves the earlier report, or none.
 #include "ReportFile.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ TEST(ReportFileTest, HoldsEveryPieceInOrderAndNothingOfAnEarlierRun) {
   EXPECT_EQ(ReadFile(path), written);
 }
 
-TEST(ReportFileTest, ATextCutShortLeavesNoReport) {
+TEST(ReportFileTest, ATextCutShortLeavesTheEarlierReportOrNone) {
   edc_test_support::TempDir dir;
   struct Case {
     const char* what;
@@ -46,15 +46,33 @@ TEST(ReportFileTest, ATextCutShortLeavesNoReport) {
     if (c.existed) dir.Write("report.json", "{\"earlier\": true}\n");
     ReportFile file(path);
     EXPECT_THROW(file.Write([](const ReportFile::Sink& out) {
-                   Produce(out, 200 * 1024);
-                   throw std::runtime_error("cannot read a property");
-                 }),
+      Produce(out, 200 * 1024);
+      throw std::runtime_error("cannot read a property");
+    }),
                  std::runtime_error);
     EXPECT_EQ(std::filesystem::exists(path), c.existed);
     if (c.existed) {
-      EXPECT_EQ(ReadFile(path), "");
+      EXPECT_EQ(ReadFile(path), "{\"earlier\": true}\n");
     }
+    // Nor is a temporary file left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Root()), {}), c.existed ? 1 : 0);
   }
+}
+
+// The new file takes the old one's place: a link keeps pointing at it, and it keeps the old permissions.
+TEST(ReportFileTest, ReplacesTheFileALinkNamesAndKeepsItsPermissions) {
+  namespace fs = std::filesystem;
+  edc_test_support::TempDir dir;
+  const std::string target = dir.Write("data/junit.xml", "earlier");
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const std::string link = dir.Root() + "/junit.xml";
+  fs::create_symlink("data/junit.xml", link);
+  WriteWholeFile(link, "new");
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadFile(target), "new");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Root() + "/data"), {}), 1);
 }
 
 }  // namespace

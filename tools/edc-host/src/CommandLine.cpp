@@ -9,9 +9,10 @@ const char kUsage[] =
     "embedded|HOST:PORT]\n"
     "                [--scenario FILE] [--record FILE] [--report FILE] [--log-level debug|info|warn|error]\n"
     "                [--results-db FILE] [--csv DIR] [--junit FILE] [--html FILE] [--plugin FILE]\n"
+    "                [--stop-on-failure]\n"
     "       edc-host demo [--keep] [--outputs DIR] [--record FILE] [--report FILE] [--results-db FILE] "
     "[--csv DIR]\n"
-    "                [--junit FILE] [--html FILE] [--log-level LEVEL] [--plugin FILE]\n"
+    "                [--junit FILE] [--html FILE] [--log-level LEVEL] [--plugin FILE] [--stop-on-failure]\n"
     "       edc-host classes [CLASS...] [--plugin FILE]";
 
 bool SplitEndpoint(const std::string& text, std::string& host, uint16_t& port) {
@@ -87,6 +88,8 @@ HostOptions ParseCommandLine(int argc, char** argv) {
       if (!kel::framework::ParseLogLevel(v, level))
         fail("--log-level takes debug, info, warn or error, not \"" + v + "\"");
       o.logLevel = level;
+    } else if (arg == "--stop-on-failure" && o.mode != HostOptions::Mode::Classes) {
+      o.stopOnFailure = true;
     } else if (arg == "--outputs" && o.mode == HostOptions::Mode::Demo) {
       value(o.outputs);
     } else if (arg == "--keep" && o.mode == HostOptions::Mode::Demo) {

@@ -4,8 +4,8 @@
 //   edc-host demo [options]
 //   edc-host classes [CLASS...]
 // Options: --data-dir DIR, --vantor embedded|HOST:PORT, --scenario FILE, --record FILE, --report FILE,
-// --results-db FILE, --csv DIR, --junit FILE, --html FILE, --log-level LEVEL, --plugin FILE, --keep (demo:
-// keep its temporary folder), --outputs DIR (demo: where every output goes).
+// --results-db FILE, --csv DIR, --junit FILE, --html FILE, --log-level LEVEL, --plugin FILE,
+// --stop-on-failure, --keep (demo: keep its temporary folder), --outputs DIR (demo: where every output goes).
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +32,7 @@ struct HostOptions {
   std::string html;
   std::optional<kel::framework::LogLevel> logLevel;  // else EDC_LOG_LEVEL, else info
   std::string plugin;
+  bool stopOnFailure = false;  // as the sequence's stopOnFailure: true
   bool keep = false;
   std::string outputs;               // demo: the folder of its outputs
   std::vector<std::string> classes;  // classes mode

@@ -1,6 +1,7 @@
 // --csv DIR: steps.csv, and one file per result class with a row per result object and time (the
 // values at the end of each step, or what the result views collected). RFC 4180: CRLF line ends,
-// fields with commas, quotes or line breaks quoted.
+// fields with commas, quotes or line breaks quoted; a field a spreadsheet would run as a formula is
+// prefixed with '.
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "InputError.h"
 #include "OutputText.h"
 #include "Outputs.h"
+#include "ReportFile.h"
 
 namespace edc_host {
 
@@ -39,18 +41,18 @@ class CsvOutput : public RunListener {
 
   void StepEnded(const StepEnd& e) override {
     const StepOutcome& o = e.outcome;
-    m_steps += Line({std::to_string(o.index), o.command, o.name, o.passed ? "passed" : "failed",
+    m_steps += Line({std::to_string(o.index), o.command, o.name, OutcomeText(o),
                      o.expectPassed ? "passed" : "failed", o.AsExpected() ? "true" : "false",
                      o.passFailState < 0 ? "" : std::to_string(o.passFailState), o.status, o.errorText,
                      IsoTime(e.startedMs), IsoTime(e.endedMs), std::to_string(o.durationMs),
-                     std::to_string(o.handle)});
+                     std::to_string(o.handle), o.teardown ? "true" : "false"});
   }
 
   void RunEnded(const RunEnd& e) override {
-    WriteTextFile(m_dir + "/steps.csv",
-                  Line({"step", "command", "name", "outcome", "expected", "as_expected", "pass_fail_state",
-                        "status", "error_text", "started", "ended", "duration_ms", "handle"}) +
-                      m_steps);
+    WriteWholeFile(m_dir + "/steps.csv",
+                   Line({"step", "command", "name", "outcome", "expected", "as_expected", "pass_fail_state",
+                         "status", "error_text", "started", "ended", "duration_ms", "handle", "teardown"}) +
+                       m_steps);
     WriteClasses(m_history.Series(e.series));
   }
 
@@ -90,7 +92,7 @@ class CsvOutput : public RunListener {
                        [](const auto& a, const auto& b) { return a.first < b.first; });
       std::string text = Line(header);
       for (const auto& l : lines) text += l.second;
-      WriteTextFile(m_dir + "/" + FileName(cls), text);
+      WriteWholeFile(m_dir + "/" + FileName(cls), text);
     }
   }
 

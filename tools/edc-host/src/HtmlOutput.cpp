@@ -10,6 +10,7 @@
 #include "InputError.h"
 #include "OutputText.h"
 #include "Outputs.h"
+#include "ReportFile.h"
 
 #ifndef EDC_CHARTJS_FILE
 #define EDC_CHARTJS_FILE "/usr/share/javascript/chart.js/chart.min.js"
@@ -25,6 +26,7 @@ table { border-collapse: collapse; margin: 0.5em 0 1.5em; }
 th, td { border: 1px solid #ccc; padding: 0.25em 0.6em; text-align: left; vertical-align: top; }
 th { background: #f3f3f3; }
 tr.unexpected td { background: #fde2e2; }
+tr.skipped td { background: #f0f0f0; color: #666; }
 td.passed { color: #1a7f37; } td.failed { color: #b42318; }
 figure { display: inline-block; margin: 0 1.5em 1.5em 0; }
 figcaption { font-weight: bold; margin-bottom: 0.3em; }
@@ -92,9 +94,11 @@ class HtmlOutput : public RunListener {
 
   void StepEnded(const StepEnd& e) override {
     const StepOutcome& o = e.outcome;
-    m_steps += std::string(o.AsExpected() ? "<tr>" : "<tr class=\"unexpected\">") +
-               Cell(std::to_string(o.index)) + Cell(o.command) + Cell(o.name) +
-               Cell(o.passed ? "passed" : "failed", o.passed ? "passed" : "failed") +
+    const char* row = o.skipped        ? "<tr class=\"skipped\">"
+                      : o.AsExpected() ? "<tr>"
+                                       : "<tr class=\"unexpected\">";
+    m_steps += row + Cell(std::to_string(o.index) + (o.teardown ? " (teardown)" : "")) + Cell(o.command) +
+               Cell(o.name) + Cell(OutcomeText(o), OutcomeText(o)) +
                Cell(o.expectPassed ? "passed" : "failed") + Cell(o.status) + Cell(o.errorText) +
                Cell(std::to_string(o.durationMs)) + "</tr>\n";
   }
@@ -116,7 +120,7 @@ class HtmlOutput : public RunListener {
     page += ResultTables();
     page += Charts(m_history.Series(e.series));
     page += "</body>\n</html>\n";
-    WriteTextFile(m_path, page);
+    WriteWholeFile(m_path, page);
   }
 
  private:

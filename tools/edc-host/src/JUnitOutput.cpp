@@ -1,10 +1,11 @@
 // --junit FILE: one testsuite for the sequence, one testcase per step (the step's name, the command
 // class as class name, its time in seconds). A step that did not end as expected is a failure with its
-// error text; the step's log lines are its system-out.
+// error text, a skipped step is skipped with its status; the step's log lines are its system-out.
 #include <filesystem>
 
 #include "OutputText.h"
 #include "Outputs.h"
+#include "ReportFile.h"
 
 namespace edc_host {
 
@@ -34,10 +35,14 @@ class JUnitOutput : public RunListener {
 
   void StepEnded(const StepEnd& e) override {
     const StepOutcome& o = e.outcome;
-    const std::string name = "step " + std::to_string(o.index) + ": " + (o.name.empty() ? o.command : o.name);
+    const std::string name = "step " + std::to_string(o.index) + (o.teardown ? " (teardown): " : ": ") +
+                             (o.name.empty() ? o.command : o.name);
     m_cases += "    <testcase" + Attr("name", name) + Attr("classname", o.command) +
                Attr("time", Seconds(o.durationMs)) + ">\n";
-    if (!o.AsExpected()) {
+    if (o.skipped) {
+      m_cases += "      <skipped" + Attr("message", o.status) + "/>\n";
+      ++m_skipped;
+    } else if (!o.AsExpected()) {
       const std::string text = FailureText(o);
       m_cases += "      <failure" + Attr("message", text) + Attr("type", o.passed ? "passed" : "failed") +
                  ">" + EscapeMarkup(text) + "</failure>\n";
@@ -59,10 +64,11 @@ class JUnitOutput : public RunListener {
     const std::string counts = Attr("tests", std::to_string(m_tests)) +
                                Attr("failures", std::to_string(m_failures)) + Attr("errors", "0") +
                                Attr("time", Seconds(m_totalMs));
-    WriteTextFile(m_path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" +
-                              Attr("name", "edc-host") + counts + ">\n  <testsuite" + Attr("name", suite) +
-                              counts + Attr("skipped", "0") + Attr("timestamp", IsoTime(m_start.timeMs)) +
-                              ">\n" + m_cases + "  </testsuite>\n</testsuites>\n");
+    WriteWholeFile(m_path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" +
+                               Attr("name", "edc-host") + counts + ">\n  <testsuite" + Attr("name", suite) +
+                               counts + Attr("skipped", std::to_string(m_skipped)) +
+                               Attr("timestamp", IsoTime(m_start.timeMs)) + ">\n" + m_cases +
+                               "  </testsuite>\n</testsuites>\n");
   }
 
  private:
@@ -71,6 +77,7 @@ class JUnitOutput : public RunListener {
   std::string m_cases;
   int m_tests = 0;
   int m_failures = 0;
+  int m_skipped = 0;
   int64_t m_totalMs = 0;
 };
 

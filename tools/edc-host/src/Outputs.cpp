@@ -1,22 +1,21 @@
 #include "Outputs.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include "CommandLine.h"
 #include "InputError.h"
+#include "ReportFile.h"
 
 namespace edc_host {
 
 namespace {
 
-// Checked before the run so that a long run does not end without its output; a probe file is not left
-// behind.
+// Checked before the run so that a long run does not end without its output: the temporary file that
+// will replace it can be made beside it (and is removed again at once).
 void CheckWritable(const std::string& path, const std::string& what) {
-  std::error_code ec;
-  const bool existed = std::filesystem::exists(path, ec);
-  if (!std::ofstream(path, std::ios::app)) throw InputError(path, 0, 0, "cannot write the " + what);
-  if (!existed) std::filesystem::remove(path, ec);
+  try {
+    WholeFile(path).Discard();
+  } catch (const std::exception& e) {
+    throw InputError(path, 0, 0, "cannot write the " + what + ": " + e.what());
+  }
 }
 
 }  // namespace

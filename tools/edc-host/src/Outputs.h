@@ -13,7 +13,8 @@ struct HostOptions;
 class SecretMask;
 
 std::unique_ptr<RunListener> MakeJsonReport(const std::string& path, const SecretMask& mask);
-// Opens the database and creates or migrates its schema; throws InputError when it cannot.
+// Opens the database and creates or migrates its schema; throws InputError when it cannot, and
+// std::runtime_error when another process holds it locked for the whole busy time.
 std::unique_ptr<RunListener> MakeResultsDb(const std::string& path);
 // Makes the folder; throws InputError when it cannot.
 std::unique_ptr<RunListener> MakeCsvOutput(const std::string& dir);
@@ -22,7 +23,8 @@ std::unique_ptr<RunListener> MakeJUnitOutput(const std::string& path);
 std::unique_ptr<RunListener> MakeHtmlOutput(const std::string& path);
 
 // Every output the options ask for, checked before the run starts: an output that cannot be written
-// stops the run at once. Throws InputError.
+// stops the run at once. Throws InputError (and std::runtime_error for a locked results database). Each
+// output file is written whole or not at all (WholeFile).
 std::vector<NamedListener> MakeOutputs(const HostOptions& options, const SecretMask& mask);
 
 }  // namespace edc_host

@@ -99,7 +99,7 @@ nlohmann::ordered_json StepsToJson(const std::vector<StepOutcome>& steps, const 
     jsteps.push_back({{"index", s.index},
                       {"command", s.command},
                       {"name", s.name},
-                      {"outcome", s.passed ? "passed" : "failed"},
+                      {"outcome", OutcomeText(s)},
                       {"expect", s.expectPassed ? "passed" : "failed"},
                       {"asExpected", s.AsExpected()},
                       {"passFailState", s.passFailState < 0 ? nlohmann::ordered_json()
@@ -108,7 +108,8 @@ nlohmann::ordered_json StepsToJson(const std::vector<StepOutcome>& steps, const 
                       {"errorText", s.errorText},
                       {"durationMs", s.durationMs},
                       {"handle", s.handle},
-                      {"files", files}});
+                      {"files", files},
+                      {"teardown", s.teardown}});
   }
   return jsteps;
 }

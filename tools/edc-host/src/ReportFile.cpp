@@ -1,85 +1,213 @@
 #include "ReportFile.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "InputError.h"
+#include "kelhost/ProcessExit.h"
 
 namespace edc_host {
 
-ReportFile::ReportFile(const std::string& path) : m_path(path) {
-  struct stat st {};
-  m_existed = ::stat(path.c_str(), &st) == 0;
-  if (m_existed && S_ISDIR(st.st_mode))
-    throw InputError(path, 0, 0, "cannot write the report file: is a folder");
-  m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  if (m_fd < 0)
-    throw InputError(path, 0, 0, std::string("cannot write the report file: ") + std::strerror(errno));
+namespace {
+
+// The temporary files not yet renamed or removed, for the exit handler: a run ended by a signal leaves
+// none behind.
+std::mutex g_tempMutex;
+std::set<std::string>& TempFiles() {
+  static auto* files = new std::set<std::string>;  // outlives static destruction, as the handler may run late
+  return *files;
 }
 
-ReportFile::~ReportFile() { Abandon(); }
+void RemoveTempFiles() {
+  std::lock_guard<std::mutex> lock(g_tempMutex);
+  for (const std::string& path : TempFiles()) ::unlink(path.c_str());
+  TempFiles().clear();
+}
+
+void Track(const std::string& path) {
+  kel::framework::CProcessExit::Register(RemoveTempFiles);
+  std::lock_guard<std::mutex> lock(g_tempMutex);
+  TempFiles().insert(path);
+}
+
+void Untrack(const std::string& path) {
+  std::lock_guard<std::mutex> lock(g_tempMutex);
+  TempFiles().erase(path);
+}
+
+[[noreturn]] void FailWithErrno() { throw std::runtime_error(std::strerror(errno)); }
+
+// The file a path names: a symbolic link is followed, so that the file it points at is replaced (or made,
+// for a link to nothing yet).
+std::string Target(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved)) return resolved;
+  const ssize_t n = ::readlink(path.c_str(), resolved, sizeof resolved - 1);
+  if (n <= 0) return path;
+  const std::string link(resolved, static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  return link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+}
+
+// ".NAME.tmp-PID-N" beside the target; the name is cut so that it stays a valid file name.
+std::string TempName(const std::string& target, unsigned serial) {
+  const std::size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  return dir + "." + name.substr(0, 200) + ".tmp-" + std::to_string(::getpid()) + "-" +
+         std::to_string(serial);
+}
+
+}  // namespace
+
+bool WholeFile::WrittenInPlace(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+WholeFile::WholeFile(const std::string& path) : m_target(Target(path)) {
+  struct stat st {};
+  const bool exists = ::stat(m_target.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) throw std::runtime_error("is a folder");
+  // A file the user may not write is not replaced behind their back.
+  if (exists && ::access(m_target.c_str(), W_OK) != 0) FailWithErrno();
+  if (exists && !S_ISREG(st.st_mode)) {
+    m_fd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (m_fd < 0) FailWithErrno();
+    return;
+  }
+  static std::atomic<unsigned> serial{0};
+  for (;;) {
+    std::string temp = TempName(m_target, ++serial);
+    m_fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (m_fd >= 0) {
+      m_temp = std::move(temp);
+      break;
+    }
+    if (errno != EEXIST) FailWithErrno();  // a name left by a killed process of the same id is passed over
+  }
+  Track(m_temp);
+  // The file that replaces the previous one keeps its permissions, as a write in place would.
+  if (exists) static_cast<void>(::fchmod(m_fd, st.st_mode & 07777) == 0);
+}
+
+WholeFile::~WholeFile() { Discard(); }
+
+void WholeFile::Write(const std::string& text) {
+  if (m_fd < 0) {
+    errno = EBADF;
+    FailWithErrno();
+  }
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(m_fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
+    if (n <= 0) FailWithErrno();
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void WholeFile::Commit() {
+  if (m_fd < 0) {
+    errno = EBADF;
+    FailWithErrno();
+  }
+  const int fd = m_fd;
+  m_fd = -1;
+  int error = 0;
+  // A file must be on disk before it replaces one; a device has nothing to sync (fsync would say EINVAL).
+  if (!m_temp.empty() && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && !error) error = errno;
+  if (!error && !m_temp.empty() && ::rename(m_temp.c_str(), m_target.c_str()) != 0) error = errno;
+  if (error) {
+    Discard();
+    errno = error;
+    FailWithErrno();
+  }
+  Untrack(m_temp);
+  m_temp.clear();
+}
+
+void WholeFile::Discard() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+  if (m_temp.empty()) return;
+  ::unlink(m_temp.c_str());
+  Untrack(m_temp);
+  m_temp.clear();
+}
+
+ReportFile::ReportFile(const std::string& path) try : m_path(path), m_file(path) {
+} catch (const std::runtime_error& e) {
+  throw InputError(path, 0, 0, std::string("cannot write the report file: ") + e.what());
+}
 
 namespace {
 // Pieces are gathered up to this size before they are written.
 constexpr std::size_t kWriteChunk = 64 * 1024;
 }  // namespace
 
-void ReportFile::Fail(const char* what) {
-  throw std::runtime_error("cannot write the report " + m_path + ": " + what + std::strerror(errno));
-}
-
-void ReportFile::WriteAll(const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(m_fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Fail("");
-    done += static_cast<std::size_t>(n);
-  }
+void ReportFile::Fail(const std::string& why) {
+  throw std::runtime_error("cannot write the report " + m_path + ": " + why);
 }
 
 void ReportFile::Write(const std::function<void(const Sink&)>& produce) {
-  if (m_fd < 0) {
-    errno = EBADF;
-    Fail("");
-  }
-  m_written = true;
-  struct stat st {};
-  // Devices and pipes have nothing to cut; a regular file loses what an earlier run left in it.
-  const bool regular = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (regular && ::ftruncate(m_fd, 0) != 0) Fail("");
-  if (regular) ::lseek(m_fd, 0, SEEK_SET);
+  if (!m_open) Fail(std::strerror(EBADF));
+  m_open = false;
+  // What the file system said is named with the file; an exception of `produce` goes on as it is.
+  const auto put = [&](const std::string& text) {
+    try {
+      m_file.Write(text);
+    } catch (const std::runtime_error& e) {
+      Fail(e.what());
+    }
+  };
   std::string pending;
   try {
     produce([&](const std::string& piece) {
       pending += piece;
       if (pending.size() < kWriteChunk) return;
-      WriteAll(pending);
+      put(pending);
       pending.clear();
     });
-    WriteAll(pending);
+    put(pending);
   } catch (...) {
-    // What cut the text short is the error to report; a failed cut would only hide it.
-    if (regular) static_cast<void>(::ftruncate(m_fd, 0) == 0);
-    m_written = false;
-    Abandon();
+    m_file.Discard();
     throw;
   }
-  const int fd = m_fd;
-  m_fd = -1;
-  if (::close(fd) != 0) Fail("closing: ");
+  try {
+    m_file.Commit();
+  } catch (const std::runtime_error& e) {
+    Fail(e.what());
+  }
 }
 
 void ReportFile::Abandon() {
-  if (m_fd < 0) return;
-  ::close(m_fd);
-  m_fd = -1;
-  if (!m_existed && !m_written) ::unlink(m_path.c_str());
+  m_open = false;
+  m_file.Discard();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& text) {
+  try {
+    WholeFile file(path);
+    file.Write(text);
+    file.Commit();
+  } catch (const std::exception& e) {
+    throw std::runtime_error("cannot write " + path + ": " + e.what());
+  }
 }
 
 }  // namespace edc_host

@@ -1,38 +1,72 @@
 #pragma once
-// The report file, opened before the run: a run that ends out of descriptors (or with anything else gone
-// wrong) still has the descriptor to write its report with. A file that did not exist before is removed
-// again when the run is abandoned before it could report.
+// Output files written whole or not at all. The text goes into a hidden temporary file beside the target
+// (".NAME.tmp-PID-N" in the same folder, so that the rename stays on one file system), which is synced and
+// renamed over the target once complete: a full disk, a failed write or a text cut short leaves the previous
+// file, or none, never a part of one. A target that is no regular file (a device such as /dev/stdout, a
+// pipe) is written in place: it holds nothing to lose. A symbolic link is followed, so the file it names is
+// replaced. Temporary files still there when the process ends are removed by its exit handlers.
 #include <functional>
 #include <string>
 
 namespace edc_host {
 
+// One file being written. Not thread-safe.
+class WholeFile {
+ public:
+  // Makes the temporary file (or opens the target in place). Throws std::runtime_error holding the reason
+  // only ("Permission denied", "is a folder").
+  explicit WholeFile(const std::string& path);
+  ~WholeFile();  // discards what was not committed
+  WholeFile(const WholeFile&) = delete;
+  WholeFile& operator=(const WholeFile&) = delete;
+
+  // True when the target is no regular file and is written in place.
+  static bool WrittenInPlace(const std::string& path);
+
+  // Where the text goes: the temporary file, or the target in place. Another writer may fill it by name.
+  const std::string& WritePath() const { return m_temp.empty() ? m_target : m_temp; }
+  // Throws std::runtime_error holding the OS reason.
+  void Write(const std::string& text);
+  // Syncs and closes the file and renames it over the target. Throws std::runtime_error holding the OS
+  // reason; the temporary file is gone then.
+  void Commit();
+  // Closes and removes the temporary file; the target stays as it was.
+  void Discard();
+
+ private:
+  std::string m_target;
+  std::string m_temp;  // empty when written in place
+  int m_fd = -1;
+};
+
+// The JSON report's file, opened before the run: a run that ends out of descriptors (or with anything else
+// gone wrong) still has the descriptor to write its report with.
 class ReportFile {
  public:
-  // Throws InputError when the file cannot be opened for writing.
+  // Throws InputError when the file cannot be written.
   explicit ReportFile(const std::string& path);
-  ~ReportFile();
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
 
   using Sink = std::function<void(const std::string&)>;
 
   const std::string& Path() const { return m_path; }
-  // Replaces the content with the pieces `produce` hands to its sink, written as they come, and closes the
-  // file. A write that fails throws std::runtime_error naming the file and the reason; that or an exception
-  // of `produce` goes on, and the file holds nothing of the cut-short text (a new one is removed).
+  // Writes the pieces `produce` hands to its sink, as they come, and puts the file in place of the target.
+  // A write that fails throws std::runtime_error naming the file and the reason; that or an exception of
+  // `produce` goes on, and the target keeps what it held before (a new one is not made).
   void Write(const std::function<void(const Sink&)>& produce);
-  // Closes it, removing the file when it was made only for this run and never written.
+  // Gives up the file; the target stays as it was.
   void Abandon();
 
  private:
   std::string m_path;
-  int m_fd = -1;
-  bool m_existed = false;
-  bool m_written = false;
+  WholeFile m_file;
+  bool m_open = true;
 
-  void WriteAll(const std::string& text);
-  [[noreturn]] void Fail(const char* what);
+  [[noreturn]] void Fail(const std::string& why);
 };
+
+// Writes `text` as the whole file `path`. Throws std::runtime_error "cannot write PATH: REASON".
+void WriteWholeFile(const std::string& path, const std::string& text);
 
 }  // namespace edc_host

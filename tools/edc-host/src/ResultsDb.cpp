@@ -1,7 +1,13 @@
 // --results-db: one SQLite file that many runs append to. Each step is written in a transaction of its
-// own, so a run that is killed keeps every step it finished. Every value is a bound parameter.
+// own, so a run that is killed keeps every step it finished. The file is in WAL mode, so readers never hold
+// a run up; a step that another writer keeps out for the whole busy time is written with the next one.
+// Every value is a bound parameter.
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -9,6 +15,7 @@
 
 #include "InputError.h"
 #include "Outputs.h"
+#include "Printable.h"
 #include "ResultValues.h"
 
 namespace edc_host {
@@ -71,20 +78,55 @@ CREATE TABLE result_rows (
 );
 CREATE INDEX result_rows_series ON result_rows (object_id, property, time_ms);
 )sql",
+    // Version 2: teardown steps; a skipped step has the outcome 'skipped'.
+    R"sql(
+ALTER TABLE steps ADD COLUMN teardown INTEGER NOT NULL DEFAULT 0;
+)sql",
 };
 constexpr int kSchemaVersion = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
 
+// How long a write waits for another writer (another run appending, a tool holding the file): long
+// enough for any reader or run on the same machine. EDC_RESULTS_DB_WAIT_MS sets another.
+constexpr int kDefaultWaitMs = 30000;
+
+int WaitMs() {
+  const char* env = std::getenv("EDC_RESULTS_DB_WAIT_MS");
+  if (!env || !*env) return kDefaultWaitMs;
+  const std::string text = env;
+  if (text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    throw InputError("EDC_RESULTS_DB_WAIT_MS", 0, 0, "expected milliseconds, got \"" + text + "\"");
+  return std::stoi(text);
+}
+
+// A failed call: SQLite's text, with the system's reason when a system call failed.
+class DbError : public std::runtime_error {
+ public:
+  DbError(sqlite3* db, int code) : std::runtime_error(Text(db)), m_code(code) {}
+  // Another connection holds the file for longer than the busy time.
+  bool Busy() const { return (m_code & 0xff) == SQLITE_BUSY || (m_code & 0xff) == SQLITE_LOCKED; }
+
+ private:
+  static std::string Text(sqlite3* db) {
+    if (!db) return "out of memory";
+    std::string text = sqlite3_errmsg(db);
+    if (const int os = sqlite3_system_errno(db)) text += std::string(" (") + std::strerror(os) + ")";
+    return text;
+  }
+  int m_code;
+};
+
 class Db {
  public:
-  explicit Db(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-        SQLITE_OK) {
-      const std::string why = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+  Db(const std::string& path, int waitMs) {
+    const int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+      const DbError error(m_db, rc);
       sqlite3_close(m_db);
       m_db = nullptr;
-      throw std::runtime_error(why);
+      throw error;
     }
-    sqlite3_busy_timeout(m_db, 5000);  // another run appending to the same file
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, waitMs);
   }
   ~Db() { sqlite3_close_v2(m_db); }
   Db(const Db&) = delete;
@@ -92,12 +134,8 @@ class Db {
 
   sqlite3* Handle() const { return m_db; }
   void Exec(const char* sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-      const std::string why = error ? error : sqlite3_errmsg(m_db);
-      sqlite3_free(error);
-      throw std::runtime_error(why);
-    }
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw DbError(m_db, rc);
   }
   int64_t LastId() const { return sqlite3_last_insert_rowid(m_db); }
 
@@ -109,8 +147,8 @@ class Db {
 class Statement {
  public:
   Statement(Db& db, const char* sql) : m_db(db) {
-    if (sqlite3_prepare_v2(db.Handle(), sql, -1, &m_stmt, nullptr) != SQLITE_OK)
-      throw std::runtime_error(sqlite3_errmsg(db.Handle()));
+    if (const int rc = sqlite3_prepare_v2(db.Handle(), sql, -1, &m_stmt, nullptr); rc != SQLITE_OK)
+      throw DbError(db.Handle(), rc);
   }
   ~Statement() { sqlite3_finalize(m_stmt); }
   Statement(const Statement&) = delete;
@@ -136,14 +174,14 @@ class Statement {
   bool Step() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
-    if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(m_db.Handle()));
+    if (rc != SQLITE_DONE) throw DbError(m_db.Handle(), rc);
     return false;
   }
   int64_t Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
 
  private:
   void Check(int rc) {
-    if (rc != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(m_db.Handle()));
+    if (rc != SQLITE_OK) throw DbError(m_db.Handle(), rc);
   }
   Db& m_db;
   sqlite3_stmt* m_stmt = nullptr;
@@ -180,25 +218,54 @@ void Migrate(Db& db) {
   t.Commit();
 }
 
+// "locked by another process (waited 30 s)"
+std::string LockedText(int waitMs) {
+  std::string seconds = std::to_string(waitMs / 1000);
+  if (waitMs % 1000) {
+    char frac[8];
+    std::snprintf(frac, sizeof frac, ".%03d", waitMs % 1000);
+    seconds += frac;
+    while (seconds.back() == '0') seconds.pop_back();
+  }
+  return "locked by another process (waited " + seconds + " s)";
+}
+
+// Another writer held the file for the whole busy time.
+struct LockedError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A step as it waits to be written.
+struct StepRow {
+  StepOutcome outcome;
+  int64_t startedMs;
+  int64_t endedMs;
+  int64_t rowsMs;
+  std::vector<ResultRecord> rows;  // the result values at its end
+};
+
 class ResultsDb : public RunListener {
  public:
-  explicit ResultsDb(const std::string& path) : m_db(path) {
+  ResultsDb(const std::string& path, int waitMs) : m_db(path, waitMs), m_waitMs(waitMs) {
+    m_db.Exec("PRAGMA journal_mode = WAL");
     m_db.Exec("PRAGMA foreign_keys = ON");
     Migrate(m_db);
   }
 
   void RunStarted(const RunStart& s) override {
-    Transaction t(m_db);
-    Statement(m_db,
-              "INSERT INTO runs (started_ms, project, sequence, data_dir, vantor) VALUES (?, ?, ?, ?, ?)")
-        .Bind(s.timeMs)
-        .Bind(s.project)
-        .Bind(s.sequence)
-        .Bind(s.dataDir)
-        .Bind(s.vantor)
-        .Step();
-    m_run = m_db.LastId();
-    t.Commit();
+    Locked([&] {
+      Transaction t(m_db);
+      Statement(m_db,
+                "INSERT INTO runs (started_ms, project, sequence, data_dir, vantor) VALUES (?, ?, ?, ?, ?)")
+          .Bind(s.timeMs)
+          .Bind(s.project)
+          .Bind(s.sequence)
+          .Bind(s.dataDir)
+          .Bind(s.vantor)
+          .Step();
+      m_run = m_db.LastId();
+      t.Commit();
+    });
   }
 
   void ResultRows(int, int64_t timeMs, const std::vector<ResultRecord>& rows) override {
@@ -207,47 +274,81 @@ class ResultsDb : public RunListener {
   }
 
   void StepEnded(const StepEnd& e) override {
-    const StepOutcome& o = e.outcome;
+    m_queue.push_back({e.outcome, e.startedMs, e.endedMs, m_pendingMs, std::move(m_pending)});
+    m_pending.clear();
+    WriteQueue(false);
+  }
+
+  void RunEnded(const RunEnd& e) override {
+    WriteQueue(true);
+    Locked([&] {
+      Transaction t(m_db);
+      for (const CollectedSeries& s : e.series) {
+        const int64_t object = ObjectId(s.resultClass, s.object, s.result, 0);
+        for (const SeriesPoint& p : s.points) InsertRow(object, nullptr, &s, s.property, p.timeMs, p.text);
+      }
+      Statement(m_db, "UPDATE runs SET ended_ms = ?, exit_status = ? WHERE id = ?")
+          .Bind(e.timeMs)
+          .Bind(int64_t{e.exitStatus})
+          .Bind(m_run)
+          .Step();
+      t.Commit();
+    });
+  }
+
+ private:
+  // Runs one transaction; the result objects it added are forgotten when it fails, so that a retry adds
+  // them again. Another writer holding the file past the busy time is a LockedError.
+  template <typename F>
+  void Locked(F&& write) {
+    m_added.clear();
+    try {
+      write();
+    } catch (const DbError& e) {
+      for (const auto& key : m_added) m_objects.erase(key);
+      if (e.Busy()) throw LockedError(LockedText(m_waitMs));
+      throw;
+    }
+  }
+
+  // Writes the waiting steps in order, each in a transaction of its own. A step kept out by another writer
+  // waits for the next step's end; at the run's end that writer fails the output.
+  void WriteQueue(bool last) {
+    for (; !m_queue.empty(); m_queue.pop_front()) {
+      try {
+        Locked([&] { WriteStep(m_queue.front()); });
+      } catch (const LockedError&) {
+        if (last) throw;
+        return;
+      }
+    }
+  }
+
+  void WriteStep(const StepRow& s) {
+    const StepOutcome& o = s.outcome;
     Transaction t(m_db);
-    Statement step(m_db,
-                   "INSERT INTO steps (run_id, step_index, command, name, outcome, expected, as_expected, "
-                   "pass_fail_state, status, error_text, started_ms, ended_ms, duration_ms, handle) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement step(
+        m_db,
+        "INSERT INTO steps (run_id, step_index, command, name, outcome, expected, as_expected, "
+        "pass_fail_state, status, error_text, started_ms, ended_ms, duration_ms, handle, teardown) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     step.Bind(m_run).Bind(int64_t{o.index}).Bind(o.command).Bind(o.name);
-    step.Bind(std::string(o.passed ? "passed" : "failed"))
-        .Bind(std::string(o.expectPassed ? "passed" : "failed"));
+    step.Bind(std::string(OutcomeText(o))).Bind(std::string(o.expectPassed ? "passed" : "failed"));
     step.Bind(int64_t{o.AsExpected() ? 1 : 0});
     if (o.passFailState < 0)
       step.BindNull();
     else
       step.Bind(int64_t{o.passFailState});
-    step.Bind(o.status).Bind(o.errorText).Bind(e.startedMs).Bind(e.endedMs).Bind(o.durationMs);
-    step.Bind(int64_t{o.handle}).Step();
+    step.Bind(o.status).Bind(o.errorText).Bind(s.startedMs).Bind(s.endedMs).Bind(o.durationMs);
+    step.Bind(int64_t{o.handle}).Bind(int64_t{o.teardown ? 1 : 0}).Step();
     const int64_t stepId = m_db.LastId();
-    for (const ResultRecord& r : m_pending) {
+    for (const ResultRecord& r : s.rows) {
       const int64_t object = ObjectId(r.resultClass, r.owner, r.name, r.handle);
-      for (const ResultValue& v : r.values)
-        InsertRow(object, &stepId, nullptr, v.property, m_pendingMs, v.text);
+      for (const ResultValue& v : r.values) InsertRow(object, &stepId, nullptr, v.property, s.rowsMs, v.text);
     }
-    t.Commit();
-    m_pending.clear();
-  }
-
-  void RunEnded(const RunEnd& e) override {
-    Transaction t(m_db);
-    for (const CollectedSeries& s : e.series) {
-      const int64_t object = ObjectId(s.resultClass, s.object, s.result, 0);
-      for (const SeriesPoint& p : s.points) InsertRow(object, nullptr, &s, s.property, p.timeMs, p.text);
-    }
-    Statement(m_db, "UPDATE runs SET ended_ms = ?, exit_status = ? WHERE id = ?")
-        .Bind(e.timeMs)
-        .Bind(int64_t{e.exitStatus})
-        .Bind(m_run)
-        .Step();
     t.Commit();
   }
 
- private:
   int64_t ObjectId(const std::string& cls, const std::string& owner, const std::string& name,
                    uint32_t handle) {
     const auto key = std::make_tuple(cls, owner, name);
@@ -260,9 +361,9 @@ class ResultsDb : public RunListener {
     else
       insert.BindNull();
     insert.Step();
-    // A failed write drops this output, so an id of a rolled-back transaction is never used again.
     const int64_t id = m_db.LastId();
     m_objects.emplace(key, id);
+    m_added.push_back(key);
     return id;
   }
 
@@ -284,18 +385,29 @@ class ResultsDb : public RunListener {
     row.Bind(property).Bind(timeMs).Bind(value).Bind(AsNumber(value)).Step();
   }
 
+  using ObjectKey = std::tuple<std::string, std::string, std::string>;
+
   Db m_db;
+  int m_waitMs;
   int64_t m_run = 0;
   int64_t m_pendingMs = 0;
   std::vector<ResultRecord> m_pending;
-  std::map<std::tuple<std::string, std::string, std::string>, int64_t> m_objects;
+  std::deque<StepRow> m_queue;  // steps not written yet, in order
+  std::map<ObjectKey, int64_t> m_objects;
+  std::vector<ObjectKey> m_added;  // by the transaction under way
 };
 
 }  // namespace
 
 std::unique_ptr<RunListener> MakeResultsDb(const std::string& path) {
+  const int waitMs = WaitMs();
   try {
-    return std::make_unique<ResultsDb>(path);
+    return std::make_unique<ResultsDb>(path, waitMs);
+  } catch (const DbError& e) {
+    // Not a bad file: the run could not start (status 1).
+    if (e.Busy())
+      throw std::runtime_error(Printable(path + ": the results database is " + LockedText(waitMs)));
+    throw InputError(path, 0, 0, std::string("cannot open the results database: ") + e.what());
   } catch (const std::exception& e) {
     throw InputError(path, 0, 0, std::string("cannot open the results database: ") + e.what());
   }

@@ -102,8 +102,11 @@ void RunFeed::StepEnded(const StepOutcome& outcome, const std::vector<CScriptabl
   const std::vector<CollectedLine> lines(all.begin() + static_cast<std::ptrdiff_t>(m_linesSent), all.end());
   m_linesSent = all.size();
   for (const CollectedLine& line : lines) Each([&](RunListener& l) { l.LogLine(line); });
-  const std::vector<ResultRecord> rows = ResultRecords(objects, m_mask);
-  Each([&](RunListener& l) { l.ResultRows(outcome.index, ended, rows); });
+  // A skipped step changed no result.
+  if (!outcome.skipped) {
+    const std::vector<ResultRecord> rows = ResultRecords(objects, m_mask);
+    Each([&](RunListener& l) { l.ResultRows(outcome.index, ended, rows); });
+  }
   const StepEnd end{outcome, ended - outcome.durationMs, ended, lines};
   Each([&](RunListener& l) { l.StepEnded(end); });
 }

@@ -62,7 +62,8 @@ class RunListener {
   virtual ~RunListener() = default;
   virtual void RunStarted(const RunStart&) {}
   virtual void LogLine(const CollectedLine&) {}
-  // The result objects at the end of step `step` (1-based), before StepEnded of that step.
+  // The result objects at the end of step `step` (1-based), before StepEnded of that step; none for a
+  // skipped step.
   virtual void ResultRows(int /*step*/, int64_t /*timeMs*/, const std::vector<ResultRecord>& /*rows*/) {}
   virtual void StepEnded(const StepEnd&) {}
   virtual void RunEnded(const RunEnd&) {}

@@ -5,55 +5,66 @@
 
 namespace edc_host {
 
+namespace {
+
+StepInput ReadStep(const YamlFile& file, const YAML::Node& node, const std::string& where) {
+  file.RequireMap(node, where);
+  file.CheckKeys(node, {"command", "wait", "clearResults", "until", "name", "properties", "expect"}, where);
+  StepInput step;
+  step.line = YamlFile::Line(node);
+  step.column = YamlFile::Column(node);
+  const int kinds = (node["command"] ? 1 : 0) + (node["wait"] ? 1 : 0) + (node["clearResults"] ? 1 : 0);
+  if (kinds != 1) file.Fail(node, where + ": give exactly one of \"command\", \"wait\" or \"clearResults\"");
+  if (node["name"]) step.name = file.Scalar(node["name"], where + ".name");
+  if (node["expect"]) {
+    const std::string expect = file.Scalar(node["expect"], where + ".expect");
+    if (expect == "passed") {
+      step.expectPassed = true;
+    } else if (expect == "failed") {
+      step.expectPassed = false;
+    } else {
+      file.Fail(node["expect"], where + ".expect: expected \"passed\" or \"failed\", got \"" + expect + "\"");
+    }
+  }
+  if (node["wait"]) {
+    ReadWaitStep(file, node, where, step);
+  } else if (node["until"]) {
+    file.Fail(node["until"], where + ".until belongs to a wait step");
+  }
+  if (node["clearResults"]) ReadClearResultsStep(file, node, where, step);
+  if (!node["command"]) {
+    if (node["properties"]) file.Fail(node["properties"], where + ".properties belong to a command step");
+    return step;
+  }
+  step.command = file.Scalar(node["command"], where + ".command");
+  if (step.command.empty()) file.Fail(node["command"], where + ".command is empty");
+  step.properties = ReadProperties(file, node["properties"], where + ".properties");
+  return step;
+}
+
+std::vector<StepInput> ReadSteps(const YamlFile& file, const YAML::Node& list, const std::string& key) {
+  file.RequireSequence(list, key);
+  std::vector<StepInput> steps;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    steps.push_back(ReadStep(file, list[i], key + "[" + std::to_string(i) + "]"));
+  return steps;
+}
+
+}  // namespace
+
 SequenceInput ReadSequenceFile(const std::string& path) {
   YamlFile file = YamlFile::Load(path);
   const YAML::Node& root = file.Root();
-  file.CheckKeys(root, {"steps", "views"}, "the sequence");
+  file.CheckKeys(root, {"steps", "teardown", "stopOnFailure", "views"}, "the sequence");
   const YAML::Node steps = root["steps"];
   if (!steps || steps.IsNull()) file.Fail(root, "the sequence has no \"steps\"");
-  file.RequireSequence(steps, "steps");
   SequenceInput input;
   input.path = path;
   input.views = ReadResultViews(file, root["views"]);
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const YAML::Node node = steps[i];
-    const std::string where = "steps[" + std::to_string(i) + "]";
-    file.RequireMap(node, where);
-    file.CheckKeys(node, {"command", "wait", "clearResults", "until", "name", "properties", "expect"}, where);
-    StepInput step;
-    step.line = YamlFile::Line(node);
-    step.column = YamlFile::Column(node);
-    const int kinds = (node["command"] ? 1 : 0) + (node["wait"] ? 1 : 0) + (node["clearResults"] ? 1 : 0);
-    if (kinds != 1)
-      file.Fail(node, where + ": give exactly one of \"command\", \"wait\" or \"clearResults\"");
-    if (node["name"]) step.name = file.Scalar(node["name"], where + ".name");
-    if (node["expect"]) {
-      const std::string expect = file.Scalar(node["expect"], where + ".expect");
-      if (expect == "passed") {
-        step.expectPassed = true;
-      } else if (expect == "failed") {
-        step.expectPassed = false;
-      } else {
-        file.Fail(node["expect"],
-                  where + ".expect: expected \"passed\" or \"failed\", got \"" + expect + "\"");
-      }
-    }
-    if (node["wait"]) {
-      ReadWaitStep(file, node, where, step);
-    } else if (node["until"]) {
-      file.Fail(node["until"], where + ".until belongs to a wait step");
-    }
-    if (node["clearResults"]) ReadClearResultsStep(file, node, where, step);
-    if (!node["command"]) {
-      if (node["properties"]) file.Fail(node["properties"], where + ".properties belong to a command step");
-      input.steps.push_back(std::move(step));
-      continue;
-    }
-    step.command = file.Scalar(node["command"], where + ".command");
-    if (step.command.empty()) file.Fail(node["command"], where + ".command is empty");
-    step.properties = ReadProperties(file, node["properties"], where + ".properties");
-    input.steps.push_back(std::move(step));
-  }
+  input.steps = ReadSteps(file, steps, "steps");
+  if (const YAML::Node teardown = root["teardown"]; teardown && !teardown.IsNull())
+    input.teardown = ReadSteps(file, teardown, "teardown");
+  if (root["stopOnFailure"]) input.stopOnFailure = file.Bool(root["stopOnFailure"], "stopOnFailure");
   return input;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The sequence file: the steps to run in order, each a command by meta-class name with its properties, a
-// wait, or a clearing of results.
+// wait, or a clearing of results; then the teardown steps, which run whatever became of the steps.
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +39,8 @@ struct StepInput {
 struct SequenceInput {
   std::string path;
   std::vector<StepInput> steps;
+  std::vector<StepInput> teardown;  // run after the steps, also when they failed or were stopped
+  bool stopOnFailure = false;       // skip the steps after the first one not as expected
   std::vector<ResultViewInput> views;
 };
 

@@ -41,10 +41,16 @@ SequenceRunner::SequenceRunner(const SequenceInput& input, ModelBuilder& model, 
                                Console& console)
     : m_input(input), m_model(model), m_mask(mask), m_console(console) {}
 
+const StepInput& SequenceRunner::Step(std::size_t i) const {
+  return i < m_input.steps.size() ? m_input.steps[i] : m_input.teardown[i - m_input.steps.size()];
+}
+
 void SequenceRunner::Prepare() {
   const std::string& file = m_input.path;
   const StepContext context = Context();
-  for (const StepInput& step : m_input.steps) {
+  const std::size_t count = m_input.steps.size() + m_input.teardown.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const StepInput& step = Step(i);
     if (step.kind == StepKind::Wait) PrepareWaitStep(context, step);
     if (step.kind == StepKind::ClearResults) PrepareClearResultsStep(context, step);
     if (step.kind != StepKind::Command) continue;
@@ -74,7 +80,8 @@ void SequenceRunner::Prepare() {
       }
     }
   }
-  for (const StepInput& step : m_input.steps) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const StepInput& step = Step(i);
     if (step.kind != StepKind::Command) {
       m_commands.push_back(0);
       continue;
@@ -99,14 +106,65 @@ void SequenceRunner::Prepare() {
 
 std::vector<StepOutcome> SequenceRunner::Run(const std::function<void(const StepOutcome&)>& stepEnded) {
   std::vector<StepOutcome> out;
-  for (std::size_t i = 0; i < m_input.steps.size(); ++i) {
-    StepOutcome o = RunStep(i);
+  const auto ended = [&](StepOutcome o) {
     m_console.Out(FormatStepLine(o));
     for (const std::string& line : FormatFileChanges(o.files)) m_console.Out(line);
     if (stepEnded) stepEnded(o);
     out.push_back(std::move(o));
+  };
+  for (std::size_t i = 0; i < m_input.steps.size(); ++i) {
+    if (StopRequested()) {
+      ended(Skipped(i));
+      continue;
+    }
+    StepOutcome o = RunStep(i, &m_stop);
+    if (StopRequested()) {
+      // Whatever the command made of it, it did not run its course.
+      o.interrupted = true;
+      o.passed = false;
+      o.errorText = "interrupted (" + m_mask.Apply(StopReason()) + ")" +
+                    (o.errorText.empty() ? std::string() : ": " + o.errorText);
+    } else if (m_input.stopOnFailure && !o.AsExpected()) {
+      RequestStop("step " + std::to_string(o.index) + " did not end as expected");
+    }
+    ended(std::move(o));
+  }
+  for (std::size_t i = m_input.steps.size(); i < m_commands.size(); ++i) {
+    StepOutcome o = RunStep(i, nullptr);
+    o.teardown = true;
+    ended(std::move(o));
   }
   return out;
+}
+
+void SequenceRunner::RequestStop(const std::string& reason) {
+  std::lock_guard<std::mutex> lock(m_stopMutex);
+  if (m_stop.load()) return;
+  m_stopReason = reason;
+  m_stop.store(true);
+}
+
+std::string SequenceRunner::StopReason() const {
+  std::lock_guard<std::mutex> lock(m_stopMutex);
+  return m_stopReason;
+}
+
+StepOutcome SequenceRunner::Outcome(std::size_t i) const {
+  const StepInput& step = Step(i);
+  StepOutcome o;
+  o.index = static_cast<int>(i) + 1;
+  o.command = step.command;
+  o.name = m_mask.Apply(step.name);
+  o.expectPassed = step.expectPassed;
+  o.handle = m_commands[i];
+  return o;
+}
+
+StepOutcome SequenceRunner::Skipped(std::size_t i) const {
+  StepOutcome o = Outcome(i);
+  o.skipped = true;
+  o.status = "not run: " + m_mask.Apply(StopReason());
+  return o;
 }
 
 namespace {
@@ -166,20 +224,17 @@ class AnswerCount {
 
 }  // namespace
 
-StepContext SequenceRunner::Context() const { return {m_input.path, m_model, m_mask, m_console}; }
+StepContext SequenceRunner::Context(const std::atomic<bool>* stop) const {
+  return {m_input.path, m_model, m_mask, m_console, stop};
+}
 
-StepOutcome SequenceRunner::RunStep(std::size_t i) {
-  const StepInput& step = m_input.steps[i];
-  StepOutcome o;
-  o.index = static_cast<int>(i) + 1;
-  o.command = step.command;
-  o.name = m_mask.Apply(step.name);
-  o.expectPassed = step.expectPassed;
-  o.handle = m_commands[i];
+StepOutcome SequenceRunner::RunStep(std::size_t i, const std::atomic<bool>* stop) {
+  const StepInput& step = Step(i);
+  StepOutcome o = Outcome(i);
   if (step.kind != StepKind::Command) {
     const auto started = std::chrono::steady_clock::now();
-    if (step.kind == StepKind::Wait) RunWaitStep(Context(), step, o);
-    if (step.kind == StepKind::ClearResults) RunClearResultsStep(Context(), step, o);
+    if (step.kind == StepKind::Wait) RunWaitStep(Context(stop), step, o);
+    if (step.kind == StepKind::ClearResults) RunClearResultsStep(Context(stop), step, o);
     o.durationMs = MillisecondsSince(started);
     return o;
   }
@@ -238,12 +293,18 @@ StepOutcome SequenceRunner::RunStep(std::size_t i) {
   return o;
 }
 
+const char* OutcomeText(const StepOutcome& o) {
+  if (o.skipped) return "skipped";
+  return o.passed ? "passed" : "failed";
+}
+
 std::string FormatStepLine(const StepOutcome& o) {
-  std::string line = "step " + std::to_string(o.index) + ": " + o.command;
+  std::string line = "step " + std::to_string(o.index) + (o.teardown ? " (teardown): " : ": ") + o.command;
   if (!o.name.empty()) line += " \"" + o.name + "\"";
-  line += o.passed ? " passed" : " failed";
+  line += std::string(" ") + OutcomeText(o);
   line += "; status \"" + o.status + "\"; error \"" + o.errorText + "\"";
-  if (!o.AsExpected()) line += std::string("  <-- expected ") + (o.expectPassed ? "passed" : "failed");
+  if (!o.skipped && !o.AsExpected())
+    line += std::string("  <-- expected ") + (o.expectPassed ? "passed" : "failed");
   return line;
 }
 

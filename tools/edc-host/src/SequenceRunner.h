@@ -2,10 +2,12 @@
 // Runs a sequence against a built project. Prepare creates every step's command and sets its plain
 // properties, so that a bad class, property or value stops the run before anything is sent; handle
 // properties are set just before their step runs, since objects such as ports come and go with earlier
-// steps. Run executes the steps in order, each to its end. Under the task hold (commands release it while
-// they wait).
+// steps. Run executes the steps in order, each to its end, then the teardown steps. Under the task hold
+// (commands release it while they wait).
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,7 @@ class ModelBuilder;
 class SecretMask;
 
 struct StepOutcome {
-  int index = 0;  // 1-based
+  int index = 0;  // 1-based; the teardown steps go on from the last step's index
   std::string command;
   std::string name;  // masked
   bool passed = false;
@@ -30,8 +32,15 @@ struct StepOutcome {
   int64_t durationMs = 0;
   uint32_t handle = 0;            // the command object
   std::vector<FileChange> files;  // what the step did in the data folder
-  bool AsExpected() const { return passed == expectPassed; }
+  bool skipped = false;           // not run: the run was stopped before it (status says why)
+  bool teardown = false;          // a step of the sequence's teardown
+  bool interrupted = false;       // the run was stopped while it ran: failed, whatever its command said
+  // A skipped step did not end as expected either, but is counted apart.
+  bool AsExpected() const { return !skipped && passed == expectPassed; }
 };
+
+// "passed", "failed" or "skipped".
+const char* OutcomeText(const StepOutcome& o);
 
 // What the steps that are no commands run with.
 struct StepContext {
@@ -39,32 +48,51 @@ struct StepContext {
   const ModelBuilder& model;
   const SecretMask& mask;
   Console& console;
+  const std::atomic<bool>* stop;  // set: end a wait now (null in the teardown, which is never cut)
 };
 
 class SequenceRunner {
  public:
   SequenceRunner(const SequenceInput& input, ModelBuilder& model, SecretMask& mask, Console& console);
 
-  // Throws InputError naming the sequence file's line.
+  // Checks the steps and the teardown steps. Throws InputError naming the sequence file's line.
   void Prepare();
-  // `stepEnded` hears of each step once it is printed.
+  // `stepEnded` hears of each step once it is printed, skipped and teardown steps too. With the sequence's
+  // stopOnFailure, the first step not as expected stops the run (as RequestStop does).
   std::vector<StepOutcome> Run(const std::function<void(const StepOutcome&)>& stepEnded = {});
 
-  // The command objects, in step order (0 for a command gone meanwhile).
+  // Stops the run: the steps not begun yet are skipped with "not run: REASON" as their status, and the
+  // teardown runs in full. A step running meanwhile is reported failed and interrupted once it returns;
+  // a wait step returns at once, a command when its own wait ends. Only the first reason is kept; a request
+  // during the teardown changes nothing. Thread-safe, for a thread that watches signals say; it takes a
+  // lock, so not from a signal handler itself.
+  void RequestStop(const std::string& reason);
+  bool StopRequested() const { return m_stop.load(); }
+
+  // The command objects, in step order, then the teardown's (0 for a command gone meanwhile, or for a
+  // step that is no command).
   const std::vector<uint32_t>& Commands() const { return m_commands; }
 
  private:
-  StepOutcome RunStep(std::size_t i);
-  StepContext Context() const;
+  const StepInput& Step(std::size_t i) const;
+  StepOutcome Outcome(std::size_t i) const;  // what a step is, before it runs
+  StepOutcome RunStep(std::size_t i, const std::atomic<bool>* stop);
+  StepOutcome Skipped(std::size_t i) const;
+  StepContext Context(const std::atomic<bool>* stop = nullptr) const;
+  std::string StopReason() const;
 
   const SequenceInput& m_input;
   ModelBuilder& m_model;
   SecretMask& m_mask;
   Console& m_console;
   std::vector<uint32_t> m_commands;
+  std::atomic<bool> m_stop{false};
+  mutable std::mutex m_stopMutex;
+  std::string m_stopReason;  // under m_stopMutex
 };
 
-// "step 2: ExternalDeviceSessionConnectCommand "connect" passed; status "..."; error """
+// "step 2: ExternalDeviceSessionConnectCommand "connect" passed; status "..."; error """, with "step 9
+// (teardown)" for a teardown step.
 std::string FormatStepLine(const StepOutcome& o);
 
 }  // namespace edc_host

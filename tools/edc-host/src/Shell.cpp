@@ -16,6 +16,7 @@
 #include "PluginLoader.h"
 #include "ProjectFile.h"
 #include "Report.h"
+#include "ReportFile.h"
 #include "ResultViews.h"
 #include "SecretMask.h"
 #include "SequenceFile.h"
@@ -115,16 +116,20 @@ RunInputs ReadInputs(const RunPlan& plan) {
   return in;
 }
 
-// Starts the embedded Device Vantor on a free local port; returns its endpoint.
+// Starts the embedded Device Vantor on a free local port; returns its endpoint. The recording goes into
+// `recording`, which takes the place of the asked-for file when it is complete.
 std::string StartEmbedded(vantor_sim::Simulator& sim, const HostOptions& options,
                           const std::optional<vantor_sim::Scenario>& scenario,
-                          const vantor_sim::FileServerAddress& fileServers) {
+                          const vantor_sim::FileServerAddress& fileServers,
+                          std::unique_ptr<WholeFile>& recording) {
   sim.setKeepReceived(false);
   sim.setFileServers(fileServers);
   if (scenario) sim.setScenario(*scenario);
   if (!options.record.empty()) {
     try {
-      sim.startRecording(options.record);
+      // A device or a pipe is recorded into as it is.
+      if (!WholeFile::WrittenInPlace(options.record)) recording = std::make_unique<WholeFile>(options.record);
+      sim.startRecording(recording ? recording->WritePath() : options.record);
     } catch (const std::exception& e) {
       throw InputError(options.record, 0, 0, std::string("cannot record: ") + e.what());
     }
@@ -159,12 +164,18 @@ int PrintOutcome(const RunContext& run, const std::vector<StepOutcome>& outcomes
   for (const std::string& line : TransferLines(transfers)) run.console.Out("  " + line);
   const std::vector<std::string> summary = views.Summary();
   for (std::size_t i = 0; i < summary.size(); ++i) run.console.Out((i == 0 ? "\n" : "") + summary[i]);
-  int unexpected = 0;
-  for (const StepOutcome& o : outcomes) unexpected += o.AsExpected() ? 0 : 1;
+  std::size_t unexpected = 0;
+  std::size_t skipped = 0;
+  for (const StepOutcome& o : outcomes) {
+    skipped += o.skipped ? 1 : 0;
+    unexpected += o.AsExpected() || o.skipped ? 0 : 1;
+  }
   run.console.Out("\n" + std::to_string(outcomes.size()) + " steps, " +
-                  std::to_string(outcomes.size() - unexpected) + " as expected, " +
-                  std::to_string(unexpected) + " not");
-  return unexpected ? 1 : 0;
+                  std::to_string(outcomes.size() - unexpected - skipped) + " as expected, " +
+                  std::to_string(unexpected) + " not" +
+                  (skipped ? ", " + std::to_string(skipped) + " skipped" : std::string()));
+  // A run that left steps out did not do what its sequence says.
+  return unexpected || skipped ? 1 : 0;
 }
 
 void CloseProject(CScriptable* project, Console& console) {
@@ -219,9 +230,10 @@ SequenceEnd RunSequence(const RunContext& run, const RunInputs& inputs, vantor_s
   return end;
 }
 
-// False when the asked-for recording could not be written whole (said on stderr).
+// False when the asked-for recording could not be written whole (said on stderr); an incomplete one does
+// not replace the file.
 bool StopEmbedded(vantor_sim::Simulator& sim, const HostOptions& options, std::size_t deletes,
-                  Console& console) {
+                  std::unique_ptr<WholeFile>& recording, Console& console) {
   // The deletes travel without a reply; stopping at once could cut them off the recording.
   if (deletes && !sim.waitForRequest(kDeleteSession, kDeleteWait, deletes))
     console.Err("edc-host: the Device Vantor did not receive every " + std::string(kDeleteSession) +
@@ -229,7 +241,13 @@ bool StopEmbedded(vantor_sim::Simulator& sim, const HostOptions& options, std::s
   sim.stop();
   if (options.record.empty()) return true;
   sim.stopRecording();
-  const std::string error = sim.recordingError();
+  std::string error = sim.recordingError();
+  try {
+    if (recording && error.empty()) recording->Commit();
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (recording) recording->Discard();
   if (!error.empty()) console.Err("edc-host: the recording " + options.record + " is incomplete: " + error);
   return error.empty();
 }
@@ -244,6 +262,7 @@ std::string ExamplesDir() {
 int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) {
   try {
     RunInputs inputs = ReadInputs(plan);
+    inputs.sequence.stopOnFailure = inputs.sequence.stopOnFailure || options.stopOnFailure;
     // Before anything is made: a listen setting off loopback is a bad option.
     const vantor_sim::FileServerAddress fileServers =
         options.embedded ? ChooseLoopbackFileServers() : vantor_sim::FileServerAddress{};
@@ -266,11 +285,13 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
     // The file servers the load and write steps start are found on PATH.
     PutOwnFolderFirstOnPath();
     vantor_sim::Simulator sim;
-    const std::string endpoint =
-        options.embedded ? StartEmbedded(sim, options, inputs.scenario, fileServers) : RemoteEndpoint(options);
+    std::unique_ptr<WholeFile> recording;
+    const std::string endpoint = options.embedded
+                                     ? StartEmbedded(sim, options, inputs.scenario, fileServers, recording)
+                                     : RemoteEndpoint(options);
     RunFeed feed(std::move(outputs), log, mask, console);
     const SequenceEnd end = RunSequence({options, plan, console, mask, feed, dataDir, endpoint}, inputs, sim);
-    bool lost = options.embedded && !StopEmbedded(sim, options, end.deletes, console);
+    bool lost = options.embedded && !StopEmbedded(sim, options, end.deletes, recording, console);
     if (console.OutputLost()) {
       console.Err("edc-host: the printed output could not be written to stdout");
       lost = true;

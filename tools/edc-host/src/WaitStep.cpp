@@ -153,21 +153,25 @@ void RunWaitStep(const StepContext& context, const StepInput& step, StepOutcome&
   context.console.BeginProgress(label, step.waitSeconds);
   std::optional<std::string> value;
   bool held = false;
+  const auto stopped = [&] { return context.stop && context.stop->load(); };
   for (;;) {
     if (step.until) {
       value = CurrentValue(context, *step.until);
       held = value && Holds(*step.until, *value);
     }
     const auto now = Clock::now();
-    if (held || now >= deadline) break;
+    if (held || now >= deadline || stopped()) break;
     // Replies and notifications need the task hold while this step sleeps.
     kel::framework::CCtmReverseLock unhold;
-    std::this_thread::sleep_until(step.until ? std::min(deadline, now + kCheckPeriod) : deadline);
+    // A run that may be stopped looks at its flag as often as at a condition.
+    std::this_thread::sleep_until(step.until || context.stop ? std::min(deadline, now + kCheckPeriod)
+                                                             : deadline);
   }
   context.console.EndProgress();
   if (!step.until) {
     outcome.passed = true;
-    outcome.status = "waited " + SecondsText(step.waitSeconds) + " s";
+    outcome.status = "waited " + (Clock::now() < deadline ? waited() + " of " : std::string()) +
+                     SecondsText(step.waitSeconds) + " s";
     return;
   }
   const std::string subject = context.mask.Apply(Subject(*step.until));
