@@ -138,10 +138,14 @@ void CExternalDeviceCommandHelper::Execute() {
   {
     CCtmReverseLock unhold;
     const uint64_t ms = static_cast<uint64_t>(m_waitTime) * 1000u;
-    waited = m_completionEvent.Wait(
+    waited = m_completionEvent.WaitInterruptible(
         static_cast<uint32_t>(std::min<uint64_t>(ms, std::numeric_limits<uint32_t>::max())));
   }
-  if (waited == 0) {
+  if (waited == ::kel::framework::CConditionalEvent::kInterrupted) {
+    // The host is stopping the run: the replies are given up as on a time-out, with a text of their own.
+    CRpcManager::Instance().DropPendingResponses(m_responseDelegate);
+    m_errorText = " interrupted";
+  } else if (waited == 0) {
     m_isCompleted = true;
   } else {
     CRpcManager::Instance().DropPendingResponses(m_responseDelegate);

@@ -255,25 +255,6 @@ TEST_F(FileServerHostTest, TwoShellsAtOnceEachUseTheirOwnServers) {
   }
 }
 
-// Starts edc-host with `args` in `folder` and returns its process id; stdout and stderr go to files there.
-pid_t StartHost(const std::string& folder, const std::vector<std::string>& args) {
-  std::vector<std::string> words = {std::string(EDC_BINARY_DIR) + "/bin/edc-host"};
-  words.insert(words.end(), args.begin(), args.end());
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int out = ::open((folder + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open((folder + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(&w[0]);
-    argv.push_back(nullptr);
-    if (::chdir(folder.c_str()) == 0) ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  return pid;
-}
-
 // The local addresses of the sockets on `port` in a /proc/net table ("0100007F" is 127.0.0.1).
 std::vector<std::string> LocalAddressesOnPort(const std::string& table, uint16_t port) {
   std::vector<std::string> found;
@@ -317,9 +298,15 @@ TEST_F(FileServerHostTest, ALoadListensOnLoopbackOnlyAndASignalLeavesNoBlockAndN
   ASSERT_EQ(::kill(host, SIGTERM), 0);
   int status = 0;
   ASSERT_EQ(::waitpid(host, &status, 0), host);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  // The run ends whole: the load is cut, and the report says so.
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 143)
+      << status << support::ReadFile(Dir() + "/stderr");
   EXPECT_TRUE(support::NoProcessLeftMentioning(workspace));
   for (const std::string& b : blocks) EXPECT_EQ(support::StopBlockValue(b), std::nullopt) << b;
+  const auto report = nlohmann::json::parse(support::ReadFile(Dir() + "/report.json"), nullptr, false);
+  ASSERT_TRUE(report.is_object()) << support::ReadFile(Dir() + "/stderr");
+  EXPECT_EQ(report["outcome"], "interrupted");
+  EXPECT_EQ(report["steps"][1]["errorText"], "interrupted (SIGTERM received)");
 }
 
 TEST_F(FileServerHostTest, TheEmbeddedModeRefusesAListenAddressOffLoopback) {

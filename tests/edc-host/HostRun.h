@@ -1,14 +1,17 @@
 #pragma once
 // Runs the built edc-host in a fresh folder and collects what it leaves: exit status, stdout, stderr, the
 // JSON report and the simulator's recording.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/TempDir.h"
@@ -69,6 +72,49 @@ inline nlohmann::json Member(const nlohmann::json& request, const std::string& n
   return nullptr;
 }
 
+// What a run left in `folder`: stdout, stderr, the report (report.json) and the recording (recording.jsonl).
+inline HostResult ReadHostResult(const std::string& folder, int exitStatus) {
+  const std::string report = folder + "/report.json";
+  const std::string record = folder + "/recording.jsonl";
+  HostResult r;
+  r.exitStatus = exitStatus;
+  r.out = ReadFile(folder + "/stdout");
+  r.err = ReadFile(folder + "/stderr");
+  if (std::filesystem::exists(report)) {
+    r.reportText = ReadFile(report);
+    r.report = nlohmann::json::parse(r.reportText, nullptr, false);
+  }
+  if (std::filesystem::exists(record)) {
+    r.recordingText = ReadFile(record);
+    std::istringstream lines(r.recordingText);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty()) r.recording.push_back(nlohmann::json::parse(line, nullptr, false));
+  }
+  return r;
+}
+
+// Starts edc-host with `args` in `folder` and returns its process id; stdout and stderr go to files there.
+// `env` adds variables to the child's environment.
+inline pid_t StartHost(const std::string& folder, const std::vector<std::string>& args,
+                       const std::vector<std::pair<std::string, std::string>>& env = {}) {
+  std::vector<std::string> words = {std::string(EDC_BINARY_DIR) + "/bin/edc-host"};
+  words.insert(words.end(), args.begin(), args.end());
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int out = ::open((folder + "/stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open((folder + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    if (::chdir(folder.c_str()) == 0) ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
 class HostTest : public ::testing::Test {
  protected:
   const std::string& Dir() const { return m_dir.Root(); }
@@ -105,20 +151,8 @@ class HostTest : public ::testing::Test {
     cmd += " >" + ShellQuote(m_stdout.empty() ? folder + "/stdout" : m_stdout) + " 2>" +
            ShellQuote(folder + "/stderr") + " </dev/null";
     const int rc = std::system(cmd.c_str());
-    HostResult r;
-    r.exitStatus = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-    r.out = m_stdout.empty() ? ReadFile(folder + "/stdout") : std::string();
-    r.err = ReadFile(folder + "/stderr");
-    if (std::filesystem::exists(report)) {
-      r.reportText = ReadFile(report);
-      r.report = nlohmann::json::parse(r.reportText, nullptr, false);
-    }
-    if (std::filesystem::exists(record)) {
-      r.recordingText = ReadFile(record);
-      std::istringstream lines(r.recordingText);
-      for (std::string line; std::getline(lines, line);)
-        if (!line.empty()) r.recording.push_back(nlohmann::json::parse(line, nullptr, false));
-    }
+    HostResult r = ReadHostResult(folder, WIFEXITED(rc) ? WEXITSTATUS(rc) : -1);
+    if (!m_stdout.empty()) r.out.clear();
     return r;
   }
 

@@ -53,17 +53,29 @@ TEST_F(OutputsTest, ResultsDatabaseKeepsRunsStepsAndSeriesWithNamesAsText) {
   EXPECT_EQ(rows[3][3], "2");
   EXPECT_EQ(rows[0][1], rows[1][1]);
 
-  // A file of the first schema, without the teardown column, gains it; its steps were no teardown.
+  EXPECT_EQ(Query(Db(), "SELECT group_concat(outcome) FROM runs").One(), "passed,passed");
+
+  // A file of the first schema, without the teardown and outcome columns, gains them: its steps were no
+  // teardown, and its runs' outcomes follow their exit statuses (none for a run killed before its end).
   sqlite3* db = nullptr;
   sqlite3_open(Db().c_str(), &db);
-  ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE steps DROP COLUMN teardown; PRAGMA user_version = 1", nullptr,
-                         nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(db,
+                         "ALTER TABLE steps DROP COLUMN teardown; ALTER TABLE runs DROP COLUMN outcome; "
+                         "UPDATE runs SET exit_status = 1 WHERE id = 1; "
+                         "UPDATE runs SET exit_status = NULL, ended_ms = NULL WHERE id = 2; "
+                         "PRAGMA user_version = 1",
+                         nullptr, nullptr, nullptr),
             SQLITE_OK)
       << sqlite3_errmsg(db);
   sqlite3_close(db);
   ASSERT_EQ(RunWith(sequence, {"--results-db", Db()}).exitStatus, 0);
-  EXPECT_EQ(Query(Db(), "PRAGMA user_version").One(), "2");
+  EXPECT_EQ(Query(Db(), "PRAGMA user_version").One(), "3");
   EXPECT_EQ(Query(Db(), "SELECT count(*) FROM steps WHERE teardown = 0").One(), "9");
+  EXPECT_EQ(
+      Query(Db(),
+            "SELECT group_concat(coalesce(outcome, 'none')) FROM (SELECT outcome FROM runs ORDER BY id)")
+          .One(),
+      "failed,none,passed");
 
   // A database of a newer schema is refused before anything runs.
   sqlite3_open(Db().c_str(), &db);

@@ -27,6 +27,8 @@ th, td { border: 1px solid #ccc; padding: 0.25em 0.6em; text-align: left; vertic
 th { background: #f3f3f3; }
 tr.unexpected td { background: #fde2e2; }
 tr.skipped td { background: #f0f0f0; color: #666; }
+tr.interrupted td { background: #fff0c2; }
+p.interrupted { background: #fff0c2; padding: 0.4em 0.6em; display: inline-block; }
 td.passed { color: #1a7f37; } td.failed { color: #b42318; }
 figure { display: inline-block; margin: 0 1.5em 1.5em 0; }
 figcaption { font-weight: bold; margin-bottom: 0.3em; }
@@ -95,12 +97,14 @@ class HtmlOutput : public RunListener {
   void StepEnded(const StepEnd& e) override {
     const StepOutcome& o = e.outcome;
     const char* row = o.skipped        ? "<tr class=\"skipped\">"
+                      : o.interrupted  ? "<tr class=\"unexpected interrupted\">"
                       : o.AsExpected() ? "<tr>"
                                        : "<tr class=\"unexpected\">";
+    // The step a signal cut reads "failed (interrupted)".
+    const std::string outcome = std::string(OutcomeText(o)) + (o.interrupted ? " (interrupted)" : "");
     m_steps += row + Cell(std::to_string(o.index) + (o.teardown ? " (teardown)" : "")) + Cell(o.command) +
-               Cell(o.name) + Cell(OutcomeText(o), OutcomeText(o)) +
-               Cell(o.expectPassed ? "passed" : "failed") + Cell(o.status) + Cell(o.errorText) +
-               Cell(std::to_string(o.durationMs)) + "</tr>\n";
+               Cell(o.name) + Cell(outcome, OutcomeText(o)) + Cell(o.expectPassed ? "passed" : "failed") +
+               Cell(o.status) + Cell(o.errorText) + Cell(std::to_string(o.durationMs)) + "</tr>\n";
   }
 
   void RunEnded(const RunEnd& e) override {
@@ -113,7 +117,10 @@ class HtmlOutput : public RunListener {
             Info("Sequence", m_start.sequence) + Info("Data folder", m_start.dataDir) +
             Info("Device Vantor", m_start.vantor) + Info("Started", IsoTime(m_start.timeMs)) +
             Info("Ended", IsoTime(e.timeMs)) + Info("Exit status", std::to_string(e.exitStatus)) +
-            "</table>\n";
+            Info("Outcome", RunOutcomeText(e)) + "</table>\n";
+    if (!e.signal.empty())
+      page += "<p class=\"interrupted\" id=\"interrupted\">The run was interrupted by " +
+              EscapeMarkup(e.signal) + ".</p>\n";
     page += "<h2>Steps</h2>\n<table id=\"steps\">\n" +
             HeaderRow({"Step", "Command", "Name", "Outcome", "Expected", "Status", "Error", "ms"}) + m_steps +
             "</table>\n";

@@ -1,6 +1,7 @@
 // --junit FILE: one testsuite for the sequence, one testcase per step (the step's name, the command
 // class as class name, its time in seconds). A step that did not end as expected is a failure with its
-// error text, a skipped step is skipped with its status; the step's log lines are its system-out.
+// error text, a step that a signal cut is an error (it did not fail: it was not let finish), a skipped
+// step is skipped with its status; the step's log lines are its system-out.
 #include <filesystem>
 
 #include "OutputText.h"
@@ -42,6 +43,10 @@ class JUnitOutput : public RunListener {
     if (o.skipped) {
       m_cases += "      <skipped" + Attr("message", o.status) + "/>\n";
       ++m_skipped;
+    } else if (o.interrupted) {
+      m_cases += "      <error" + Attr("message", o.errorText) + Attr("type", "interrupted") + ">" +
+                 EscapeMarkup(o.errorText) + "</error>\n";
+      ++m_errors;
     } else if (!o.AsExpected()) {
       const std::string text = FailureText(o);
       m_cases += "      <failure" + Attr("message", text) + Attr("type", o.passed ? "passed" : "failed") +
@@ -62,8 +67,8 @@ class JUnitOutput : public RunListener {
   void RunEnded(const RunEnd&) override {
     const std::string suite = std::filesystem::path(m_start.sequence).filename().string();
     const std::string counts = Attr("tests", std::to_string(m_tests)) +
-                               Attr("failures", std::to_string(m_failures)) + Attr("errors", "0") +
-                               Attr("time", Seconds(m_totalMs));
+                               Attr("failures", std::to_string(m_failures)) +
+                               Attr("errors", std::to_string(m_errors)) + Attr("time", Seconds(m_totalMs));
     WriteWholeFile(m_path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" +
                                Attr("name", "edc-host") + counts + ">\n  <testsuite" + Attr("name", suite) +
                                counts + Attr("skipped", std::to_string(m_skipped)) +
@@ -77,6 +82,7 @@ class JUnitOutput : public RunListener {
   std::string m_cases;
   int m_tests = 0;
   int m_failures = 0;
+  int m_errors = 0;
   int m_skipped = 0;
   int64_t m_totalMs = 0;
 };

@@ -19,6 +19,8 @@ class JsonReport : public RunListener {
   void RunEnded(const RunEnd& end) override {
     nlohmann::ordered_json tail = nlohmann::ordered_json::object();
     tail["exitStatus"] = end.exitStatus;
+    tail["outcome"] = RunOutcomeText(end);
+    tail["signal"] = end.signal.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(end.signal);
     tail["project"] = m_start.project;
     tail["sequence"] = m_start.sequence;
     tail["dataDir"] = m_start.dataDir;

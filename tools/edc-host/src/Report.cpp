@@ -109,7 +109,8 @@ nlohmann::ordered_json StepsToJson(const std::vector<StepOutcome>& steps, const 
                       {"durationMs", s.durationMs},
                       {"handle", s.handle},
                       {"files", files},
-                      {"teardown", s.teardown}});
+                      {"teardown", s.teardown},
+                      {"interrupted", s.interrupted}});
   }
   return jsteps;
 }

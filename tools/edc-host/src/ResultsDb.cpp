@@ -82,6 +82,13 @@ CREATE INDEX result_rows_series ON result_rows (object_id, property, time_ms);
     R"sql(
 ALTER TABLE steps ADD COLUMN teardown INTEGER NOT NULL DEFAULT 0;
 )sql",
+    // Version 3: the run's outcome ('passed', 'failed', or 'interrupted' for a run a signal cut). Older
+    // runs get theirs from the exit status: a signal used to end the process before its row was finished.
+    R"sql(
+ALTER TABLE runs ADD COLUMN outcome TEXT;
+UPDATE runs SET outcome = CASE WHEN exit_status IS NULL THEN NULL WHEN exit_status = 0 THEN 'passed'
+                               ELSE 'failed' END;
+)sql",
 };
 constexpr int kSchemaVersion = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
 
@@ -287,9 +294,10 @@ class ResultsDb : public RunListener {
         const int64_t object = ObjectId(s.resultClass, s.object, s.result, 0);
         for (const SeriesPoint& p : s.points) InsertRow(object, nullptr, &s, s.property, p.timeMs, p.text);
       }
-      Statement(m_db, "UPDATE runs SET ended_ms = ?, exit_status = ? WHERE id = ?")
+      Statement(m_db, "UPDATE runs SET ended_ms = ?, exit_status = ?, outcome = ? WHERE id = ?")
           .Bind(e.timeMs)
           .Bind(int64_t{e.exitStatus})
+          .Bind(std::string(RunOutcomeText(e)))
           .Bind(m_run)
           .Step();
       t.Commit();

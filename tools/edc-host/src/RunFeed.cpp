@@ -111,7 +111,7 @@ void RunFeed::StepEnded(const StepOutcome& outcome, const std::vector<CScriptabl
   Each([&](RunListener& l) { l.StepEnded(end); });
 }
 
-void RunFeed::Ended(int exitStatus, const std::vector<StepOutcome>& steps,
+void RunFeed::Ended(int exitStatus, const std::string& signal, const std::vector<StepOutcome>& steps,
                     const std::vector<CScriptable*>& objects, const std::vector<CollectedSeries>& series,
                     const std::vector<vantor_sim::TransferRecord>& transfers) {
   const std::vector<CollectedLine> all = m_log.Lines();
@@ -120,8 +120,8 @@ void RunFeed::Ended(int exitStatus, const std::vector<StepOutcome>& steps,
   const int64_t now = NowMs();
   // The report comes last, so that its exit status counts an output that failed before it.
   Each([&](RunListener& l) {
-    l.RunEnded(
-        RunEnd{m_failed && exitStatus == 0 ? 1 : exitStatus, now, steps, objects, all, series, transfers});
+    l.RunEnded(RunEnd{m_failed && exitStatus == 0 ? 1 : exitStatus, signal, now, steps, objects, all, series,
+                      transfers});
   });
 }
 

@@ -26,7 +26,8 @@ class RunFeed {
   void Started(RunStart start);
   // `objects`: the report's objects now (the result objects among them are sent as rows).
   void StepEnded(const StepOutcome& outcome, const std::vector<kel::framework::CScriptable*>& objects);
-  void Ended(int exitStatus, const std::vector<StepOutcome>& steps,
+  // `signal`: the signal that interrupted the run, empty when none did.
+  void Ended(int exitStatus, const std::string& signal, const std::vector<StepOutcome>& steps,
              const std::vector<kel::framework::CScriptable*>& objects,
              const std::vector<CollectedSeries>& series,
              const std::vector<vantor_sim::TransferRecord>& transfers);

@@ -48,6 +48,7 @@ struct StepEnd {
 
 struct RunEnd {
   int exitStatus;
+  std::string signal;  // the signal that interrupted the run ("SIGTERM"), empty when none did
   int64_t timeMs;
   const std::vector<StepOutcome>& steps;
   // The report's objects (project tree, commands with their children), readable under the task hold.
@@ -56,6 +57,12 @@ struct RunEnd {
   const std::vector<CollectedSeries>& series;                // what the result views collected
   const std::vector<vantor_sim::TransferRecord>& transfers;  // the files the embedded simulator moved
 };
+
+// The run's outcome: "interrupted" when a signal cut it, else "passed" or "failed" by its exit status.
+inline const char* RunOutcomeText(const RunEnd& end) {
+  if (!end.signal.empty()) return "interrupted";
+  return end.exitStatus == 0 ? "passed" : "failed";
+}
 
 class RunListener {
  public:

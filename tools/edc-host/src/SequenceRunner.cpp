@@ -18,6 +18,7 @@
 #include "kelhost/Attribute.h"
 #include "kelhost/Command.h"
 #include "kelhost/HandleRegistry.h"
+#include "kelhost/HostInterrupt.h"
 #include "kelhost/KelSystem.h"
 #include "kelhost/MetaClassManager.h"
 #include "kelhost/PassFailCommand.h"
@@ -28,6 +29,7 @@ namespace edc_host {
 
 using kel::framework::CCommand;
 using kel::framework::CHandleRegistry;
+using kel::framework::CHostInterrupt;
 using kel::framework::CMetaClass;
 using kel::framework::CMetaClassManager;
 using kel::framework::CMetaProperty;
@@ -112,41 +114,78 @@ std::vector<StepOutcome> SequenceRunner::Run(const std::function<void(const Step
     if (stepEnded) stepEnded(o);
     out.push_back(std::move(o));
   };
+  const auto reason = [this](bool teardown) {
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    return teardown ? m_teardownStopReason : m_stopReason;
+  };
   for (std::size_t i = 0; i < m_input.steps.size(); ++i) {
-    if (StopRequested()) {
-      ended(Skipped(i));
+    if (!Begin(false)) {
+      ended(Skipped(i, reason(false)));
       continue;
     }
     StepOutcome o = RunStep(i, &m_stop);
-    if (StopRequested()) {
-      // Whatever the command made of it, it did not run its course.
-      o.interrupted = true;
-      o.passed = false;
-      o.errorText = "interrupted (" + m_mask.Apply(StopReason()) + ")" +
-                    (o.errorText.empty() ? std::string() : ": " + o.errorText);
+    if (End(false)) {
+      Interrupted(o, reason(false));
     } else if (m_input.stopOnFailure && !o.AsExpected()) {
       RequestStop("step " + std::to_string(o.index) + " did not end as expected");
     }
     ended(std::move(o));
   }
+  {
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    m_inTeardown = true;
+    // A stop ended the steps' waits; the teardown's must work.
+    if (!m_teardownStop.load()) CHostInterrupt::Clear();
+  }
   for (std::size_t i = m_input.steps.size(); i < m_commands.size(); ++i) {
-    StepOutcome o = RunStep(i, nullptr);
+    StepOutcome o = Begin(true) ? RunStep(i, &m_teardownStop) : Skipped(i, reason(true));
+    if (!o.skipped && End(true)) Interrupted(o, reason(true));
     o.teardown = true;
     ended(std::move(o));
   }
   return out;
 }
 
-void SequenceRunner::RequestStop(const std::string& reason) {
+bool SequenceRunner::Begin(bool teardown) {
   std::lock_guard<std::mutex> lock(m_stopMutex);
-  if (m_stop.load()) return;
-  m_stopReason = reason;
-  m_stop.store(true);
+  if ((teardown ? m_teardownStop : m_stop).load()) return false;
+  m_running = teardown ? Running::TeardownStep : Running::Step;
+  return true;
 }
 
-std::string SequenceRunner::StopReason() const {
+bool SequenceRunner::End(bool teardown) {
   std::lock_guard<std::mutex> lock(m_stopMutex);
-  return m_stopReason;
+  m_running = Running::None;
+  return (teardown ? m_teardownStop : m_stop).load();
+}
+
+void SequenceRunner::Interrupted(StepOutcome& o, const std::string& reason) const {
+  // Whatever the command made of it, it did not run its course. The engine's own " interrupted" says
+  // nothing more.
+  o.interrupted = true;
+  o.passed = false;
+  const bool own = o.errorText.empty() || o.errorText == " interrupted";
+  o.errorText = "interrupted (" + m_mask.Apply(reason) + ")" + (own ? std::string() : ": " + o.errorText);
+}
+
+void SequenceRunner::RequestStop(const std::string& reason) {
+  std::lock_guard<std::mutex> lock(m_stopMutex);
+  if (m_stop.load() || m_inTeardown) return;
+  m_stopReason = reason;
+  m_stop.store(true);
+  if (m_running == Running::Step) CHostInterrupt::Request();
+}
+
+void SequenceRunner::StopTeardown(const std::string& reason) {
+  std::lock_guard<std::mutex> lock(m_stopMutex);
+  if (m_teardownStop.load()) return;
+  if (!m_stop.load()) {
+    m_stopReason = reason;
+    m_stop.store(true);
+  }
+  m_teardownStopReason = reason;
+  m_teardownStop.store(true);
+  CHostInterrupt::Request();
 }
 
 StepOutcome SequenceRunner::Outcome(std::size_t i) const {
@@ -160,10 +199,10 @@ StepOutcome SequenceRunner::Outcome(std::size_t i) const {
   return o;
 }
 
-StepOutcome SequenceRunner::Skipped(std::size_t i) const {
+StepOutcome SequenceRunner::Skipped(std::size_t i, const std::string& reason) const {
   StepOutcome o = Outcome(i);
   o.skipped = true;
-  o.status = "not run: " + m_mask.Apply(StopReason());
+  o.status = "not run: " + m_mask.Apply(reason);
   return o;
 }
 
@@ -303,7 +342,9 @@ std::string FormatStepLine(const StepOutcome& o) {
   if (!o.name.empty()) line += " \"" + o.name + "\"";
   line += std::string(" ") + OutcomeText(o);
   line += "; status \"" + o.status + "\"; error \"" + o.errorText + "\"";
-  if (!o.skipped && !o.AsExpected())
+  if (o.interrupted)
+    line += "  <-- interrupted";
+  else if (!o.skipped && !o.AsExpected())
     line += std::string("  <-- expected ") + (o.expectPassed ? "passed" : "failed");
   return line;
 }

@@ -35,8 +35,9 @@ struct StepOutcome {
   bool skipped = false;           // not run: the run was stopped before it (status says why)
   bool teardown = false;          // a step of the sequence's teardown
   bool interrupted = false;       // the run was stopped while it ran: failed, whatever its command said
-  // A skipped step did not end as expected either, but is counted apart.
-  bool AsExpected() const { return !skipped && passed == expectPassed; }
+  // A skipped step did not end as expected either, but is counted apart; an interrupted one did not run
+  // its course, whatever it was expected to do.
+  bool AsExpected() const { return !skipped && !interrupted && passed == expectPassed; }
 };
 
 // "passed", "failed" or "skipped".
@@ -48,7 +49,7 @@ struct StepContext {
   const ModelBuilder& model;
   const SecretMask& mask;
   Console& console;
-  const std::atomic<bool>* stop;  // set: end a wait now (null in the teardown, which is never cut)
+  const std::atomic<bool>* stop;  // set: end a wait now (the run's stop, or the teardown's)
 };
 
 class SequenceRunner {
@@ -62,12 +63,17 @@ class SequenceRunner {
   std::vector<StepOutcome> Run(const std::function<void(const StepOutcome&)>& stepEnded = {});
 
   // Stops the run: the steps not begun yet are skipped with "not run: REASON" as their status, and the
-  // teardown runs in full. A step running meanwhile is reported failed and interrupted once it returns;
-  // a wait step returns at once, a command when its own wait ends. Only the first reason is kept; a request
-  // during the teardown changes nothing. Thread-safe, for a thread that watches signals say; it takes a
-  // lock, so not from a signal handler itself.
+  // teardown runs in full. A step running meanwhile ends its waits at once (the host's interrupt, which
+  // is cleared again before the teardown, so that the teardown's own waits work) and is reported failed
+  // and interrupted; a wait step returns at once. Only the first reason is kept; a request during the
+  // teardown changes nothing. Thread-safe, for a thread that watches signals say; it takes a lock, so not
+  // from a signal handler itself.
   void RequestStop(const std::string& reason);
   bool StopRequested() const { return m_stop.load(); }
+  // Cuts the teardown short, as RequestStop the steps: the teardown steps not begun are skipped, the one
+  // under way ends its waits (the host's interrupt, which then stays set) and is reported interrupted.
+  // Thread-safe.
+  void StopTeardown(const std::string& reason);
 
   // The command objects, in step order, then the teardown's (0 for a command gone meanwhile, or for a
   // step that is no command).
@@ -77,9 +83,14 @@ class SequenceRunner {
   const StepInput& Step(std::size_t i) const;
   StepOutcome Outcome(std::size_t i) const;  // what a step is, before it runs
   StepOutcome RunStep(std::size_t i, const std::atomic<bool>* stop);
-  StepOutcome Skipped(std::size_t i) const;
+  StepOutcome Skipped(std::size_t i, const std::string& reason) const;
   StepContext Context(const std::atomic<bool>* stop = nullptr) const;
-  std::string StopReason() const;
+  // Marks `o` as cut by a stop with that reason.
+  void Interrupted(StepOutcome& o, const std::string& reason) const;
+  // A step of the steps or of the teardown begins (false: a stop skips it) and ends (true: a stop came
+  // while it ran).
+  bool Begin(bool teardown);
+  bool End(bool teardown);
 
   const SequenceInput& m_input;
   ModelBuilder& m_model;
@@ -87,12 +98,17 @@ class SequenceRunner {
   Console& m_console;
   std::vector<uint32_t> m_commands;
   std::atomic<bool> m_stop{false};
+  std::atomic<bool> m_teardownStop{false};
   mutable std::mutex m_stopMutex;
-  std::string m_stopReason;  // under m_stopMutex
+  // Under m_stopMutex.
+  std::string m_stopReason;
+  std::string m_teardownStopReason;
+  enum class Running { None, Step, TeardownStep } m_running = Running::None;
+  bool m_inTeardown = false;
 };
 
 // "step 2: ExternalDeviceSessionConnectCommand "connect" passed; status "..."; error """, with "step 9
-// (teardown)" for a teardown step.
+// (teardown)" for a teardown step, and a mark on a step that did not end as expected or was interrupted.
 std::string FormatStepLine(const StepOutcome& o);
 
 }  // namespace edc_host

@@ -8,6 +8,7 @@
 
 #include "Console.h"
 #include "DataDirText.h"
+#include "ExitSignals.h"
 #include "FileServers.h"
 #include "InputError.h"
 #include "LogCollector.h"
@@ -15,6 +16,7 @@
 #include "Outputs.h"
 #include "PluginLoader.h"
 #include "ProjectFile.h"
+#include "PropertyAccess.h"
 #include "Report.h"
 #include "ReportFile.h"
 #include "ResultViews.h"
@@ -23,11 +25,14 @@
 #include "SequenceRunner.h"
 #include "TempDir.h"
 #include "YamlSupport.h"
+#include "kelhost/Command.h"
 #include "kelhost/ExternalDevice.h"
+#include "kelhost/HandleRegistry.h"
 #include "kelhost/KelSystem.h"
 #include "kelhost/KelSystemConfiguration.h"
 #include "kelhost/Logger.h"
 #include "kelhost/MetaClassManager.h"
+#include "kelhost/ScriptableCreator.h"
 #include "kelhost/TaskManager.h"
 #include "vantor_sim/Scenario.h"
 #include "vantor_sim/Simulator.h"
@@ -41,16 +46,21 @@ namespace edc_host {
 namespace fs = std::filesystem;
 using kel::core::CExternalDevice;
 using kel::framework::BLLLoggerFactory;
+using kel::framework::CCommand;
+using kel::framework::CHandleRegistry;
 using kel::framework::CKelSystem;
 using kel::framework::CMetaClass;
 using kel::framework::CMetaClassManager;
+using kel::framework::CMetaProperty;
 using kel::framework::CScriptable;
+using kel::framework::CScriptableCreator;
 using kel::framework::KelSystemConfiguration;
 
 namespace {
 
 const char kEndpointKey[] = "DeviceConfigurator.vantorEndpoint";
 const char kSessionClass[] = "ExternalDeviceSession";
+const char kDisconnectClass[] = "ExternalDeviceSessionDisconnectCommand";
 const char kDeleteSession[] = "Dut_1.DeleteSession";
 // How long the embedded simulator may take to receive the sessions' deletes before it stops.
 constexpr std::chrono::milliseconds kDeleteWait{2000};
@@ -86,16 +96,57 @@ std::string PrepareDataDir(const RunPlan& plan, std::unique_ptr<TempDir>& temp, 
 }
 
 // The sessions whose deletion reaches the Device Vantor: those of the devices with an open connection.
-std::size_t SessionsOfConnectedDevices(const CScriptable* project) {
+std::vector<CScriptable*> SessionsOfConnectedDevices(const CScriptable* project) {
   const CMetaClass* sc = CMetaClassManager::Instance().GetClass(kSessionClass);
-  if (!project || !sc) return 0;
-  std::size_t count = 0;
+  std::vector<CScriptable*> sessions;
+  if (!project || !sc) return sessions;
   for (CScriptable* obj : project->GetObjects(CExternalDevice::CLASS_ID)) {
     auto* device = dynamic_cast<CExternalDevice*>(obj);
     if (!device || device->IsDeleted() || !device->IsConnected()) continue;
-    for (CScriptable* session : device->GetObjects(sc->GetClassId())) count += session->IsDeleted() ? 0 : 1;
+    for (CScriptable* session : device->GetObjects(sc->GetClassId()))
+      if (!session->IsDeleted()) sessions.push_back(session);
   }
-  return count;
+  return sessions;
+}
+
+// After a signal: the sessions still open on the Device Vantor are stopped ("Dut_1.StopSession"), as a
+// disconnect step on them would, within what is left of the shutdown's bound.
+void DisconnectOpenSessions(const CScriptable* project, const SecretMask& mask, Console& console) {
+  const std::string signal = SignalName(TakenSignal());
+  std::vector<uint32_t> open;
+  for (CScriptable* session : SessionsOfConnectedDevices(project)) {
+    const CMetaProperty* status = session->GetMetaClass().FindProperty("SessionStatus");
+    if (status && PropertyToText(*session, *status, mask) == "OPENED")
+      open.push_back(session->GetObjectHandle());
+  }
+  if (open.empty()) return;
+  const std::string what = std::to_string(open.size()) + (open.size() == 1 ? " session" : " sessions");
+  const int secondsLeft = SecondsToShutdownBound();
+  if (secondsLeft == 0) {
+    console.Err("edc-host: " + signal + ": " + what + " left open: the shutdown passed its bound");
+    return;
+  }
+  const CMetaClass* mc = CMetaClassManager::Instance().GetClass(kDisconnectClass);
+  auto* cmd = mc ? dynamic_cast<CCommand*>(CScriptableCreator::Create(*mc, nullptr)) : nullptr;
+  if (!cmd) {
+    console.Err("edc-host: " + signal + ": " + what + " left open: no " + kDisconnectClass +
+                " could be made");
+    return;
+  }
+  const uint32_t handle = cmd->GetObjectHandle();
+  std::string error;
+  try {
+    SetHandleProperty(*cmd, FindPropertyByName(*mc, "HandleList"), open);
+    // A second more: at the bound the host's interrupt ends the wait, as it ends every other.
+    SetPropertyFromTexts(*cmd, FindPropertyByName(*mc, "WaitTime"), {std::to_string(secondsLeft + 1)});
+    if (!cmd->Execute(false)) error = cmd->GetErrorText().empty() ? cmd->GetStatus() : cmd->GetErrorText();
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  console.Err("edc-host: " + signal + ": " +
+              (error.empty() ? "disconnected " + what
+                             : "disconnecting " + what + " failed: \"" + mask.Apply(error) + "\""));
+  if (CHandleRegistry::Instance().Find(handle) == cmd) cmd->MarkDelete();
 }
 
 struct RunInputs {
@@ -155,10 +206,11 @@ struct RunContext {
   const std::string& endpoint;
 };
 
-// Prints the result tables, the result views and the count of steps; returns the exit status.
+// Prints the result tables, the result views and the count of steps (and the signal that interrupted the
+// run, if one did); returns the exit status the steps make.
 int PrintOutcome(const RunContext& run, const std::vector<StepOutcome>& outcomes,
                  const std::vector<CScriptable*>& objects, const ResultViews& views,
-                 const std::vector<vantor_sim::TransferRecord>& transfers) {
+                 const std::vector<vantor_sim::TransferRecord>& transfers, const std::string& signal) {
   for (const std::string& table : ResultTables(objects, run.mask)) run.console.Out("\n" + table);
   if (!transfers.empty()) run.console.Out("\nFiles moved:");
   for (const std::string& line : TransferLines(transfers)) run.console.Out("  " + line);
@@ -173,7 +225,8 @@ int PrintOutcome(const RunContext& run, const std::vector<StepOutcome>& outcomes
   run.console.Out("\n" + std::to_string(outcomes.size()) + " steps, " +
                   std::to_string(outcomes.size() - unexpected - skipped) + " as expected, " +
                   std::to_string(unexpected) + " not" +
-                  (skipped ? ", " + std::to_string(skipped) + " skipped" : std::string()));
+                  (skipped ? ", " + std::to_string(skipped) + " skipped" : std::string()) +
+                  (signal.empty() ? std::string() : "; interrupted by " + signal));
   // A run that left steps out did not do what its sequence says.
   return unexpected || skipped ? 1 : 0;
 }
@@ -191,8 +244,27 @@ struct SequenceEnd {
   std::size_t deletes = 0;  // the session deletes that closing the project sends
 };
 
-// Builds the project, runs the sequence, prints and reports the outcome, then closes the project.
-SequenceEnd RunSequence(const RunContext& run, const RunInputs& inputs, vantor_sim::Simulator& sim) {
+// Lets a signal stop the runner while it lives.
+class StopBySignal {
+ public:
+  StopBySignal(RunSignals& signals, SequenceRunner& runner) : m_signals(signals) {
+    m_signals.SetHandlers([&runner](const std::string& reason) { runner.RequestStop(reason); },
+                          [&runner](const std::string& reason) { runner.StopTeardown(reason); });
+  }
+  ~StopBySignal() { m_signals.SetHandlers({}, {}); }
+  StopBySignal(const StopBySignal&) = delete;
+  StopBySignal& operator=(const StopBySignal&) = delete;
+
+ private:
+  RunSignals& m_signals;
+};
+
+std::string TeardownStepText(int index) { return "teardown step " + std::to_string(index); }
+
+// Builds the project, runs the sequence, prints and reports the outcome, then closes the project. After a
+// signal the open sessions are disconnected before the outcome is reported.
+SequenceEnd RunSequence(const RunContext& run, const RunInputs& inputs, vantor_sim::Simulator& sim,
+                        RunSignals& signals) {
   kel::framework::CTaskHold hold;
   ModelBuilder model;
   model.Build(inputs.project, run.mask);
@@ -205,26 +277,39 @@ SequenceEnd RunSequence(const RunContext& run, const RunInputs& inputs, vantor_s
   viewInputs.insert(viewInputs.end(), inputs.sequence.views.begin(), inputs.sequence.views.end());
   ResultViews views(std::move(viewInputs), model, run.mask);
   views.Prepare();
+  // What a second signal would leave undone, in the order it is done.
+  const std::size_t steps = inputs.sequence.steps.size();
+  for (std::size_t i = 0; i < inputs.sequence.teardown.size(); ++i)
+    RunSignals::Undone(TeardownStepText(static_cast<int>(steps + i + 1)));
+  RunSignals::Undone("disconnect");
+  RunSignals::Undone("outputs");
+  const StopBySignal stopBySignal(signals, runner);
   run.feed.Started({Absolute(run.plan.project), Absolute(run.plan.sequence), run.dataDir,
                     run.options.embedded ? "embedded " + run.endpoint : run.endpoint, 0});
   views.Start();
   const std::vector<StepOutcome> outcomes = runner.Run([&](const StepOutcome& o) {
     run.feed.StepEnded(o, ReportObjects(model.ProjectObjects(), runner.Commands()));
+    if (o.teardown) RunSignals::Done(TeardownStepText(o.index));
   });
   views.Stop();
+  if (TakenSignal()) DisconnectOpenSessions(model.Project(), run.mask, run.console);
+  RunSignals::Done("disconnect");
 
   const std::vector<CScriptable*> objects = ReportObjects(model.ProjectObjects(), runner.Commands());
   SequenceEnd end;
   const std::vector<vantor_sim::TransferRecord> transfers = sim.transfers();
-  end.status = PrintOutcome(run, outcomes, objects, views, transfers);
-  run.feed.Ended(end.status, outcomes, objects, views.Series(), transfers);
+  const int signal = TakenSignal();
+  const std::string signalName = signal ? SignalName(signal) : std::string();
+  end.status = PrintOutcome(run, outcomes, objects, views, transfers, signalName);
+  if (signal) end.status = 128 + signal;
+  run.feed.Ended(end.status, signalName, outcomes, objects, views.Series(), transfers);
   // An output that could not be written fails the run, even when every step ended as expected.
   if (run.feed.Failed() && end.status == 0) end.status = 1;
 
   // The run ends as a host closing the project ends it: the project is deleted while the messengers are
   // still connected, so every session of a connected device sends "Dut_1.DeleteSession". The report above
   // keeps the state after the last step.
-  end.deletes = SessionsOfConnectedDevices(model.Project());
+  end.deletes = SessionsOfConnectedDevices(model.Project()).size();
   if (run.options.embedded) sim.setKeepReceived(true);
   CloseProject(model.Project(), run.console);
   return end;
@@ -290,8 +375,12 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
                                      ? StartEmbedded(sim, options, inputs.scenario, fileServers, recording)
                                      : RemoteEndpoint(options);
     RunFeed feed(std::move(outputs), log, mask, console);
-    const SequenceEnd end = RunSequence({options, plan, console, mask, feed, dataDir, endpoint}, inputs, sim);
+    // From here a signal ends the run whole rather than the process.
+    RunSignals signals;
+    const SequenceEnd end =
+        RunSequence({options, plan, console, mask, feed, dataDir, endpoint}, inputs, sim, signals);
     bool lost = options.embedded && !StopEmbedded(sim, options, end.deletes, recording, console);
+    RunSignals::Done("outputs");
     if (console.OutputLost()) {
       console.Err("edc-host: the printed output could not be written to stdout");
       lost = true;

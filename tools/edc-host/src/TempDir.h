@@ -1,5 +1,6 @@
 #pragma once
-// A fresh temporary folder, removed with its contents on destruction unless kept. Not thread-safe.
+// A fresh temporary folder, removed with its contents on destruction unless kept, and by the process-exit
+// handlers when the process ends without destructors (a second signal). Not thread-safe.
 #include <string>
 
 namespace edc_host {
@@ -13,7 +14,7 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& Path() const { return m_path; }
-  void Keep() { m_keep = true; }
+  void Keep();
 
  private:
   std::string m_path;

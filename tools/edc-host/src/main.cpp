@@ -111,6 +111,8 @@ int main(int argc, char** argv) {
     std::cerr << "edc-host: " << e.what() << std::endl;
     status = 1;
   }
+  // A run a signal ended says so by its status: 130 (SIGINT), 143 (SIGTERM), 129 (SIGHUP).
+  if (const int signal = edc_host::TakenSignal()) status = 128 + signal;
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);

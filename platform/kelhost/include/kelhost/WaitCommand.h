@@ -1,6 +1,7 @@
 #pragma once
 // framework.WaitCommand (0xB000): the sequencer's pause. It waits WaitTime seconds with the task hold
-// released, so notifications, replies and result collection go on meanwhile.
+// released, so notifications, replies and result collection go on meanwhile. The host's interrupt
+// (CHostInterrupt) ends the wait at once and fails the command with "interrupted after N s of M s".
 #include "kelhost/Command.h"
 
 namespace kel {

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "kelhost/HostInterrupt.h"
+
 namespace kel {
 namespace framework {
 
@@ -25,7 +27,24 @@ int CConditionalEvent::Wait(uint32_t ms) {
   std::unique_lock<std::mutex> lock(m_mutex);
   // steady_clock deadline, so spurious wake-ups and clock changes do not stretch or cut the wait.
   const bool signalled = m_cond.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_signalled; });
-  return signalled ? 0 : 1;
+  return signalled ? kSignalled : kTimedOut;
+}
+
+int CConditionalEvent::WaitInterruptible(uint32_t ms) {
+  // The interrupt wakes this wait through its condition; registered before the first look at the
+  // interrupt, so a request in between still wakes it. The lock is released before the waiter goes.
+  CHostInterrupt::Waiter waiter(
+      [](void* self) {
+        auto* event = static_cast<CConditionalEvent*>(self);
+        std::lock_guard<std::mutex> guard(event->m_mutex);
+        event->m_cond.notify_all();
+      },
+      this);
+  std::unique_lock<std::mutex> lock(m_mutex);
+  m_cond.wait_for(lock, std::chrono::milliseconds(ms),
+                  [this] { return m_signalled || CHostInterrupt::Requested(); });
+  if (m_signalled) return kSignalled;
+  return CHostInterrupt::Requested() ? kInterrupted : kTimedOut;
 }
 
 }  // namespace framework
