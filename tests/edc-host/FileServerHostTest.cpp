@@ -16,6 +16,7 @@
 
 #include "HostRun.h"
 #include "support/FileServerSupport.h"
+#include "support/ScopedEnv.h"
 #include "vantor_sim/FileTransfer.h"
 
 namespace edc_host_test {
@@ -23,30 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace support = edc_test_support;
-
-// An environment variable set (or, with an empty value, removed) for a scope; the runs inherit it.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_old = old;
-    if (value.empty())
-      ::unsetenv(name);
-    else
-      ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (m_old)
-      ::setenv(m_name, m_old->c_str(), 1);
-    else
-      ::unsetenv(m_name);
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
 
 constexpr char kFtpBlock[] = "QuorvelFtpMapFile";
 constexpr char kTftpBlock[] = "QuorvelTftpMapFile";
@@ -147,11 +124,12 @@ TEST_F(FileServerHostTest, TheFullExampleRunsForAnOrdinaryUser) {
   const std::string workspace = data + "/Templates/ExternalDevice";
   const std::string startup = support::ReadFile(workspace + "/configs/edge1-startup.cfg");
   // The user owns the run's folder and nothing else.
-  ASSERT_EQ(std::system(("chown -R 65534:65534 " + ShellQuote(Dir()) + " && chmod 755 " + ShellQuote(Dir()))
-                            .c_str()),
+  ASSERT_EQ(std::system(
+                ("chown -R 65534:65534 " + ShellQuote(Dir()) + " && chmod 755 " + ShellQuote(Dir())).c_str()),
             0);
   const std::string nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  if (std::system((nobody + "test -x " + ShellQuote(std::string(EDC_BINARY_DIR) + "/bin/edc-host")).c_str()) != 0)
+  if (std::system(
+          (nobody + "test -x " + ShellQuote(std::string(EDC_BINARY_DIR) + "/bin/edc-host")).c_str()) != 0)
     GTEST_SKIP() << "user 65534 cannot run the build's edc-host (a folder above it is closed to others)";
   SetShellPrefix(nobody);
   const HostResult r = RunFullExample(data);
@@ -173,7 +151,8 @@ TEST_F(FileServerHostTest, ADeviceCannotWriteIntoTheLibrary) {
                                             "Quorvel/test_cases/EdgeRouter/CommandMap.xml",
                                             "Quorvel/session_profiles/common_telnet_.vxsp", "edcconfig.ini"};
   std::string steps = "steps:\n" + Connect("viaTftp-s") + Connect("viaFtp-s");
-  for (const std::string& t : targets) steps += Save("viaTftp-s", t, "failed") + Save("viaFtp-s", t, "failed");
+  for (const std::string& t : targets)
+    steps += Save("viaTftp-s", t, "failed") + Save("viaFtp-s", t, "failed");
   steps += Save("viaFtp-s", "configs/allowed.cfg") +
            "  - command: ExternalDeviceOpenWorkspaceCommand\n    name: open the workspace\n";
   const std::string project = Write("project.yaml", ProjectOf(Router("viaTftp") + Router("viaFtp")));
@@ -185,12 +164,14 @@ TEST_F(FileServerHostTest, ADeviceCannotWriteIntoTheLibrary) {
   const auto before0 = support::TreeContents(library[0]), before1 = support::TreeContents(library[1]);
   const std::string settingsBefore = support::ReadFile(workspace + "/edcconfig.ini");
 
-  const HostResult r = Run({"run", project, "--sequence", sequence, "--scenario", scenario, "--data-dir", data});
+  const HostResult r =
+      Run({"run", project, "--sequence", sequence, "--scenario", scenario, "--data-dir", data});
   EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
   EXPECT_EQ(support::TreeContents(library[0]), before0);
   EXPECT_EQ(support::TreeContents(library[1]), before1);
   EXPECT_EQ(support::ReadFile(workspace + "/edcconfig.ini"), settingsBefore);
-  EXPECT_NE(support::ReadFile(workspace + "/configs/allowed.cfg").find("hostname viaFtp-s"), std::string::npos);
+  EXPECT_NE(support::ReadFile(workspace + "/configs/allowed.cfg").find("hostname viaFtp-s"),
+            std::string::npos);
   ASSERT_TRUE(r.report.is_object()) << r.err;
   for (const std::string& t : targets) {
     for (const std::string program : {"tftpSrv.exe", "ftpSrv.exe"}) {
@@ -219,8 +200,8 @@ TEST_F(FileServerHostTest, TwoShellsAtOnceEachUseTheirOwnServers) {
   const std::string project = Write("project.yaml", ProjectOf(Router("r1")));
   std::string steps = "steps:\n" + Connect("r1-s");
   // Loads and writes overlap between the two runs: each step starts and stops its own servers.
-  for (int i = 0; i < 3; ++i) steps += Load("r1-s", "configs/big.cfg") + Save("r1-s", "configs/saved" +
-                                                                               std::to_string(i) + ".cfg");
+  for (int i = 0; i < 3; ++i)
+    steps += Load("r1-s", "configs/big.cfg") + Save("r1-s", "configs/saved" + std::to_string(i) + ".cfg");
   const std::string sequence = Write("sequence.yaml", steps);
   struct Run_ {
     std::string folder, data, big;
@@ -231,12 +212,15 @@ TEST_F(FileServerHostTest, TwoShellsAtOnceEachUseTheirOwnServers) {
     fs::create_directories(runs[i].folder);
     runs[i].data = ExampleDataAt("data" + std::to_string(i));
     runs[i].big = RandomBytes(3u << 20, static_cast<unsigned>(i + 1));
-    std::ofstream(runs[i].data + "/Templates/ExternalDevice/configs/big.cfg", std::ios::binary) << runs[i].big;
+    std::ofstream(runs[i].data + "/Templates/ExternalDevice/configs/big.cfg", std::ios::binary)
+        << runs[i].big;
   }
   std::thread second([&] {
-    runs[1].result = RunIn(runs[1].folder, {"run", project, "--sequence", sequence, "--data-dir", runs[1].data});
+    runs[1].result =
+        RunIn(runs[1].folder, {"run", project, "--sequence", sequence, "--data-dir", runs[1].data});
   });
-  runs[0].result = RunIn(runs[0].folder, {"run", project, "--sequence", sequence, "--data-dir", runs[0].data});
+  runs[0].result =
+      RunIn(runs[0].folder, {"run", project, "--sequence", sequence, "--data-dir", runs[0].data});
   second.join();
   for (const Run_& run : runs) {
     SCOPED_TRACE(run.folder);
@@ -246,7 +230,8 @@ TEST_F(FileServerHostTest, TwoShellsAtOnceEachUseTheirOwnServers) {
     ASSERT_EQ(r.report["transfers"].size(), 6u) << r.reportText;
     for (const auto& t : r.report["transfers"]) {
       EXPECT_TRUE(t["ok"].get<bool>()) << t.dump();
-      const std::string file = support::ReadFile(run.data + "/Templates/ExternalDevice/" + t["file"].get<std::string>());
+      const std::string file =
+          support::ReadFile(run.data + "/Templates/ExternalDevice/" + t["file"].get<std::string>());
       EXPECT_EQ(t["sha256"], vantor_sim::sha256Hex(file)) << t.dump();
       if (t["request"] == "Dut_1.LoadConfig") {
         EXPECT_EQ(t["sha256"], vantor_sim::sha256Hex(run.big));
@@ -273,19 +258,23 @@ std::vector<std::string> LocalAddressesOnPort(const std::string& table, uint16_t
 }
 
 TEST_F(FileServerHostTest, ALoadListensOnLoopbackOnlyAndASignalLeavesNoBlockAndNoServer) {
-  const uint16_t ftpPort = support::FreeLoopbackPort(SOCK_STREAM), tftpPort = support::FreeLoopbackPort(SOCK_DGRAM);
-  ScopedVariable ftp("EDC_FTP_LISTEN", std::to_string(ftpPort));  // a port alone: loopback
-  ScopedVariable tftp("EDC_TFTP_LISTEN", "127.0.0.1:" + std::to_string(tftpPort));
+  const uint16_t ftpPort = support::FreeLoopbackPort(SOCK_STREAM),
+                 tftpPort = support::FreeLoopbackPort(SOCK_DGRAM);
+  support::ScopedEnv ftp("EDC_FTP_LISTEN", std::to_string(ftpPort));  // a port alone: loopback
+  support::ScopedEnv tftp("EDC_TFTP_LISTEN", "127.0.0.1:" + std::to_string(tftpPort));
   const std::string data = ExampleData();
   const std::string workspace = data + "/Templates/ExternalDevice";
   const std::string project = Write("project.yaml", ProjectOf(Router("r1")));
-  const std::string sequence = Write("sequence.yaml", "steps:\n" + Connect("r1-s") + Load("r1-s", "configs/edge1-startup.cfg"));
+  const std::string sequence =
+      Write("sequence.yaml", "steps:\n" + Connect("r1-s") + Load("r1-s", "configs/edge1-startup.cfg"));
   // The load's reply comes late: the servers keep serving meanwhile.
-  const std::string scenario = Write("scenario.yaml", "rules:\n  - request: Dut_1.LoadConfig\n    delayMs: 60000\n");
+  const std::string scenario =
+      Write("scenario.yaml", "rules:\n  - request: Dut_1.LoadConfig\n    delayMs: 60000\n");
   const pid_t host = StartHost(Dir(), {"run", project, "--sequence", sequence, "--scenario", scenario,
                                        "--data-dir", data, "--report", Dir() + "/report.json"});
   ASSERT_GT(host, 0);
-  const std::string blocks[] = {support::StopBlockName(kFtpBlock, host), support::StopBlockName(kTftpBlock, host)};
+  const std::string blocks[] = {support::StopBlockName(kFtpBlock, host),
+                                support::StopBlockName(kTftpBlock, host)};
   const bool serving = support::WaitUntil([&] {
     return support::ProcessesMentioning(workspace) >= 2 && support::StopBlockValue(blocks[0]) == -1 &&
            support::StopBlockValue(blocks[1]) == -1 && !LocalAddressesOnPort("tcp", ftpPort).empty() &&
@@ -314,13 +303,14 @@ TEST_F(FileServerHostTest, TheEmbeddedModeRefusesAListenAddressOffLoopback) {
     const char* variable;
     std::string value;
   };
-  const Case cases[] = {{"EDC_FTP_LISTEN", "0.0.0.0:2121"}, {"EDC_TFTP_LISTEN", "192.0.2.1:6969"},
+  const Case cases[] = {{"EDC_FTP_LISTEN", "0.0.0.0:2121"},
+                        {"EDC_TFTP_LISTEN", "192.0.2.1:6969"},
                         {"EDC_TFTP_LISTEN", "127.0.0.1:port"}};
   const std::string project = Write("project.yaml", ProjectOf(Router("r1")));
   const std::string sequence = Write("sequence.yaml", "steps:\n" + Connect("r1-s"));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
-    ScopedVariable listen(c.variable, c.value);
+    support::ScopedEnv listen(c.variable, c.value);
     const HostResult r = Run({"run", project, "--sequence", sequence});
     EXPECT_EQ(r.exitStatus, 2);
     EXPECT_EQ(r.err, std::string(c.variable) + "=\"" + c.value +
@@ -335,8 +325,8 @@ TEST_F(FileServerHostTest, WithARemoteVantorTheServersListenOnTheAddressSentAndN
   if (::geteuid() != 0) GTEST_SKIP() << "a network namespace of the test's own needs root";
   if (std::system("unshare -n true 2>/dev/null") != 0) GTEST_SKIP() << "unshare -n is refused here";
   const std::string data = ExampleData();
-  ASSERT_EQ(std::system(("chown -R 65534:65534 " + ShellQuote(Dir()) + " && chmod 755 " + ShellQuote(Dir()))
-                            .c_str()),
+  ASSERT_EQ(std::system(
+                ("chown -R 65534:65534 " + ShellQuote(Dir()) + " && chmod 755 " + ShellQuote(Dir())).c_str()),
             0);
   const std::string project = Write("project.yaml", ProjectOf(Router("r1")));
   const std::string sequence =
@@ -347,20 +337,25 @@ TEST_F(FileServerHostTest, WithARemoteVantorTheServersListenOnTheAddressSentAndN
   auto script = [&](const std::string& user, const std::string& folder) {
     return "set -e; ip link set lo up; ip link add edc0 type veth peer name edc1; "
            "ip addr add 198.18.5.7/24 dev edc0; ip link set edc0 up; ip link set edc1 up; " +
-           ShellQuote(bin + "/vantor-sim") + " --listen 127.0.0.1:51000 >/dev/null & sim=$!; "
+           ShellQuote(bin + "/vantor-sim") +
+           " --listen 127.0.0.1:51000 >/dev/null & sim=$!; "
            "for i in $(seq 100); do ss -ltnH | grep -q 127.0.0.1:51000 && break; sleep 0.05; done; "
-           "(while :; do ss -lntuH; sleep 0.05; done) >" + ShellQuote(folder + "/sockets") + " & watch=$!; "
-           "set +e; " + user + ShellQuote(bin + "/edc-host") + " run " + ShellQuote(project) + " --sequence " +
+           "(while :; do ss -lntuH; sleep 0.05; done) >" +
+           ShellQuote(folder + "/sockets") +
+           " & watch=$!; "
+           "set +e; " +
+           user + ShellQuote(bin + "/edc-host") + " run " + ShellQuote(project) + " --sequence " +
            ShellQuote(sequence) + " --data-dir " + ShellQuote(data) + " --vantor 127.0.0.1:51000 --report " +
            ShellQuote(folder + "/report.json") + " >" + ShellQuote(folder + "/stdout") + " 2>" +
            ShellQuote(folder + "/stderr") + "; status=$?; kill $watch $sim; wait $sim; exit $status";
   };
-  ScopedVariable ftp("EDC_FTP_LISTEN", ""), tftp("EDC_TFTP_LISTEN", "");
+  support::ScopedEnv ftp("EDC_FTP_LISTEN", std::nullopt), tftp("EDC_TFTP_LISTEN", std::nullopt);
   {
     const std::string folder = Dir() + "/root";
     fs::create_directories(folder);
     const int rc = std::system(("unshare -n sh -c " + ShellQuote(script("", folder))).c_str());
-    EXPECT_EQ(WEXITSTATUS(rc), 0) << support::ReadFile(folder + "/stdout") << support::ReadFile(folder + "/stderr");
+    EXPECT_EQ(WEXITSTATUS(rc), 0) << support::ReadFile(folder + "/stdout")
+                                  << support::ReadFile(folder + "/stderr");
     const std::string sockets = support::ReadFile(folder + "/sockets");
     EXPECT_NE(sockets.find("198.18.5.7:21 "), std::string::npos) << sockets;
     EXPECT_NE(sockets.find("198.18.5.7:69 "), std::string::npos) << sockets;
@@ -372,14 +367,16 @@ TEST_F(FileServerHostTest, WithARemoteVantorTheServersListenOnTheAddressSentAndN
     const std::string folder = Dir() + "/nobody";
     fs::create_directories(folder);
     ::chown(folder.c_str(), 65534, 65534);
-    const int rc = std::system(
-        ("unshare -n sh -c " + ShellQuote(script("setpriv --reuid=65534 --regid=65534 --clear-groups ", folder)))
-            .c_str());
+    const int rc =
+        std::system(("unshare -n sh -c " +
+                     ShellQuote(script("setpriv --reuid=65534 --regid=65534 --clear-groups ", folder)))
+                        .c_str());
     EXPECT_EQ(WEXITSTATUS(rc), 1);
     const std::string err = support::ReadFile(folder + "/stderr");
-    EXPECT_NE(err.find("tftpSrv.exe: cannot listen on 198.18.5.7:69: Permission denied (ports below 1024 need root "
-                       "or the CAP_NET_BIND_SERVICE capability"),
-              std::string::npos)
+    EXPECT_NE(
+        err.find("tftpSrv.exe: cannot listen on 198.18.5.7:69: Permission denied (ports below 1024 need root "
+                 "or the CAP_NET_BIND_SERVICE capability"),
+        std::string::npos)
         << err;
   }
   {
@@ -387,12 +384,14 @@ TEST_F(FileServerHostTest, WithARemoteVantorTheServersListenOnTheAddressSentAndN
     const std::string folder = Dir() + "/capable";
     fs::create_directories(folder);
     ::chown(folder.c_str(), 65534, 65534);
-    const int rc = std::system(("unshare -n sh -c " +
-                                ShellQuote(script("setpriv --reuid=65534 --regid=65534 --clear-groups "
-                                                  "--inh-caps=+net_bind_service --ambient-caps=+net_bind_service ",
-                                                  folder)))
-                                   .c_str());
-    EXPECT_EQ(WEXITSTATUS(rc), 0) << support::ReadFile(folder + "/stdout") << support::ReadFile(folder + "/stderr");
+    const int rc =
+        std::system(("unshare -n sh -c " +
+                     ShellQuote(script("setpriv --reuid=65534 --regid=65534 --clear-groups "
+                                       "--inh-caps=+net_bind_service --ambient-caps=+net_bind_service ",
+                                       folder)))
+                        .c_str());
+    EXPECT_EQ(WEXITSTATUS(rc), 0) << support::ReadFile(folder + "/stdout")
+                                  << support::ReadFile(folder + "/stderr");
   }
 }
 
