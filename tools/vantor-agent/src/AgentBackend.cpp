@@ -239,8 +239,8 @@ Values AgentBackend::valuesFor(const SessionEntry& s, const SimMessage& m) const
   v["SessionName"] = {s.name};
   v["Password"] = {s.password, true};
   v["PrivilegedPassword"] = {s.privilegedPassword, true};
-  v["TftpPort"] = {std::to_string(m_settings.tftpPort)};
-  v["FtpPort"] = {std::to_string(m_settings.ftpPort)};
+  v["TftpPort"] = {std::to_string(m_settings.fileServers.tftpPort)};
+  v["FtpPort"] = {std::to_string(m_settings.fileServers.ftpPort)};
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     v["Workspace"] = {m_workspace};
@@ -251,6 +251,7 @@ Values AgentBackend::valuesFor(const SessionEntry& s, const SimMessage& m) const
   for (const char* member : {"IpAddr", "SourceFileName", "FileNameToSave"}) {
     if (m.find(member)) v[member] = {m.text(member)};
   }
+  if (!m_settings.fileServers.host.empty() && m.find("IpAddr")) v["IpAddr"] = {m_settings.fileServers.host};
   if (const SimValue* a = m.find("ActiveImmediately")) v["ActiveImmediately"] = {a->b ? "1" : "0"};
   return v;
 }

@@ -12,6 +12,7 @@
 #include "DeviceLink.h"
 #include "SessionWorker.h"
 #include "vantor_sim/Backend.h"
+#include "vantor_sim/FileTransfer.h"
 #include "vantor_sim/SessionTable.h"
 
 namespace vantor_agent {
@@ -19,8 +20,8 @@ namespace vantor_agent {
 struct AgentSettings {
   // Makes the link of a new session (SSH or telnet with the agent's host keys and key files).
   std::function<std::unique_ptr<DeviceLink>()> makeLink;
-  uint16_t tftpPort = 69;  // where the devices reach the host's file servers, at the request's IpAddr
-  uint16_t ftpPort = 21;
+  // Where the devices reach the host's file servers: by default the request's IpAddr on the standard ports.
+  vantor_sim::FileServerAddress fileServers;
   std::chrono::seconds defaultWait{30};  // for a request whose WaitTime is 0
   // The session a replay file names for itself, empty when it names none; throws when it cannot be read.
   std::function<std::string(const std::string& file)> replaySession;

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <string>
 
+#include "vantor_sim/Endpoint.h"
 #include "vantor_sim/Simulator.h"
 
 namespace {
@@ -15,20 +16,6 @@ const char kUsage[] =
 int badUsage(const std::string& problem) {
   std::cerr << "vantor-sim: " << problem << "\n" << kUsage << std::endl;
   return 2;
-}
-
-// "host:port", "[v6]:port"; false when it is not one.
-bool splitEndpoint(const std::string& text, std::string& host, uint16_t& port) {
-  auto colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
-  host = text.substr(0, colon);
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  const std::string digits = text.substr(colon + 1);
-  if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
-  unsigned long value = std::stoul(digits);
-  if (value > 65535) return false;
-  port = static_cast<uint16_t>(value);
-  return true;
 }
 
 }  // namespace
@@ -65,14 +52,14 @@ int main(int argc, char** argv) {
   if (listen.empty()) return badUsage("--listen HOST:PORT is required");
   std::string host;
   uint16_t port = 0;
-  if (!splitEndpoint(listen, host, port)) return badUsage("\"" + listen + "\" is not HOST:PORT");
+  if (!vantor_sim::SplitEndpoint(listen, host, port)) return badUsage("\"" + listen + "\" is not HOST:PORT");
   if (showSecrets && record.empty()) return badUsage("--show-secrets needs --record");
   // The device reaches the host's file servers there instead of at the requests' IpAddr.
   vantor_sim::FileServerAddress fileServers;
   std::string tftpHost, ftpHost;
-  if (!tftp.empty() && !splitEndpoint(tftp, tftpHost, fileServers.tftpPort))
+  if (!tftp.empty() && !vantor_sim::SplitEndpoint(tftp, tftpHost, fileServers.tftpPort))
     return badUsage("\"" + tftp + "\" is not HOST:PORT");
-  if (!ftp.empty() && !splitEndpoint(ftp, ftpHost, fileServers.ftpPort))
+  if (!ftp.empty() && !vantor_sim::SplitEndpoint(ftp, ftpHost, fileServers.ftpPort))
     return badUsage("\"" + ftp + "\" is not HOST:PORT");
   if (!tftpHost.empty() && !ftpHost.empty() && tftpHost != ftpHost)
     return badUsage("--tftp and --ftp must name the same host");
