@@ -268,14 +268,14 @@ RunResult AgentBackend::runOn(DeviceLink& link, uint32_t sessionId, const std::s
     {
       std::lock_guard<std::mutex> lock(m_mutex);
       const SessionEntry* e = m_table.find(sessionId);
-      if (!e) return RunResult{false, SessionTable::notOpenText(sessionId, nullptr), {}, {}, {}};
+      if (!e) return Failed(SessionTable::notOpenText(sessionId, nullptr));
       s = *e;
     }
     // The device dropped the connection since the session was started: connect again, once.
     try {
       link.open(s, deadline);
     } catch (const ChannelError& e) {
-      return RunResult{false, "session " + s.name + ": reconnecting failed: " + e.what(), {}, {}, {}};
+      return Failed("session " + s.name + ": reconnecting failed: " + e.what());
     }
     if (!s.startFile.empty()) {
       RunResult start = link.run(testCasePath(s.startFile), valuesFor(s, SimMessage()), deadline);
@@ -383,13 +383,13 @@ void AgentBackend::onTestCase(Call& call) {
           break;
         }
         auto it = std::find_if(res.ports.begin(), res.ports.end(),
-                               [&](const std::pair<std::string, std::string>& p) { return p.first == port; });
+                               [&](const PortReading& p) { return p.name == port; });
         if (it == res.ports.end()) {
           status = "INVALID_PARAM";
           error += (error.empty() ? "the device lists no port " : ", ") + port;
           statuses.push_back("UNKNOWN");
         } else {
-          statuses.push_back(it->second);
+          statuses.push_back(it->status);
         }
       }
       r.add("ErrNo", SimValue::text(status));
@@ -402,8 +402,8 @@ void AgentBackend::onTestCase(Call& call) {
       if (name == "Dut_1.GetAllPorts") {
         std::vector<std::string> ports, statuses;
         for (const auto& p : res.ports) {
-          ports.push_back(p.first);
-          statuses.push_back(p.second);
+          ports.push_back(p.name);
+          statuses.push_back(p.status);
         }
         r.add("PortList", SimValue::texts(ports));
         r.add("PortStatusList", SimValue::texts(statuses));

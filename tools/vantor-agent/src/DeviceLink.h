@@ -2,35 +2,19 @@
 // One session's hold on its device: the open connection (SSH or telnet, logged in) and the running of test
 // cases on it. Owned and used by the session's worker thread only.
 #include <cstdint>
-#include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "Channel.h"
+#include "testcase/Runner.h"
 #include "vantor_sim/SessionTable.h"
 
 namespace vantor_agent {
 
-// A placeholder's value; a secret is never shown in any text that leaves the agent.
-struct Value {
-  std::string text;
-  bool secret = false;
-};
-using Values = std::map<std::string, Value>;
-
-struct PortCounters {
-  std::string port;
-  int64_t tx = 0, rx = 0;
-};
-
-struct RunResult {
-  bool ok = false;
-  std::string error;  // why not ok; never empty then
-  std::vector<std::string> columns;
-  std::vector<std::pair<std::string, std::string>> ports;  // name, status
-  std::vector<PortCounters> counters;
-};
+inline RunResult Failed(std::string why) {
+  RunResult r;
+  r.error = std::move(why);
+  return r;
+}
 
 class DeviceLink {
  public:
