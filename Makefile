@@ -2,7 +2,7 @@
 # nproc may report more cores than the machine grants; more than four jobs only costs memory.
 JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo $$n)
 
-.PHONY: deps test asan tsan build demo fuzz bench clean
+.PHONY: deps test asan tsan build demo lab-demo fuzz bench clean
 
 deps:
 	@bash scripts/install-deps
@@ -39,6 +39,12 @@ demo: deps
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS) --target edc-host
 	build/default/bin/edc-host demo --outputs build/demo
+
+# Three Linux devices in network namespaces driven through vantor-agent (root: namespaces).
+lab-demo: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target edc-host vantor-agent device_configurator
+	bash tools/lab/lab-demo
 
 clean:
 	rm -rf build
