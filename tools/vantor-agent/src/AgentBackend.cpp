@@ -372,10 +372,15 @@ void AgentBackend::onTestCase(Call& call) {
     if (name == "Dut_1.GetPortStatus") {
       std::vector<std::string> statuses;
       std::string status = "NONE", error;
+      // Once per port only when the test case asks for one port at a time.
+      const bool perPort = link.names(testCasePath(file), "PortName");
+      RunResult res;
       for (uint32_t id : call.msg.u32List("PortIdList")) {
         const std::string port = s.portName(id);
-        values["PortName"] = {port};
-        RunResult res = runOn(link, call.sessionId, file, values, deadline);
+        if (perPort || statuses.empty()) {
+          values["PortName"] = {port};
+          res = runOn(link, call.sessionId, file, values, deadline);
+        }
         if (!res.ok) {
           status = "UNKNOWN_ERROR";
           error = res.error;

@@ -25,6 +25,8 @@ class DeviceLink {
   // Runs one test case file on the open connection; every wait ends by the deadline. A lost connection
   // closes the link and is told in the result.
   virtual RunResult run(const std::string& testCaseFile, const Values& values, Clock::time_point deadline) = 0;
+  // Whether the file's steps name the placeholder; a file that cannot be read says so when it is run.
+  virtual bool names(const std::string& testCaseFile, const std::string& placeholder) const = 0;
   virtual void close() noexcept = 0;
 };
 

@@ -84,6 +84,14 @@ class TransportLink : public DeviceLink {
     return result;
   }
 
+  bool names(const std::string& file, const std::string& placeholder) const override {
+    try {
+      return TestCase::load(file).names(placeholder);
+    } catch (const TestCaseError&) {
+      return false;
+    }
+  }
+
   void close() noexcept override {
     m_terminal.reset();
     if (m_channel) m_channel->close();
@@ -106,7 +114,7 @@ std::unique_ptr<DeviceLink> MakeTransportLink(const LinkOptions& options) {
 
 std::string ReplaySessionOf(const std::string& file) {
   try {
-    const XmlDocument doc = ReadXmlFile(file, file);
+    const XmlDocument doc = ParseXml(ReadXmlFile(file, file), file);
     const std::string* session = doc.root.attribute("session");
     return session ? *session : std::string();
   } catch (const XmlError& e) {
