@@ -40,12 +40,16 @@ TEST(TestCaseFile, ReadsEveryExampleTestCase) {
     SCOPED_TRACE(entry.path().string());
     const TestCase tc = TestCase::load(entry.path().string(), entry.path().filename().string());
     ASSERT_FALSE(tc.steps().empty());
+    ++files;
+    // The simulated types' recordings are one command and the prompt "#" a step; the lab's type and the
+    // shared connect test cases are richer.
+    const std::string path = entry.path().string();
+    if (path.find("/test_cases/") == std::string::npos || path.find("/LinuxHost/") != std::string::npos) continue;
     for (const Step& step : tc.steps()) {
       ASSERT_TRUE(step.send.has_value());
       EXPECT_EQ(step.expect.kind, ExpectKind::Literal);
       EXPECT_EQ(step.expect.text, "#");
     }
-    ++files;
   }
   EXPECT_GT(files, 10);
 }
