@@ -115,10 +115,11 @@ struct ChildPlan {
   int listenFd = -1;
 };
 
-[[noreturn]] void ChildFail(const char* what) {
-  // Into the daemon's log; no allocation.
-  (void)!write(2, what, strlen(what));
-  (void)!write(2, "\n", 1);
+// Into the daemon's log, with the reason; no allocation.
+[[noreturn]] void ChildFail(const char* what, const char* detail = "") {
+  const char* reason = strerrorname_np(errno);  // a static table, unlike strerror
+  if (reason == nullptr) reason = "unknown error";
+  for (const char* part : {what, detail, ": ", reason, "\n"}) (void)!write(2, part, strlen(part));
   _exit(127);
 }
 
@@ -129,7 +130,7 @@ void AcceptLoop(ChildPlan& plan) {
     }
     if (connection < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
-      ChildFail("accept failed");
+      ChildFail("accept");
     }
     pid_t pid = fork();
     if (pid == 0) {
@@ -150,27 +151,26 @@ int ChildMain(void* arg) {
   dup2(plan.nullFd, 0);
   dup2(plan.logFd, 1);
   dup2(plan.logFd, 2);
-  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    ChildFail("mount --make-rprivate / failed");
-  if (mount("tmpfs", "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
-    ChildFail("mount tmpfs /run failed");
-  if (mkdir("/run/sshd", 0755) != 0) ChildFail("mkdir /run/sshd failed");
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ChildFail("mount --make-rprivate /");
+  if (mount("tmpfs", "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) ChildFail("mount tmpfs /run");
+  if (mkdir("/run/sshd", 0755) != 0) ChildFail("mkdir /run/sshd");
   if (mount("tmpfs", "/var/log", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0)
-    ChildFail("mount tmpfs /var/log failed");
+    ChildFail("mount tmpfs /var/log");
   for (const BindMount& bind : plan.mounts) {
     if (mount(bind.source.c_str(), bind.target.c_str(), nullptr, MS_BIND, nullptr) != 0)
-      ChildFail("bind mount failed");
+      ChildFail("bind mount over ", bind.target.c_str());
   }
-  if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
-    ChildFail("mount proc failed");
+  if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) ChildFail("mount proc");
   if (plan.listenFd >= 0) {
-    if (dup2(plan.listenFd, 3) < 0) ChildFail("dup2 listen socket failed");
+    if (dup2(plan.listenFd, 3) < 0) ChildFail("dup2 listen socket");
     close_range(4, ~0U, 0);
+    const char ready[] = "accept loop ready\n";
+    (void)!write(2, ready, sizeof ready - 1);
     AcceptLoop(plan);
   }
   close_range(3, ~0U, 0);
   execve(plan.argv[0], plan.argv.data(), environ);
-  ChildFail("execve failed");
+  ChildFail("execve ", plan.argv[0]);
 }
 
 }  // namespace
@@ -328,6 +328,12 @@ TelnetDaemon::TelnetDaemon(const TempDir& dir, const TestLogin& login) {
     throw;
   }
   ::close(listener);
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < limit && !m_process->Exited()) {
+    if (Log().find("accept loop ready") != std::string::npos) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  throw std::runtime_error("the telnet accept loop did not start; its log:\n" + Log());
 }
 
 std::string MakeKeyPair(const TempDir& dir, const std::string& name) {
