@@ -172,7 +172,11 @@ def main(argv):
     if len(argv) == 2 and argv[0] == "supervise":
         return supervise(argv[1])
     if len(argv) == 3 and argv[0] == "device":
-        return device(argv[1], argv[2])
+        try:
+            return device(argv[1], argv[2])
+        except (OSError, subprocess.CalledProcessError, StopIteration, ValueError) as e:
+            log(f"{argv[2]} cannot start: {e or 'not in lab.json'}")
+            return 1
     print("usage: lab_device.py supervise DIR | device DIR NAME", file=sys.stderr)
     return 2
 
