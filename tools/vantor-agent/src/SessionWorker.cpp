@@ -80,7 +80,9 @@ void SessionWorker::loop() {
         continue;
       }
       if (Clock::now() < next->second.due) {
-        m_wake.wait_until(lock, next->second.due);
+        // A copy: the entry may be cancelled while this waits.
+        const Clock::time_point due = next->second.due;
+        m_wake.wait_until(lock, due);
         continue;
       }
       tick = next->second.tick;
