@@ -337,8 +337,8 @@ void PrintRows(const edc_bench::CRatioReporter& reporter, std::size_t sessions) 
     const std::string suffix = row == &kOne ? "" : n + "/";
     const double agent = reporter.Ns(row->agent + suffix), ssh = reporter.Ns(row->ssh + suffix);
     if (agent <= 0 || ssh <= 0) {
-      std::printf("row: %s | %s | not measured: a side failed (above) | %s\n", row->path, size.c_str(),
-                  kGoal);
+      std::printf("row: %s | %s | not measured: a side did not run or failed (see above) | %s\n", row->path,
+                  size.c_str(), kGoal);
       continue;
     }
     edc_bench::PrintRow(row->label, agent, ssh, row->path, size, kGoal);
