@@ -47,7 +47,7 @@ std::string defaultHome() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string listen, portFile, home = defaultHome(), knownHosts, record;
+  std::string listen, portFile, home = defaultHome(), knownHosts, record, tftp, ftp;
   vantor_agent::LinkOptions link;
   vantor_agent::AgentSettings settings;
   for (int i = 1; i < argc; ++i) {
@@ -72,15 +72,10 @@ int main(int argc, char** argv) {
     } else if (arg == "--key") {
       if (!value(text)) return badUsage("--key needs a private key file");
       link.keyFiles.push_back(text);
-    } else if (arg == "--tftp" || arg == "--ftp") {
-      // The devices reach the host's file servers there instead of at the requests' IpAddr.
-      std::string at;
-      uint16_t& serverPort = arg == "--tftp" ? settings.fileServers.tftpPort : settings.fileServers.ftpPort;
-      if (!value(text) || !vantor_sim::SplitEndpoint(text, at, serverPort))
-        return badUsage(arg + " needs HOST:PORT");
-      if (!settings.fileServers.host.empty() && settings.fileServers.host != at)
-        return badUsage("--tftp and --ftp must name the same host");
-      settings.fileServers.host = at;
+    } else if (arg == "--tftp") {
+      if (!value(tftp)) return badUsage("--tftp needs HOST:PORT");
+    } else if (arg == "--ftp") {
+      if (!value(ftp)) return badUsage("--ftp needs HOST:PORT");
     } else if (arg == "--wait") {
       if (!value(text) || !readNumber(text, 65535, number) || number == 0)
         return badUsage("--wait needs a number of seconds");
@@ -98,6 +93,9 @@ int main(int argc, char** argv) {
   std::string host;
   uint16_t port = 0;
   if (!vantor_sim::SplitEndpoint(listen, host, port)) return badUsage("\"" + listen + "\" is not HOST:PORT");
+  // The devices reach the host's file servers there instead of at the requests' IpAddr.
+  const std::string serversProblem = vantor_sim::FileServersFrom(tftp, ftp, settings.fileServers);
+  if (!serversProblem.empty()) return badUsage(serversProblem);
   link.knownHosts = knownHosts.empty() ? home + "/known_hosts" : knownHosts;
   if (link.keyFiles.empty()) {
     for (const char* name : {"id_ed25519", "id_ecdsa", "id_rsa"}) {
@@ -107,11 +105,7 @@ int main(int argc, char** argv) {
   settings.makeLink = [link] { return vantor_agent::MakeTransportLink(link); };
   settings.replaySession = vantor_agent::ReplaySessionOf;
 
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  vantor_sim::StopSignals signals;
   // A device that closes its end while we write must not end the process.
   std::signal(SIGPIPE, SIG_IGN);
 
@@ -139,8 +133,7 @@ int main(int argc, char** argv) {
   }
   std::cout << "vantor-agent listening on " << server.endpoint() << std::endl;
 
-  int received = 0;
-  sigwait(&signals, &received);
+  signals.wait();
   server.stop();
   return 0;
 }

@@ -1,7 +1,8 @@
 #include "AgentBackend.h"
 
 #include <algorithm>
-#include <ctime>
+
+#include "vantor_sim/Endpoint.h"
 
 namespace vantor_agent {
 
@@ -16,15 +17,6 @@ namespace {
 constexpr uint8_t kVmware = 2;
 constexpr uint32_t kMinIntervalMs = 100;  // a tiny interval from a peer would keep the device busy
 const char kNoVmware[] = "this Device Vantor collects no VMware statistics";
-
-std::string localTimestamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
-}
 
 bool isPortStats(const std::string& request) { return request.find("PortStats") != std::string::npos; }
 
@@ -528,7 +520,7 @@ void AgentBackend::onRequestNotification(Call& call) {
     SimValue ids = SimValue::array(VType::UInt32);
     SimValue results = SimValue::array(VType::Struct);
     std::string missing;
-    const std::string stamp = localTimestamp();
+    const std::string stamp = vantor_sim::LocalTimestamp();
     for (uint32_t id : res.ok ? portIds : std::vector<uint32_t>()) {
       const std::string port = s.portName(id);
       auto it = reading.counts.find(port);

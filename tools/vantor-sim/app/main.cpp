@@ -1,5 +1,4 @@
 // vantor-sim: the Device Vantor simulator as a program, for the demo and for tests that run processes.
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -56,21 +55,11 @@ int main(int argc, char** argv) {
   if (showSecrets && record.empty()) return badUsage("--show-secrets needs --record");
   // The device reaches the host's file servers there instead of at the requests' IpAddr.
   vantor_sim::FileServerAddress fileServers;
-  std::string tftpHost, ftpHost;
-  if (!tftp.empty() && !vantor_sim::SplitEndpoint(tftp, tftpHost, fileServers.tftpPort))
-    return badUsage("\"" + tftp + "\" is not HOST:PORT");
-  if (!ftp.empty() && !vantor_sim::SplitEndpoint(ftp, ftpHost, fileServers.ftpPort))
-    return badUsage("\"" + ftp + "\" is not HOST:PORT");
-  if (!tftpHost.empty() && !ftpHost.empty() && tftpHost != ftpHost)
-    return badUsage("--tftp and --ftp must name the same host");
-  fileServers.host = !tftpHost.empty() ? tftpHost : ftpHost;
+  const std::string serversProblem = vantor_sim::FileServersFrom(tftp, ftp, fileServers);
+  if (!serversProblem.empty()) return badUsage(serversProblem);
 
-  // Signals are taken by sigwait below; block them before any thread starts so none of them gets one.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  // Signals are taken by the wait below; blocked before any thread starts so none of them gets one.
+  vantor_sim::StopSignals signals;
 
   vantor_sim::Simulator sim;
   sim.setKeepReceived(false);  // nobody reads them in a process of its own; the recording has them
@@ -85,8 +74,7 @@ int main(int argc, char** argv) {
   }
   std::cout << "listening on " << sim.endpoint() << std::endl;
 
-  int received = 0;
-  sigwait(&signals, &received);
+  signals.wait();
   sim.stop();
   return 0;
 }

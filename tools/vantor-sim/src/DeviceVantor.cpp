@@ -1,8 +1,9 @@
 #include "DeviceVantor.h"
 
 #include <algorithm>
-#include <ctime>
 #include <set>
+
+#include "vantor_sim/Endpoint.h"
 
 namespace vantor_sim {
 
@@ -10,15 +11,6 @@ namespace {
 
 const char* const kDefaultPorts[] = {"GigabitEthernet0/0", "GigabitEthernet0/1", "GigabitEthernet0/2"};
 const char* const kDefaultPortStatus[] = {"UP", "UP", "DOWN"};
-
-std::string localTimestamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
-}
 
 }  // namespace
 
@@ -395,7 +387,7 @@ SimMessage DeviceVantor::portStats(const Subscription& sub, const Session* s, ui
   SimValue ids = SimValue::array(VType::UInt32);
   SimValue results = SimValue::array(VType::Struct);
   if (open) {
-    const std::string stamp = localTimestamp();
+    const std::string stamp = LocalTimestamp();
     for (std::size_t k = 0; k < sub.portIds.size(); ++k) {
       const int64_t scale = static_cast<int64_t>(k + 1);
       const int64_t t = static_cast<int64_t>(sub.tick);
@@ -420,7 +412,7 @@ SimMessage DeviceVantor::portStats(const Subscription& sub, const Session* s, ui
 SimMessage DeviceVantor::vmwareStats(const Subscription& sub, uint32_t notifierId) const {
   SimMessage n;
   n.request = "Dut_1.PortStatsVmwareNotify";
-  const std::string stamp = localTimestamp();
+  const std::string stamp = LocalTimestamp();
   const uint64_t t = sub.tick;
   SimValue ids = SimValue::array(VType::UInt32);
   SimValue vmware = SimValue::array(VType::Struct);
