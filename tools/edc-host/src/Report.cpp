@@ -11,6 +11,7 @@
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/MetaClass.h"
 #include "kelhost/Result.h"
+#include "kelhost/ScriptableLocator.h"
 
 namespace edc_host {
 
@@ -71,6 +72,39 @@ std::vector<CScriptable*> ReportObjects(const std::vector<CScriptable*>& project
   };
   for (uint32_t h : commands)
     if (CScriptable* cmd = CHandleRegistry::Instance().Find(h); cmd && !cmd->IsDeleted()) walk(cmd);
+  return out;
+}
+
+ReportResults::ReportResults(const std::vector<uint32_t>& commands) {
+  for (std::size_t i = 0; i < commands.size(); ++i)
+    if (commands[i]) m_position.emplace(commands[i], i);
+}
+
+std::vector<CScriptable*> ReportResults::Find(CScriptable* project) const {
+  kel::framework::ScriptableVec results;
+  CHandleRegistry::Instance().ObjectsOfClass(CResult::CLASS_ID, results);
+  // The trees that hold a result: the project's, and those of commands, in step order.
+  bool inProject = false;
+  std::map<std::size_t, CScriptable*> commands;
+  for (CScriptable* r : results) {
+    CScriptable* root = r;
+    while (CScriptable* parent = root->GetParent()) root = parent;
+    if (project && root == project) {
+      inProject = true;
+    } else if (auto it = m_position.find(root->GetObjectHandle()); it != m_position.end()) {
+      commands.emplace(it->second, root);
+    }
+  }
+  std::vector<CScriptable*> out;
+  const auto add = [&](CScriptable* root) {
+    if (root->IsTypeOf(CResult::CLASS_ID) && !root->IsDeleted()) out.push_back(root);
+    kel::framework::ScriptableVec found;
+    kel::framework::CScriptableLocator::GetObjects(found, CResult::CLASS_ID, root);
+    out.insert(out.end(), found.begin(), found.end());
+  };
+  if (inProject) add(project);
+  for (const auto& [step, cmd] : commands)
+    if (!cmd->IsDeleted()) add(cmd);
   return out;
 }
 
@@ -135,8 +169,8 @@ void AppendDump(std::string& out, const nlohmann::ordered_json& value, std::size
 }  // namespace
 
 void WriteReport(const std::vector<StepOutcome>& steps, const std::vector<CScriptable*>& objects,
-                 const std::vector<CollectedLine>& log, const SecretMask& mask, const nlohmann::ordered_json& tail,
-                 const std::function<void(const std::string&)>& out) {
+                 const std::vector<CollectedLine>& log, const SecretMask& mask,
+                 const nlohmann::ordered_json& tail, const std::function<void(const std::string&)>& out) {
   std::string piece = "{";
   bool first = true;
   auto member = [&](const std::string& key) {

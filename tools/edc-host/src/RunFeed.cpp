@@ -92,19 +92,19 @@ void RunFeed::Each(F&& f) {
 
 void RunFeed::Started(RunStart start) {
   start.timeMs = NowMs();
-  m_linesSent = m_log.Lines().size();
+  m_linesSent = m_log.Count();
   Each([&](RunListener& l) { l.RunStarted(start); });
 }
 
-void RunFeed::StepEnded(const StepOutcome& outcome, const std::vector<CScriptable*>& objects) {
+void RunFeed::StepEnded(const StepOutcome& outcome, const std::vector<CScriptable*>& results) {
   const int64_t ended = NowMs();
-  const std::vector<CollectedLine> all = m_log.Lines();
-  const std::vector<CollectedLine> lines(all.begin() + static_cast<std::ptrdiff_t>(m_linesSent), all.end());
-  m_linesSent = all.size();
+  // Only the step's own lines: a long run's earlier ones cost nothing here.
+  const std::vector<CollectedLine> lines = m_log.LinesFrom(m_linesSent);
+  m_linesSent += lines.size();
   for (const CollectedLine& line : lines) Each([&](RunListener& l) { l.LogLine(line); });
   // A skipped step changed no result.
   if (!outcome.skipped) {
-    const std::vector<ResultRecord> rows = ResultRecords(objects, m_mask);
+    const std::vector<ResultRecord> rows = ResultRecords(results, m_mask);
     Each([&](RunListener& l) { l.ResultRows(outcome.index, ended, rows); });
   }
   const StepEnd end{outcome, ended - outcome.durationMs, ended, lines};

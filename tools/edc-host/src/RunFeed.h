@@ -24,8 +24,8 @@ class RunFeed {
           Console& console);
 
   void Started(RunStart start);
-  // `objects`: the report's objects now (the result objects among them are sent as rows).
-  void StepEnded(const StepOutcome& outcome, const std::vector<kel::framework::CScriptable*>& objects);
+  // `results`: the report's result objects now (ReportResults::Find), sent as rows.
+  void StepEnded(const StepOutcome& outcome, const std::vector<kel::framework::CScriptable*>& results);
   // `signal`: the signal that interrupted the run, empty when none did.
   void Ended(int exitStatus, const std::string& signal, const std::vector<StepOutcome>& steps,
              const std::vector<kel::framework::CScriptable*>& objects,
