@@ -69,13 +69,38 @@ TEST_F(OutputsTest, ResultsDatabaseKeepsRunsStepsAndSeriesWithNamesAsText) {
       << sqlite3_errmsg(db);
   sqlite3_close(db);
   ASSERT_EQ(RunWith(sequence, {"--results-db", Db()}).exitStatus, 0);
-  EXPECT_EQ(Query(Db(), "PRAGMA user_version").One(), "3");
+  EXPECT_EQ(Query(Db(), "PRAGMA user_version").One(), "4");
   EXPECT_EQ(Query(Db(), "SELECT count(*) FROM steps WHERE teardown = 0").One(), "9");
   EXPECT_EQ(
       Query(Db(),
             "SELECT group_concat(coalesce(outcome, 'none')) FROM (SELECT outcome FROM runs ORDER BY id)")
           .One(),
       "failed,none,passed");
+
+  // A file of the third schema gets the series index that keeps an object's rows together in time; its
+  // rows stay, and a series is still read through the index.
+  const char kSeries[] =
+      "SELECT count(*) FROM result_rows r JOIN result_objects o ON o.id = r.object_id "
+      "WHERE o.owner = 'edge1-telnet' AND r.property = 'Column1'";
+  sqlite3_open(Db().c_str(), &db);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "DROP INDEX result_rows_series; "
+                         "CREATE INDEX result_rows_series ON result_rows (object_id, property, time_ms); "
+                         "PRAGMA user_version = 3",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  EXPECT_EQ(Query(Db(), kSeries).One(), "6");
+  ASSERT_EQ(RunWith(sequence, {"--results-db", Db()}).exitStatus, 0);
+  EXPECT_EQ(Query(Db(), "PRAGMA user_version").One(), "4");
+  EXPECT_EQ(Query(Db(), "SELECT group_concat(name) FROM pragma_index_info('result_rows_series')").One(),
+            "object_id,time_ms");
+  EXPECT_EQ(Query(Db(), kSeries).One(), "8");
+  const auto plan = Query(Db(), std::string("EXPLAIN QUERY PLAN ") + kSeries).Rows();
+  std::string planText;
+  for (const auto& row : plan) planText += row.back() + "\n";
+  EXPECT_NE(planText.find("USING INDEX result_rows_series"), std::string::npos) << planText;
 
   // A database of a newer schema is refused before anything runs.
   sqlite3_open(Db().c_str(), &db);
