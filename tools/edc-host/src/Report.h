@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -43,12 +44,20 @@ nlohmann::ordered_json ObjectToJson(const kel::framework::CScriptable& obj, cons
 std::vector<std::string> ResultTables(const std::vector<kel::framework::CScriptable*>& objects,
                                       const SecretMask& mask);
 
+// An array member of the report's tail made one item at a time (a run's series).
+struct ReportArray {
+  std::size_t size;
+  std::function<nlohmann::ordered_json(std::size_t)> item;
+};
+
 // Hands the report's text to `out` piece by piece: an object of "steps", "objects", "results" and "log", then
-// the members of `tail` in their order, laid out as the JSON library's dump with 2-space indents lays it out.
-// One object at a time: all of them as one JSON tree take several times their text.
+// the members of `tail` in their order (those named in `arrays` made from there), laid out as the JSON
+// library's dump with 2-space indents lays it out. One item at a time: all of them as one JSON tree take
+// several times their text.
 void WriteReport(const std::vector<StepOutcome>& steps,
                  const std::vector<kel::framework::CScriptable*>& objects,
                  const std::vector<CollectedLine>& log, const SecretMask& mask,
-                 const nlohmann::ordered_json& tail, const std::function<void(const std::string&)>& out);
+                 const nlohmann::ordered_json& tail, const std::map<std::string, ReportArray>& arrays,
+                 const std::function<void(const std::string&)>& out);
 
 }  // namespace edc_host

@@ -49,22 +49,6 @@ class RunFeed {
 std::vector<ResultRecord> ResultRecords(const std::vector<kel::framework::CScriptable*>& objects,
                                         const SecretMask& mask);
 
-// The series of a run for the outputs that show them: what the result views collected, and for every
-// result class that no view collected, one series per result object and property from the values at
-// the end of each step (named as a view names them: owner + "." + the property's display name).
-class ResultHistory {
- public:
-  void Add(int64_t timeMs, const std::vector<ResultRecord>& rows);
-  std::vector<CollectedSeries> Series(const std::vector<CollectedSeries>& collected) const;
-
- private:
-  struct Snapshot {
-    int64_t timeMs;
-    std::vector<ResultRecord> rows;
-  };
-  std::vector<Snapshot> m_snapshots;
-};
-
 // ms since the epoch (UTC), now.
 int64_t NowMs();
 
