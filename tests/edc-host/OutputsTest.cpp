@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "support/Wait.h"
 
@@ -266,6 +267,64 @@ TEST_F(OutputsTest, ViewSeriesReachTheDatabaseCsvAndPage) {
   EXPECT_NE(
       edc_test_support::ReadFile(Dir() + "/report.html").find("\"name\":\"sw/p0.Total Tx Count (pkts)\""),
       std::string::npos);
+}
+
+// Outputs keep what their end needs on disk while the run goes: a long run's files come out whole, and
+// nothing is left beside them.
+TEST_F(OutputsTest, ALongRunsOutputsComeOutWholeFromWhatWaitedOnDisk) {
+  constexpr int kSteps = 700;
+  std::string steps = kConnect;
+  for (int i = 0; i < kSteps; ++i)
+    steps += Step("ExternalDeviceCustom1Command", "custom " + std::to_string(i), "edge1-telnet, core1-ssh");
+  const std::string out = Dir() + "/out";
+  fs::create_directories(out);
+  const HostResult r = RunWith(Sequence(steps), {"--csv", out + "/csv", "--junit", out + "/junit.xml",
+                                                 "--html", out + "/report.html"});
+  ASSERT_EQ(r.exitStatus, 0) << r.err.substr(0, 3000);
+
+  const std::string csvSteps = ReadFile(out + "/csv/steps.csv");
+  EXPECT_EQ(std::count(csvSteps.begin(), csvSteps.end(), '\n'), kSteps + 2);
+  EXPECT_NE(csvSteps.find("\r\n701,ExternalDeviceCustom1Command,custom 699,passed,"), std::string::npos);
+
+  // A row per result object and step end (steps that ended in one millisecond share it), in time order,
+  // each with every column.
+  std::istringstream results(ReadFile(out + "/csv/ExternalDeviceCustom1CommandResults.csv"));
+  std::string line;
+  std::getline(results, line);
+  EXPECT_EQ(line.rfind("time,view,owner,name,Timestamp,Column1,", 0), 0u) << line;
+  const auto columns = std::count(line.begin(), line.end(), ',');
+  std::vector<std::string> rows;
+  for (; std::getline(results, line);) {
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), columns) << line;
+    rows.push_back(line);
+  }
+  EXPECT_GE(rows.size(), 2u);
+  EXPECT_LE(rows.size(), std::size_t{2 * kSteps});
+  EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
+    return a.substr(0, 24) < b.substr(0, 24);
+  }));
+
+  const auto junit = ReadJUnit(out + "/junit.xml");
+  ASSERT_TRUE(junit.is_object());
+  EXPECT_EQ(junit["tests"], kSteps + 1);
+  ASSERT_EQ(junit["testsuite"][0]["testcase"].size(), std::size_t{kSteps + 1});
+  EXPECT_EQ(junit["testsuite"][0]["testcase"][kSteps]["name"], "step 701: custom 699");
+
+  // Each series of the page has a point per step end.
+  const std::string page = ReadFile(out + "/report.html");
+  const std::string open = "<script type=\"application/json\" id=\"edc-charts\">";
+  const std::size_t at = page.find(open);
+  ASSERT_NE(at, std::string::npos);
+  const auto charts = nlohmann::json::parse(
+      page.substr(at + open.size(), page.find("</script>", at) - at - open.size()), nullptr, false);
+  ASSERT_TRUE(charts.is_array() && !charts.empty()) << page.substr(at, 2000);
+  for (const auto& chart : charts)
+    for (const auto& series : chart["series"])
+      EXPECT_EQ(series["points"].size(), std::size_t{kSteps}) << series["name"];
+
+  for (const std::string& folder : {out, out + "/csv"})
+    for (const auto& entry : fs::directory_iterator(folder))
+      EXPECT_EQ(entry.path().filename().string().rfind('.', 0), std::string::npos) << entry.path();
 }
 
 TEST_F(OutputsTest, AnOutputThatCannotBeWrittenIsNamedAndTheOthersAreStillWritten) {
