@@ -10,7 +10,6 @@ Prints table rows for `make bench`:
 - the peak RSS of a run with every output (report, database, CSV, JUnit, HTML) against one with none.
 Each figure is the median of its repetitions.
 """
-import argparse
 import csv
 import datetime
 import os
@@ -20,6 +19,8 @@ import statistics
 import subprocess
 import sys
 import tempfile
+
+from edc_host_scale import host_arguments
 
 DEVICES = 10
 
@@ -114,11 +115,7 @@ class Runner:
 
 
 def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--host", required=True, help="the edc-host program")
-    parser.add_argument("--data", default=os.path.join(here, "..", "examples", "data"))
-    parser.add_argument("--repetitions", type=int, default=5)
+    parser = host_arguments()
     parser.add_argument("--only", default="types,debug,db,memory", help="which rows, comma separated")
     parser.add_argument("--type-steps", type=int, default=300, help="custom steps of the library row")
     args = parser.parse_args()

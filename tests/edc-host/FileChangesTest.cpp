@@ -33,9 +33,12 @@ void Put(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
 }
 
-// Sets the file's modification time back to what `from` had.
-void KeepTime(const std::string& path, const struct stat& from) {
-  const struct timespec times[2] = {from.st_atim, from.st_mtim};
+// Writes `text` over the file and sets its times back to what they were.
+void PutKeepingTime(const std::string& path, const std::string& text) {
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  Put(path, text);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
   ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
@@ -82,38 +85,25 @@ TEST_P(FileChangesTest, TheTrackerListsWhatAWalkBeforeAndAfterLists) {
 }
 
 const Case kCases[] = {
-    {"new files",
+    {"new files, also in new folders",
      nullptr,
      [](const std::string& root, const std::string&) {
        Put(root + "/lib/A/new.vxtc", "x");
        Put(root + "/zz.txt", "y");
-     },
-     {"added lib/A/new.vxtc", "added zz.txt"}},
-    {"new folders with files",
-     nullptr,
-     [](const std::string& root, const std::string&) {
        Put(root + "/lib/C/CommandMap.xml", "<map c/>");
        Put(root + "/lib/C/deep/er/x.vxtc", "x");
      },
-     {"added lib/C/CommandMap.xml", "added lib/C/deep/er/x.vxtc"}},
+     {"added lib/A/new.vxtc", "added lib/C/CommandMap.xml", "added lib/C/deep/er/x.vxtc", "added zz.txt"}},
     {"the same bytes written again, the time kept: nothing",
      nullptr,
      [](const std::string& root, const std::string&) {
-       const std::string path = root + "/lib/A/CommandMap.xml";
-       struct stat st {};
-       ::stat(path.c_str(), &st);
-       Put(path, "<map a/>");
-       KeepTime(path, st);
+       PutKeepingTime(root + "/lib/A/CommandMap.xml", "<map a/>");
      },
      {}},
     {"other bytes of the same size, the time kept",
      nullptr,
      [](const std::string& root, const std::string&) {
-       const std::string path = root + "/lib/A/CommandMap.xml";
-       struct stat st {};
-       ::stat(path.c_str(), &st);
-       Put(path, "<map A/>");
-       KeepTime(path, st);
+       PutKeepingTime(root + "/lib/A/CommandMap.xml", "<map A/>");
      },
      {"written lib/A/CommandMap.xml"}},
     {"a new time alone",
