@@ -183,7 +183,7 @@ bool FileChangeTracker::Look(const std::string& path, Entry& entry) {
   return LookAt(full, entry);
 }
 
-bool FileChangeTracker::ReadEvents() {
+void FileChangeTracker::ReadEvents() {
   alignas(struct inotify_event) char buf[64 * 1024];
   for (;;) {
     const ssize_t n = ::read(m_fd, buf, sizeof buf);
@@ -199,7 +199,6 @@ bool FileChangeTracker::ReadEvents() {
       OnEvent(ev->wd, ev->mask, ev->len ? std::string(ev->name) : std::string());
     }
   }
-  return !m_lost;
 }
 
 void FileChangeTracker::OnEvent(int wd, uint32_t mask, const std::string& name) {

@@ -64,8 +64,8 @@ class FileChangeTracker {
  private:
   using Entry = FileSnapshot::Entry;
   std::vector<FileChange> Settle();
-  // Reads the queued events; false when the queue overflowed or the tree can no longer be followed.
-  bool ReadEvents();
+  // Takes in the queued events (an overflow sets m_lost).
+  void ReadEvents();
   void OnEvent(int wd, uint32_t mask, const std::string& name);
   // Watches `dir` (relative, "" for the root) and every folder below it and notes every file there; false
   // when a watch could not be added.
