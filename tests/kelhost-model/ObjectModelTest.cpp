@@ -389,6 +389,49 @@ TEST_F(ModelTest, TypeChecksAndLocator) {
   EXPECT_TRUE(found.empty());
 }
 
+// The locator goes down only where an object of the class is; it finds what a walk of every object finds,
+// in the same order, with the same objects passed over.
+TEST_F(ModelTest, LocatorFindsWhatAWalkOfEveryObjectFinds) {
+  auto* project = Make<CProject>(CProject::CLASS_ID);
+  std::vector<CScriptable*> roots = {project};
+  for (int i = 0; i < 4; ++i) {
+    auto* node = Make<CTestNode>(CTestNode::CLASS_ID, project);
+    auto* child = Make<CTestChild>(CTestChild::CLASS_ID, node);
+    Make<CTestNode>(CTestNode::CLASS_ID, child);
+    for (int k = 0; k < 20; ++k) Make<CTestProbe>(CTestProbe::CLASS_ID, node);  // many of another class
+    if (i == 1) roots.push_back(node);
+    if (i == 2) child->SetActive(false);
+  }
+  auto* elsewhere = Make<CTestNode>(CTestNode::CLASS_ID);  // no part of the project
+  Make<CTestChild>(CTestChild::CLASS_ID, elsewhere);
+  roots.push_back(elsewhere);
+  // One being deleted still has its edges; it and what is below it are passed over.
+  CScriptable* going = project->GetObjects(CTestNode::CLASS_ID, ParentChild)[3];
+  going->SetObjectState(STATE_DELETED);
+
+  std::function<void(const CScriptable&, ClassId, CScriptableLocator::Filter, ScriptableVec&)> walk =
+      [&](const CScriptable& node, ClassId id, CScriptableLocator::Filter filter, ScriptableVec& out) {
+        for (CScriptable* c : node.GetObjects(NULL_CLASS_ID, ParentChild)) {
+          if (c->IsDeleted() || (filter == CScriptableLocator::ACTIVE_ONLY && !c->GetActive())) continue;
+          if (id == NULL_CLASS_ID || c->IsTypeOf(id)) out.push_back(c);
+          walk(*c, id, filter, out);
+        }
+      };
+  for (ClassId id : {CTestNode::CLASS_ID, CTestChild::CLASS_ID, CTestLeaf::CLASS_ID, CTestProbe::CLASS_ID,
+                     CScriptable::CLASS_ID, NULL_CLASS_ID}) {
+    for (CScriptable* root : roots) {
+      for (auto filter : {CScriptableLocator::NO_FILTER, CScriptableLocator::ACTIVE_ONLY}) {
+        ScriptableVec expected, found;
+        walk(*root, id, filter, expected);
+        ASSERT_TRUE(CScriptableLocator::GetObjects(found, id, root, filter));
+        EXPECT_EQ(found, expected) << "class " << id << " below " << root->GetDebugName() << " filter "
+                                   << filter;
+      }
+    }
+  }
+  going->SetObjectState(STATE_MODIFIED);
+}
+
 TEST_F(ModelTest, PropertyChangesMarkTheObjectModified) {
   auto* node = Make<CTestNode>(CTestNode::CLASS_ID);
   node->Set(CTestNode::COUNT, 1u);
