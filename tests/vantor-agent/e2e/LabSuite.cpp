@@ -23,7 +23,10 @@ using edc_test_support::WaitUntil;
 namespace {
 
 // The suite's test cases and the custom command each is mapped to.
-const std::pair<int, const char*> kCustomTestCases[] = {{4, "identity.vxtc"}, {5, "session.vxtc"}};
+const std::pair<int, const char*> kCustomTestCases[] = {
+    {4, "identity.vxtc"}, {5, "session.vxtc"},   {6, "sleep.vxtc"}, {7, "noprompt.vxtc"},
+    {8, "flood.vxtc"},    {9, "flood_end.vxtc"}, {10, "slow.vxtc"},
+};
 
 // A port of `type` that the system hands out at this machine's lab address.
 uint16_t FreePort(const std::string& address, int type) {

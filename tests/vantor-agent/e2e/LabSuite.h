@@ -1,7 +1,7 @@
 #pragma once
 // The fixture of the agent's end-to-end tests: edc-host → plug-in → vantor-agent → sshd and telnetd in the
 // lab's namespaces. A test gets a folder of its own with a copy of the example library (the LinuxHost type,
-// its custom commands 4 and 5 mapped to this suite's test cases in data/), starts its own agent, writes a
+// its custom commands 4 to 10 mapped to this suite's test cases in data/), starts its own agent, writes a
 // project for the lab devices it was given and a sequence, and runs edc-host on them, bounded. At its end
 // every agent it started is stopped and must end cleanly, and no password of the lab may show in anything
 // the agent or edc-host wrote.
@@ -27,6 +27,11 @@ using edc_host_test::HostResult;
 // The custom commands this suite maps in its copy of the LinuxHost type (data/*.vxtc).
 inline constexpr char kIdentity[] = "ExternalDeviceCustom4Command";     // ifindex and MAC of eth0, eth1
 inline constexpr char kSessionPids[] = "ExternalDeviceCustom5Command";  // the login's processes
+inline constexpr char kSleep[] = "ExternalDeviceCustom6Command";        // sleep 30
+inline constexpr char kNoPrompt[] = "ExternalDeviceCustom7Command";     // waits 2 s for what never comes
+inline constexpr char kFlood[] = "ExternalDeviceCustom8Command";        // 10 MiB, its first line read
+inline constexpr char kFloodEnd[] = "ExternalDeviceCustom9Command";     // 10 MiB, its last line read
+inline constexpr char kSlow[] = "ExternalDeviceCustom10Command";        // answers after 3 s, bound 6 s
 
 // A session of the project, on a lab device.
 struct SessionSpec {
