@@ -49,11 +49,11 @@ class EndToEndTest : public LabSuiteTest {
     EXPECT_EQ(Property(result, "Column7"), DeviceSays(d, "cat /sys/class/net/eth1/address")) << d.name;
   }
 
-  // A file of random bytes, every value among them, in the workspace's configs folder.
+  // A file of every byte value, then random bytes, in the workspace's configs folder.
   std::string RandomConfig(const std::string& name, std::size_t size) {
     std::mt19937 random(std::random_device{}());
     std::string bytes(size, '\0');
-    for (char& c : bytes) c = static_cast<char>(random() & 0xff);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i < 256 ? i : random() & 0xff);
     std::ofstream(Workspace() + "/configs/" + name, std::ios::binary) << bytes;
     return bytes;
   }

@@ -210,6 +210,7 @@ HostResult LabSuiteTest::RunToEnd(const AgentProcess& agent, const std::string& 
   if (during) during(*host);
   HostResult r = host->Finish(std::chrono::seconds(100));
   EXPECT_TRUE(r.report.is_object()) << "edc-host wrote no report: " << r.out << r.err;
+  EXPECT_EQ(r.exitStatus, 0) << "not every step ended as expected:\n" << r.out << r.err;
   return r;
 }
 

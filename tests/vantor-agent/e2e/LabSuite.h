@@ -90,7 +90,7 @@ class LabSuiteTest : public ::testing::Test {
   std::unique_ptr<HostProcess> Start(const AgentProcess& agent, const std::string& project,
                                      const std::vector<std::string>& steps,
                                      const std::vector<std::string>& teardown = {});
-  // The same, to its end; `during` runs while edc-host does.
+  // The same, to its end, where every step must have ended as expected; `during` runs while edc-host does.
   HostResult RunToEnd(const AgentProcess& agent, const std::string& project,
                       const std::vector<std::string>& steps, const std::vector<std::string>& teardown = {},
                       const std::function<void(HostProcess&)>& during = nullptr);
