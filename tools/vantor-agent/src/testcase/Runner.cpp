@@ -297,8 +297,10 @@ class Run {
       }
       Match match;
       if (!boost::regex_search(output.begin(), output.end(), match, c.pattern.regex)) {
+        // Past the cut the device's output is not searched, though the excerpt may show it.
         m_result.error = where(c.pattern.line) + ": capture regex " + InQuotes(c.pattern.text) +
-                         " found nothing; " + Excerpt(m_terminal, m_mask);
+                         " found nothing; " + (m_terminal.cut() ? CutText(m_terminal) + "; " : "") +
+                         Excerpt(m_terminal, m_mask);
         return false;
       }
       if (!columnsOf(match, c)) return false;
