@@ -112,16 +112,20 @@ def live_processes_in(netns_inodes, lab_dir):
     return found
 
 
+def claimant(slot):
+    """The folder of the lab that holds the slot now, or None."""
+    try:
+        with open(f"/run/edc-lab/{slot}/dir") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
 def remains(lab_dir, slot, netns_inodes=()):
     """Everything of the lab in lab_dir with that slot that is still there, as texts; empty when none.
     Once another lab has claimed the slot, its names are that lab's and are not looked at."""
     left = []
-    try:
-        with open(f"/run/edc-lab/{slot}/dir") as f:
-            taken = f.read() != lab_dir
-    except OSError:
-        taken = False
-    if not taken:
+    if claimant(slot) in (None, lab_dir):
         left += [f"namespace {n}" for n in namespaces() if n.startswith(lab_names.ns_prefix(slot))]
         left += [f"link {n}" for n in links() if lab_names.is_lab_link(slot, n)]
         host = lab_names.host_address(slot)

@@ -40,7 +40,8 @@ class DemoTest(unittest.TestCase):
         slot = (int(m.group(2)) - 18) * 256 + int(m.group(3))
         self.assertEqual(fx.remains(m.group(1), slot), [])
         self.assertFalse(os.path.exists(os.path.dirname(m.group(1))))  # the demo's temporary folder
-        self.assertEqual(fx.live_processes_in(set(), os.path.join(BIN, "vantor-agent")), [])
+        # The demo's agent named its work folder; agents of other tests name theirs.
+        self.assertEqual(fx.live_processes_in(set(), os.path.dirname(m.group(1))), [])
 
 
 if __name__ == "__main__":

@@ -22,7 +22,7 @@ PROFILE = os.path.join(fx.LIBRARY, "Quorvel", "session_profiles", "common_telnet
 PLACEHOLDERS = {"IpAddr", "SourceFileName", "FileNameToSave", "ActiveImmediately", "TftpPort", "FtpPort",
                 "PortName", "PortNames", "HostName", "UserName", "SessionName", "Workspace", "Password",
                 "PrivilegedPassword"}
-PLACEHOLDER = re.compile(r"(?<!\$)\$\{([^}]*)\}")
+PLACEHOLDER = re.compile(r"(?<!\$)\$\{([^}:]*)(:sh)?\}")
 
 
 def prompts():
@@ -36,7 +36,11 @@ def steps(path):
 
 
 def fill(text, values):
-    return PLACEHOLDER.sub(lambda m: values[m.group(1)], text).replace("$${", "${")
+    def put(m):
+        value = values[m.group(1)]
+        # ${NAME:sh}: one word of the shell, as the agent writes it
+        return "'" + value.replace("'", "'\\''") + "'" if m.group(2) else value
+    return PLACEHOLDER.sub(put, text).replace("$${", "${")
 
 
 class Result:
@@ -139,7 +143,7 @@ class LinuxHostTest(fx.TempFolderTest):
                               [ln.strip() for ln in lines])
                 for step in steps(path):
                     send = step.find("send")
-                    names = set(PLACEHOLDER.findall(send.text or "")) if send is not None else set()
+                    names = {m.group(1) for m in PLACEHOLDER.finditer(send.text or "")} if send is not None else set()
                     self.assertLessEqual(names, PLACEHOLDERS)
 
     def test_connect_and_disconnect_find_a_prompt(self):

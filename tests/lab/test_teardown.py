@@ -113,9 +113,11 @@ class TeardownTest(fx.TempFolderTest):
         lab.up()
         self.assertIn("removing the lab left in", lab.up_output)
         now = lab.slot
-        prefixes = tuple({fx.lab_names.ns_prefix(slot), fx.lab_names.ns_prefix(now)})
-        self.assertEqual([n for n in fx.namespaces() if n.startswith(prefixes)],
+        self.assertEqual([n for n in fx.namespaces() if n.startswith(fx.lab_names.ns_prefix(now))],
                          [lab.device("lab1")["namespace"]])
+        # The killed lab's slot is free again, so a lab of another test may hold it by now.
+        if slot != now and fx.claimant(slot) in (None, lab_dir):
+            self.assertEqual([n for n in fx.namespaces() if n.startswith(fx.lab_names.ns_prefix(slot))], [])
         self.assertEqual(lab.down().returncode, 0)
         self.assertEqual(fx.remains(lab_dir, now, lab.netns_inodes), [])
 

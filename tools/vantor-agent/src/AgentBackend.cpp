@@ -16,6 +16,7 @@ namespace {
 
 constexpr uint8_t kVmware = 2;
 constexpr uint32_t kMinIntervalMs = 100;  // a tiny interval from a peer would keep the device busy
+constexpr std::chrono::milliseconds kAnswerMargin{900};
 const char kNoVmware[] = "this Device Vantor collects no VMware statistics";
 
 bool isPortStats(const std::string& request) { return request.find("PortStats") != std::string::npos; }
@@ -214,7 +215,11 @@ std::shared_ptr<SessionWorker> AgentBackend::workerFor(Call& call, bool needsOpe
 
 Clock::time_point AgentBackend::deadlineOf(const SimMessage& m) const {
   const uint64_t wait = m.unsignedValue("WaitTime", 0);
-  return Clock::now() + (wait == 0 ? m_settings.defaultWait : std::chrono::seconds(wait));
+  if (wait == 0) return Clock::now() + m_settings.defaultWait;
+  // The plug-in stops waiting WaitTime after it sent the request: the answer, with the cause of a failure,
+  // must be on its way before then. Under a second, so the texts still name the whole WaitTime.
+  const std::chrono::milliseconds bound = std::chrono::seconds(wait);
+  return Clock::now() + bound - std::min(bound / 10, kAnswerMargin);
 }
 
 std::string AgentBackend::testCasePath(const std::string& file) const {

@@ -53,6 +53,7 @@ class TransportLink : public DeviceLink {
     if (s.type == kTelnet) {
       Bounds bounds;
       bounds.waitTime = secondsLeft(deadline);
+      bounds.deadline = deadline;
       bounds.stepTimeout = bounds.waitTime;
       RunResult login = Login(*m_terminal, s.userName, s.password, m_prompts, bounds, logLine);
       if (!login.ok) {
@@ -72,6 +73,7 @@ class TransportLink : public DeviceLink {
       TestCase testCase = TestCase::load(file);
       Bounds bounds;
       bounds.waitTime = secondsLeft(deadline);
+      bounds.deadline = deadline;
       Runner runner(*m_terminal, m_prompts, logLine);
       result = runner.run(testCase, values, bounds);
     } catch (const TestCaseError& e) {

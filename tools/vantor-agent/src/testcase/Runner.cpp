@@ -36,6 +36,12 @@ std::chrono::seconds CaseBound(const Bounds& bounds) {
   return bounds.waitTime.count() > 0 ? bounds.waitTime : kDefaultWaitTime;
 }
 
+// The whole test case's end: its bound from now, or the request's own end when that comes first.
+Clock::time_point CaseDeadline(const Bounds& bounds) {
+  const Clock::time_point own = Clock::now() + CaseBound(bounds);
+  return bounds.deadline == Clock::time_point{} ? own : std::min(own, bounds.deadline);
+}
+
 // The last output as an error text shows it: masked, valid UTF-8, its last 200 characters, one line.
 std::string Excerpt(const Terminal& terminal, const SecretMask& mask) {
   const std::string last = LastCharacters(ValidUtf8(mask(terminal.lastSeen())), kExcerptCharacters);
@@ -120,7 +126,7 @@ class Run {
   }
 
   RunResult go() {
-    m_caseDeadline = Clock::now() + CaseBound(m_bounds);
+    m_caseDeadline = CaseDeadline(m_bounds);
     m_terminal.setOutputLimit(m_bounds.outputLimit);
     std::vector<Planned> plan;
     for (const Step& step : m_case.steps()) {
@@ -291,8 +297,10 @@ class Run {
       }
       Match match;
       if (!boost::regex_search(output.begin(), output.end(), match, c.pattern.regex)) {
+        // Past the cut the device's output is not searched, though the excerpt may show it.
         m_result.error = where(c.pattern.line) + ": capture regex " + InQuotes(c.pattern.text) +
-                         " found nothing; " + Excerpt(m_terminal, m_mask);
+                         " found nothing; " + (m_terminal.cut() ? CutText(m_terminal) + "; " : "") +
+                         Excerpt(m_terminal, m_mask);
         return false;
       }
       if (!columnsOf(match, c)) return false;
@@ -364,7 +372,7 @@ RunResult Login(Terminal& terminal, const std::string& userName, const std::stri
                 const PromptSet& prompts, const Bounds& bounds, const LogSink& log) {
   SecretMask mask;
   mask.add(password);
-  const Clock::time_point caseDeadline = Clock::now() + CaseBound(bounds);
+  const Clock::time_point caseDeadline = CaseDeadline(bounds);
   RunResult result;
   const auto say = [&](const std::string& line) {
     if (log) log(mask(line));

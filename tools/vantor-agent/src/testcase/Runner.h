@@ -32,6 +32,9 @@ struct Bounds {
   std::chrono::seconds waitTime{0};  // the request's WaitTime, for the whole test case; 0: kDefaultWaitTime
   std::chrono::seconds stepTimeout = kDefaultStepTimeout;   // a step without timeout="..."
   std::size_t outputLimit = Terminal::kDefaultOutputLimit;  // per step
+  // When set, the whole test case also ends by then (the request's own end, a little before its asker stops
+  // waiting); waitTime still names the bound in texts.
+  Clock::time_point deadline{};
 };
 
 struct PortReading {
