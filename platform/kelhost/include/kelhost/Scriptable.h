@@ -180,7 +180,7 @@ class CScriptable {
     PropertyChangeDelegate d;
   };
 
-  void SetValue(PropId id, const PropertyValue& v);
+  void SetValue(PropId id, PropertyValue&& v);
   PropertyValue GetValue(PropId id) const;
   const Property& FindPropertyChecked(PropId id) const;
   CollectionPropertyBase& WritableCollection(PropId id);

@@ -110,12 +110,15 @@ PropertyValue CScriptable::GetValue(PropId id) const {
   return static_cast<const ScalarProperty&>(p).GetValue();
 }
 
-void CScriptable::SetValue(PropId id, const PropertyValue& v) {
-  Property* p = m_store.FindForWrite(id);
-  if (!p) throw CKelLogicError("No " + DescribeProperty(id));
-  if (p->IsCollection()) throw CKelLogicError("Scalar access to the collection " + DescribeProperty(id));
-  auto* sp = static_cast<ScalarProperty*>(p);
-  if (sp->SetValue(v)) NotifyChanged(*sp);
+void CScriptable::SetValue(PropId id, PropertyValue&& v) {
+  const Property* current = m_store.Find(id);
+  if (!current) throw CKelLogicError("No " + DescribeProperty(id));
+  if (current->IsCollection())
+    throw CKelLogicError("Scalar access to the collection " + DescribeProperty(id));
+  // A value set to what it is stays shared with the class defaults.
+  if (!static_cast<const ScalarProperty*>(current)->Differs(v)) return;
+  auto* sp = static_cast<ScalarProperty*>(m_store.FindForWrite(id));
+  if (sp->TakeValue(std::move(v))) NotifyChanged(*sp);
 }
 
 CollectionPropertyBase& CScriptable::WritableCollection(PropId id) {
@@ -184,11 +187,9 @@ void CScriptable::BindStore(const CMetaClass& mc) {
   const CowDataStore* defaults = mc.GetDefaultStore();
   if (defaults) m_store = *defaults;
   // Scalars stay shared with the defaults until written; only the collections (copied already) are bound.
-  for (PropId id : m_store.GetIds()) {
-    const Property* p = m_store.Find(id);
-    if (!p->IsCollection()) continue;
-    if (auto* c = dynamic_cast<CollectionPropertyBase*>(m_store.FindForWrite(id))) c->SetOwner(this);
-  }
+  m_store.ForEachCollection([this](Property& p) {
+    if (auto* c = dynamic_cast<CollectionPropertyBase*>(&p)) c->SetOwner(this);
+  });
 }
 
 // --- Relations ---
