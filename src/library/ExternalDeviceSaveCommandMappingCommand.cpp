@@ -257,7 +257,7 @@ void CExternalDeviceSaveCommandMappingCommand::ReadCmdMapFromFile() {
     while (dir.GetNextFileName(name)) {
       if (name == "." || name == "..") continue;
       const std::string folder = Path::JoinPath(root, name);
-      if (!Path::DirectoryExists(folder)) continue;
+      if (!LibraryFileCache::FolderExists(folder)) continue;
       if (CExternalDeviceTypeConfig* existing = CExternalDeviceOption::GetDutTypeConfig(name)) {
         existing->MarkDelete();
         CScriptable* apply = CScriptableCreator::Create(::kel::framework::CApplyToILCommand::CLASS_ID);

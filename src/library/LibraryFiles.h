@@ -6,6 +6,7 @@
 // the running command with its text.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -66,7 +67,7 @@ bool IsLibraryTypeName(const std::string& name);
 // the files in it are answered from the listing. One at a time, for the span of one load.
 class LibraryFileCache {
  public:
-  // Lists on demand the folders directly below `typeRoot` and the folder `fixedFolder`.
+  // Lists on demand `typeRoot`, the folders directly below it and the folder `fixedFolder`.
   LibraryFileCache(std::string typeRoot, std::string fixedFolder);
   ~LibraryFileCache();
   LibraryFileCache(const LibraryFileCache&) = delete;
@@ -75,18 +76,28 @@ class LibraryFileCache {
   // Path::FileExists(path): from the listing of its folder when a cache is current and holds that folder;
   // links and entries of unknown kind are still looked at.
   static bool FileExists(const std::string& path);
+  // Path::DirectoryExists(path) in the same way.
+  static bool FolderExists(const std::string& path);
 
  private:
+  enum class Answer { Yes, No, Ask };
+  // Whether the listing of the path's folder shows it as an entry of `kind` (DT_REG, DT_DIR); Ask when
+  // no listing tells, or the entry is a link or of unknown kind.
+  static Answer FromListing(const std::string& path, unsigned char kind);
   // Entry names sorted, each with its kind as the listing gives it.
   struct Listing {
     bool usable = false;
     std::vector<std::pair<std::string, unsigned char>> entries;
   };
-  const Listing* ListingOf(const std::string& folder);
+  const Listing* ListingOf(std::string_view folder);
+  static Listing List(const std::string& folder);
 
   std::string m_typeRoot;
   std::string m_fixedFolder;
   std::unordered_map<std::string, Listing> m_folders;
+  // The folder asked about last and its listing (null before the first).
+  std::string m_lastFolder;
+  const Listing* m_last = nullptr;
   LibraryFileCache* m_previous;
 };
 
