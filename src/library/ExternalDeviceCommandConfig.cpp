@@ -6,10 +6,10 @@
 #include "frame/CommandTypes.h"
 #include "frame/Logging.h"
 #include "kelhost/Path.h"
+#include "library/ExternalDeviceOption.h"
 #include "library/ExternalDeviceTypeConfig.h"
 #include "library/LibraryFiles.h"
 #include "library/TemplateLibrary.h"
-#include "library/ExternalDeviceOption.h"
 
 namespace kel {
 namespace configurator {
@@ -55,34 +55,47 @@ std::string CExternalDeviceCommandConfig::TypeFolderOf(CScriptable* typeConfig) 
   return Path::JoinPath(TemplateLibrary::TestCaseRoot(), typeName);
 }
 
-void CExternalDeviceCommandConfig::AddAttrs(AttrList attrs) { ApplyAttrs(attrs, nullptr); }
-
-void CExternalDeviceCommandConfig::AddAttrs(const AttrList& attrs, const std::string& typeFolder) {
-  ApplyAttrs(attrs, &typeFolder);
+void CExternalDeviceCommandConfig::AddAttrs(AttrList attrs) {
+  for (const auto& attr : attrs) {
+    if (!ApplyAttr(AttrOf(attr.first), attr.second, nullptr)) return;
+  }
 }
 
-void CExternalDeviceCommandConfig::ApplyAttrs(const AttrList& attrs, const std::string* typeFolder) {
-  for (const auto& attr : attrs) {
-    const std::string& name = attr.first;
-    const std::string& value = attr.second;
-    if (name == "type") {
-      if (!ApplyType(value)) return;
-    } else if (name == "sessionType") {
+CExternalDeviceCommandConfig::Attr CExternalDeviceCommandConfig::AttrOf(const std::string& name) {
+  if (name == "type") return Attr::Type;
+  if (name == "sessionType") return Attr::SessionType;
+  if (name == "template") return Attr::Template;
+  if (name == "lastWriteTime") return Attr::LastWriteTime;
+  return Attr::Other;
+}
+
+bool CExternalDeviceCommandConfig::ApplyAttr(Attr attr, const std::string& value,
+                                             const std::string* typeFolder) {
+  switch (attr) {
+    case Attr::Type:
+      return ApplyType(value);
+    case Attr::SessionType: {
       int sessionType = 0;
-      if (value.empty() || !ParseDecimal(value, sessionType)) continue;
+      if (value.empty() || !ParseDecimal(value, sessionType)) return true;
       // A number outside the session types is ignored like any other unreadable value.
-      if (sessionType < 0 || sessionType > std::numeric_limits<uint8_t>::max()) continue;
+      if (sessionType < 0 || sessionType > std::numeric_limits<uint8_t>::max()) return true;
       try {
         SetSessionType(static_cast<uint8_t>(sessionType));
       } catch (const ::kel::framework::CKelException&) {
       }
-    } else if (name == "template") {
-      if (!ApplyTemplate(value, typeFolder)) return;
-    } else if (name == "lastWriteTime") {
+      return true;
+    }
+    case Attr::Template:
+      return ApplyTemplate(value, typeFolder);
+    case Attr::LastWriteTime: {
       uint64_t time = 0;
       if (!value.empty() && ParseDecimal(value, time)) SetLastWriteTime(time);
+      return true;
     }
+    case Attr::Other:
+      break;
   }
+  return true;
 }
 
 bool CExternalDeviceCommandConfig::ApplyType(const std::string& value) {
@@ -102,6 +115,8 @@ bool CExternalDeviceCommandConfig::ApplyType(const std::string& value) {
   }
   // This element now owns the command type within its device type.
   if (auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(GetParent())) {
+    // Usually this one alone, which a whole library's load need not copy out for each element.
+    if (typeConfig->CountCommandConfigs(static_cast<uint8_t>(type)) < 2) return true;
     for (CExternalDeviceCommandConfig* other : typeConfig->GetCommandConfigs(static_cast<uint8_t>(type))) {
       if (other != this) other->MarkDelete();
     }

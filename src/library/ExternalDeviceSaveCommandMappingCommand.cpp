@@ -271,7 +271,7 @@ void CExternalDeviceSaveCommandMappingCommand::ReadCmdMapFromFile() {
       const std::string mapFile = Path::JoinPath(folder, TemplateLibrary::kCommandMapFile);
       if (!xmlReady) {
       } else if (LibraryFileCache::FileExists(mapFile)) {
-        CmdMapFileParserHandler handler(typeConfig);
+        CmdMapFileParserHandler handler(typeConfig, folder);
         ReadMappingFile(*reader, &handler, mapFile);
       } else {
         EDC_USER_LOG_WARN("command mapping configuration file: " << mapFile << " doesn't exist");

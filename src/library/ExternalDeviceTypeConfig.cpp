@@ -66,7 +66,7 @@ void CExternalDeviceTypeConfig::CreateCommandConfigs() {
     if (command == nullptr) continue;
     command->SetCommand(type);
     command->SetHasFixedTestCase(true);
-    command->AddAttrs({{"template", fixed[type]}});
+    command->ApplyAttr(CExternalDeviceCommandConfig::Attr::Template, fixed[type], nullptr);
   }
   for (uint8_t type = 0; type < CommandTypes::LAST_COMMAND; ++type) {
     if (GetCommandConfig(type) != nullptr) continue;

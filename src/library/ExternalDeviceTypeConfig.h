@@ -63,6 +63,7 @@ class EDC_API CExternalDeviceTypeConfig : public ConfigBase {
   std::vector<CExternalDeviceCommandConfig*> GetCommandConfigs(uint8_t commandType) const {
     return m_commands.All(commandType);
   }
+  std::size_t CountCommandConfigs(uint8_t commandType) const { return m_commands.Count(commandType); }
   // The test case to run for a command: a fixed one as stored, a mapped one looked for by its file name in
   // this type's folder; empty when unmapped.
   std::string GetTemplateFileName(uint8_t commandType) const;

@@ -3,6 +3,7 @@
 // between elements. The caller creates a handler, passes it to XmlFileConfig::ParseWithHandler and destroys
 // it afterwards; used under the task hold.
 #include <string>
+#include <utility>
 
 #include <xercesc/sax/HandlerBase.hpp>
 
@@ -44,6 +45,9 @@ class AliasFileParserHandler : public MappingElementHandler {
 class CmdMapFileParserHandler : public MappingElementHandler {
  public:
   explicit CmdMapFileParserHandler(CExternalDeviceTypeConfig* typeConfig);
+  // With the type's folder, CExternalDeviceCommandConfig::TypeFolderOf(typeConfig), known already.
+  CmdMapFileParserHandler(CExternalDeviceTypeConfig* typeConfig, std::string typeFolder)
+      : m_typeConfig(typeConfig), m_typeFolder(std::move(typeFolder)) {}
 
   void startElement(const XMLCh* const name, xercesc::AttributeList& attrs) override;
 
@@ -51,6 +55,8 @@ class CmdMapFileParserHandler : public MappingElementHandler {
   CExternalDeviceTypeConfig* m_typeConfig;
   // Where the type's relative test cases are looked for.
   std::string m_typeFolder;
+  // The attribute value at hand; its storage serves every element of the file.
+  std::string m_value;
 };
 
 }  // namespace configurator

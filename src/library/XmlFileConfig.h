@@ -30,6 +30,8 @@ class XmlCh {
 
 // The library's text to narrow text; null gives the empty text.
 std::string XmlToString(const XMLCh* text);
+// The same into `out`, whose storage is reused.
+void AssignXmlText(std::string& out, const XMLCh* text);
 
 // Where a SAX read ended before the end of its file (a well-formedness error or an exception); `stopped`
 // false when the file was read whole.

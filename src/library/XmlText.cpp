@@ -15,16 +15,37 @@ XmlCh::XmlCh(const std::string& text) : m_text(XMLString::transcode(text.c_str()
 XmlCh::~XmlCh() { XMLString::release(&m_text); }
 
 std::string XmlToString(const XMLCh* text) {
-  if (text == nullptr) return std::string();
-  // ASCII is the same in every local code page; only other text needs the transcoder, which costs more
-  // than the rest of a mapping file's reading.
-  std::size_t length = 0;
-  while (text[length] != 0 && text[length] < 0x80) ++length;
-  if (text[length] == 0) return std::string(text, text + length);
-  char* narrow = XMLString::transcode(text);
-  std::string result = narrow != nullptr ? narrow : "";
-  XMLString::release(&narrow);
+  std::string result;
+  AssignXmlText(result, text);
   return result;
+}
+
+void AssignXmlText(std::string& out, const XMLCh* text) {
+  if (text == nullptr) {
+    out.clear();
+    return;
+  }
+  // ASCII is the same in every local code page; only other text needs the transcoder, which costs more
+  // than the rest of a mapping file's reading. Short texts are narrowed in one pass.
+  char narrowed[128];
+  std::size_t length = 0;
+  while (length < sizeof narrowed && text[length] != 0 && text[length] < 0x80) {
+    narrowed[length] = static_cast<char>(text[length]);
+    ++length;
+  }
+  if (length < sizeof narrowed && text[length] == 0) {
+    out.assign(narrowed, length);
+    return;
+  }
+  while (text[length] != 0 && text[length] < 0x80) ++length;
+  if (text[length] == 0) {
+    out.resize(length);
+    for (std::size_t i = 0; i < length; ++i) out[i] = static_cast<char>(text[i]);
+    return;
+  }
+  char* narrow = XMLString::transcode(text);
+  out.assign(narrow != nullptr ? narrow : "");
+  XMLString::release(&narrow);
 }
 
 }  // namespace configurator
