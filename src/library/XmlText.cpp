@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLString.hpp>
 
 using namespace xercesc;
@@ -10,7 +11,19 @@ using namespace xercesc;
 namespace kel {
 namespace configurator {
 
-XmlCh::XmlCh(const std::string& text) : m_text(XMLString::transcode(text.c_str())) {}
+XmlCh::XmlCh(const std::string& text) : m_text(nullptr) {
+  // ASCII widens as it is in every local code page; the transcoder is for the rest. Like the transcoder
+  // this takes the text up to its first NUL.
+  const char* narrow = text.c_str();
+  std::size_t length = 0;
+  while (narrow[length] != 0 && static_cast<unsigned char>(narrow[length]) < 0x80) ++length;
+  if (narrow[length] != 0) {
+    m_text = XMLString::transcode(narrow);
+    return;
+  }
+  m_text = static_cast<XMLCh*>(XMLPlatformUtils::fgMemoryManager->allocate((length + 1) * sizeof(XMLCh)));
+  for (std::size_t i = 0; i <= length; ++i) m_text[i] = static_cast<XMLCh>(narrow[i]);
+}
 
 XmlCh::~XmlCh() { XMLString::release(&m_text); }
 
