@@ -130,9 +130,12 @@ bool CExternalDeviceCommandConfig::ApplyType(const std::string& value) {
 }
 
 void CExternalDeviceCommandConfig::OnPropertyModified(::kel::framework::Property& prop) {
-  if (prop.GetPropertyId() != PROP_COMMAND) return;
-  if (auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(GetParent()))
-    typeConfig->OnCommandRetyped(this);
+  // Told for every property a mapping file is read into: the class id spares a cast per change.
+  CScriptable* parent = GetParent();
+  if (parent == nullptr || !parent->IsTypeOf(CExternalDeviceTypeConfig::CLASS_ID)) return;
+  auto* typeConfig = static_cast<CExternalDeviceTypeConfig*>(parent);
+  typeConfig->OnMappingChanged();
+  if (prop.GetPropertyId() == PROP_COMMAND) typeConfig->OnCommandRetyped(this);
 }
 
 bool CExternalDeviceCommandConfig::ApplyTemplate(const std::string& value, const std::string* typeFolder) {

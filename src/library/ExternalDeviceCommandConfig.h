@@ -49,7 +49,8 @@ class EDC_API CExternalDeviceCommandConfig : public ConfigBase {
   bool ApplyAttr(Attr attr, const std::string& value, const std::string* typeFolder);
   // The folder of a type config's own test cases; a parent that is not one gives the test-case root.
   static std::string TypeFolderOf(::kel::framework::CScriptable* typeConfig);
-  // A new command type is told to the type config, which finds its commands by type.
+  // Every change is told to the type config, whose mapping file it changes; a new command type also for
+  // the type config's look-up of its commands by type.
   void OnPropertyModified(::kel::framework::Property& prop) override;
 
  private:

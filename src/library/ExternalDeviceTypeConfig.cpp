@@ -34,10 +34,16 @@ EDC_DEFINE_META_CLASS(CExternalDeviceTypeConfig, ::kel::framework::CScriptable, 
 using ::kel::framework::CScriptable;
 using ::kel::framework::Path;
 
+uint64_t CExternalDeviceTypeConfig::NextMappingRevision() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
 void CExternalDeviceTypeConfig::OnRelationModified(::kel::framework::RelationType rel, CScriptable* other,
                                                    bool added) {
   if (other == nullptr) return;
   if (rel == ::kel::framework::ParentChild) {
+    OnMappingChanged();
     if (auto* command = dynamic_cast<CExternalDeviceCommandConfig*>(other))
       FollowChild(m_commands, command, command->GetCommand(), added);
     return;
@@ -48,6 +54,7 @@ void CExternalDeviceTypeConfig::OnRelationModified(::kel::framework::RelationTyp
 }
 
 void CExternalDeviceTypeConfig::OnPropertyModified(::kel::framework::Property& prop) {
+  OnMappingChanged();
   if (prop.GetPropertyId() != PROP_EXTERNAL_DEVICE_TYPE) return;
   if (auto* options = dynamic_cast<CExternalDeviceOption*>(GetParent())) options->OnTypeConfigRenamed(this);
 }

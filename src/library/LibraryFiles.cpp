@@ -66,10 +66,9 @@ std::string LinkOutOfLibrary(const std::string& path) {
   const std::string root = Path::GetAbsolutePath(TemplateWorkspacePath());
   const std::string full = Path::GetAbsolutePath(path);
   if (root.empty() || !Within(full, root) || full == root) return std::string();
-  boost::system::error_code ec;
-  const std::string realRoot = fs::canonical(root, ec).string();
+  const std::string realRoot = LinkCheckScope::RealRoot(root);
   // No library: nothing below it to lead anywhere.
-  if (ec) return std::string();
+  if (realRoot.empty()) return std::string();
   // Each step down as the file system takes it, so a link inside the library is followed to the next one.
   for (std::size_t end = full.find('/', root.size() + 1);; end = full.find('/', end + 1)) {
     const std::string step = full.substr(0, end);
@@ -86,6 +85,33 @@ std::string LinkOutOfLibrary(const std::string& path) {
     if (end == std::string::npos) break;
   }
   return std::string();
+}
+
+namespace {
+
+LinkCheckScope*& CurrentLinkCheck() {
+  static LinkCheckScope* current = nullptr;
+  return current;
+}
+
+}  // namespace
+
+LinkCheckScope::LinkCheckScope() : m_previous(CurrentLinkCheck()) { CurrentLinkCheck() = this; }
+
+LinkCheckScope::~LinkCheckScope() { CurrentLinkCheck() = m_previous; }
+
+std::string LinkCheckScope::RealRoot(const std::string& root) {
+  LinkCheckScope* scope = CurrentLinkCheck();
+  if (scope != nullptr && scope->m_known && scope->m_root == root) return scope->m_realRoot;
+  boost::system::error_code ec;
+  std::string real = fs::canonical(root, ec).string();
+  if (ec) real.clear();
+  if (scope != nullptr) {
+    scope->m_root = root;
+    scope->m_realRoot = real;
+    scope->m_known = true;
+  }
+  return real;
 }
 
 void RefuseLinkOutOfLibrary(const std::string& path) {
@@ -113,6 +139,36 @@ LibraryWrite::~LibraryWrite() {
   } catch (...) {
     // The write's own failure is what the caller reports.
   }
+}
+
+bool FileHolds(const std::string& path, const std::string& bytes) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (static_cast<std::uintmax_t>(st.st_size) != bytes.size()) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;
+  // One byte more than expected tells a file that grew since.
+  std::string held(bytes.size() + 1, '\0');
+  std::size_t got = 0;
+  while (got < held.size()) {
+    const ssize_t n = ::read(fd, &held[got], held.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return got == bytes.size() && held.compare(0, got, bytes) == 0;
+}
+
+bool FileIdentity::Of(const std::string& path, FileIdentity& identity) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  identity.device = static_cast<uint64_t>(st.st_dev);
+  identity.inode = static_cast<uint64_t>(st.st_ino);
+  identity.size = static_cast<int64_t>(st.st_size);
+  identity.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  identity.changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return true;
 }
 
 uint64_t LastWriteTime(const std::string& path) { return static_cast<uint64_t>(fs::last_write_time(path)); }

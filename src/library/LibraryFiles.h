@@ -30,6 +30,25 @@ std::string LinkOutOfLibrary(const std::string& path);
 // Throws CCommandErrorException with LinkOutOfLibrary's text when there is one.
 void RefuseLinkOutOfLibrary(const std::string& path);
 
+// While one is current, LinkOutOfLibrary resolves the library's root once instead of on every call: a save
+// checks every type's mapping file. For the span of one command's run.
+class LinkCheckScope {
+ public:
+  LinkCheckScope();
+  ~LinkCheckScope();
+  LinkCheckScope(const LinkCheckScope&) = delete;
+  LinkCheckScope& operator=(const LinkCheckScope&) = delete;
+
+  // The canonical form of `root`, worked out on its first use; empty when it cannot be resolved.
+  static std::string RealRoot(const std::string& root);
+
+ private:
+  std::string m_root;
+  std::string m_realRoot;
+  bool m_known = false;
+  LinkCheckScope* m_previous;
+};
+
 // One write of a library file: refuses a link out of the library (CCommandErrorException), and takes away a
 // link at the file itself that stays inside, so that the write makes a file of the type's own and leaves
 // what the link leads to as it was. The link is put back unless Done is called.
@@ -44,6 +63,25 @@ class LibraryWrite {
  private:
   std::string m_path;
   std::string m_link;  // the link's own text while it is taken away
+};
+
+// Whether `path` is a regular file (not a link) that holds exactly `bytes`.
+bool FileHolds(const std::string& path, const std::string& bytes);
+
+// What tells one state of a regular file from another without reading it: device, inode, size, and the
+// modification and change times, which only a write sets back together.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modified = 0;  // ns
+  int64_t changed = 0;   // ns
+  bool operator==(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified == o.modified &&
+           changed == o.changed;
+  }
+  // False when `path` is no regular file (a link is not followed).
+  static bool Of(const std::string& path, FileIdentity& identity);
 };
 
 // Seconds since 1970-01-01 UTC.
