@@ -3,6 +3,7 @@
 // elements. Prints the ratio of the medians per T.
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
 #include <filesystem>
@@ -15,13 +16,17 @@
 #include <xercesc/util/PlatformUtils.hpp>
 
 #include "BenchRatio.h"
+#include "kelhost/Command.h"
 #include "kelhost/KelSystem.h"
 #include "kelhost/KelSystemConfiguration.h"
 #include "kelhost/Logger.h"
 #include "kelhost/Project.h"
 #include "kelhost/ScriptableCreator.h"
 #include "kelhost/TaskManager.h"
+#include "library/ExternalDeviceAddNewTypeCommand.h"
 #include "library/ExternalDeviceOption.h"
+#include "library/ExternalDeviceSaveCommandMappingCommand.h"
+#include "library/ExternalDeviceTypeConfig.h"
 
 namespace {
 
@@ -152,10 +157,143 @@ void BM_TemplateLookup(benchmark::State& state) {
   kel::framework::KelSystemConfiguration::Clear();
 }
 
+// --- Adding a device type to a library of T types ---
+
+fs::path TestCases(int types) {
+  return BenchRoot() / std::to_string(types) / "Templates/ExternalDevice/Quorvel/test_cases";
+}
+fs::path Profiles(int types) {
+  return BenchRoot() / std::to_string(types) / "Templates/ExternalDevice/Quorvel/session_profiles";
+}
+
+// The generic profiles every new type starts from.
+void WriteGenericProfiles(int types) {
+  fs::create_directories(Profiles(types));
+  for (const char* kind : {"telnet", "ssh"}) {
+    std::ofstream(Profiles(types) / ("common_" + std::string(kind) + "_.vxsp"))
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sessionProfile>\n  <sessionProperties type=\""
+        << kind
+        << "\">\n    <TerminalProperties>\n      <prompts inherit=\"false\">\n        <item name=\"prompt1\">"
+           "<Content>#</Content></item>\n      </prompts>\n    </TerminalProperties>\n  "
+           "</sessionProperties>\n"
+           "</sessionProfile>\n";
+  }
+}
+
+bool RunCommand(kel::framework::CScriptable* object) {
+  auto* command = dynamic_cast<kel::framework::CCommand*>(object);
+  const bool passed = command != nullptr && command->Execute(false);
+  if (object != nullptr) object->MarkDelete();
+  return passed;
+}
+
+bool AddType(const std::string& type) {
+  using kel::configurator::CExternalDeviceAddNewTypeCommand;
+  auto* add = dynamic_cast<CExternalDeviceAddNewTypeCommand*>(
+      kel::framework::CScriptableCreator::Create(CExternalDeviceAddNewTypeCommand::CLASS_ID));
+  if (add != nullptr) add->SetExternalDeviceType(type);
+  return RunCommand(add);
+}
+
+// Takes an added type away again: its config, folder and profiles.
+void RemoveType(int types, const std::string& type) {
+  if (auto* config = kel::configurator::CExternalDeviceOption::GetDutTypeConfig(type)) config->MarkDelete();
+  fs::remove_all(TestCases(types) / type);
+  for (const char* kind : {"telnet", "ssh"})
+    fs::remove(Profiles(types) / ("common_" + std::string(kind) + "_" + type + ".vxsp"));
+}
+
+// The files below the test-case root with their inode and modification time.
+std::map<std::string, std::pair<uintmax_t, int64_t>> Stamps(int types) {
+  std::map<std::string, std::pair<uintmax_t, int64_t>> stamps;
+  for (const auto& entry : fs::recursive_directory_iterator(TestCases(types))) {
+    struct stat st;
+    if (!entry.is_regular_file() || ::stat(entry.path().c_str(), &st) != 0) continue;
+    stamps[entry.path().string()] = {st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+  }
+  return stamps;
+}
+
+std::map<int, std::size_t> g_filesWrittenByAdd;
+
+// One add of a new type to the library of `types` types, read and saved once before.
+void BM_AddType(benchmark::State& state) {
+  const int types = static_cast<int>(state.range(0));
+  Library(types);
+  WriteGenericProfiles(types);
+  UseLibrary(types);
+  kel::framework::CTaskHold hold;
+  auto* project = kel::framework::CScriptableCreator::Create(kel::framework::CProject::CLASS_ID);
+  // The library in the layout the save writes, as a library the plug-in has saved before is.
+  if (project == nullptr || !RunCommand(kel::framework::CScriptableCreator::Create(
+                                kel::configurator::CExternalDeviceSaveCommandMappingCommand::CLASS_ID))) {
+    state.SkipWithError("no project, or the library could not be saved");
+  } else {
+    // What one add writes: files whose bytes changed only.
+    const auto before = Stamps(types);
+    if (!AddType("Probe")) state.SkipWithError("the add failed");
+    std::size_t written = 0;
+    for (const auto& file : Stamps(types)) {
+      const auto it = before.find(file.first);
+      if (it == before.end() || it->second != file.second) ++written;
+    }
+    g_filesWrittenByAdd[types] = written;
+    RemoveType(types, "Probe");
+    int added = 0;
+    for (auto _ : state) {
+      const std::string type = "Added" + std::to_string(added++);
+      if (!AddType(type)) {
+        state.SkipWithError("the add failed");
+        break;
+      }
+      state.PauseTiming();
+      RemoveType(types, type);
+      state.ResumeTiming();
+    }
+  }
+  if (project != nullptr) project->MarkDelete();
+  kel::framework::CProject::SetCurrentActiveInstance(nullptr);
+  kel::framework::KelSystemConfiguration::Clear();
+}
+
+// The same files made raw: the folder, the two profiles copied, the new type's mapping file written beside
+// and renamed into place, as the save writes it.
+void BM_RawAddType(benchmark::State& state) {
+  const int types = static_cast<int>(state.range(0));
+  Library(types);
+  WriteGenericProfiles(types);
+  std::string map = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<Configuration>\n\n";
+  for (const char* type : kCommandTypes) {
+    map += "  <Command type=\"" + std::string(type) +
+           "\" template=\"./\" sessionType=\"0\" lastWriteTime=\"0\"/>\n\n";
+  }
+  map += "</Configuration>\n";
+  int added = 0;
+  for (auto _ : state) {
+    const std::string type = "Raw" + std::to_string(added++);
+    const fs::path folder = TestCases(types) / type;
+    fs::create_directory(folder);
+    for (const char* kind : {"telnet", "ssh"}) {
+      fs::copy_file(Profiles(types) / ("common_" + std::string(kind) + "_.vxsp"),
+                    Profiles(types) / ("common_" + std::string(kind) + "_" + type + ".vxsp"));
+    }
+    {
+      std::ofstream out(folder / ".CommandMap.xml.tmp", std::ios::binary);
+      out << map;
+    }
+    fs::rename(folder / ".CommandMap.xml.tmp", folder / "CommandMap.xml");
+    state.PauseTiming();
+    RemoveType(types, type);
+    state.ResumeTiming();
+  }
+}
+
 BENCHMARK(BM_MappingLoad)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSax)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 // After the loads, which it must not change: it adds a test case to the last type.
 BENCHMARK(BM_TemplateLookup)->Arg(10)->Arg(100)->Arg(1000)->UseRealTime();
+BENCHMARK(BM_AddType)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawAddType)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Adds one size and its ratio to a row's "10 / 100" and "1.20 / 1.31" columns.
 void AppendSize(std::string& sizes, std::string& ratios, int size, double ratio) {
@@ -202,6 +340,23 @@ int main(int argc, char** argv) {
     std::printf(
         "row: a session's test-case look-up with T device types vs with 10 | %s | %s | at most 1.5, flat\n",
         lookupSizes.c_str(), lookupRatios.c_str());
+  }
+  std::string addSizes, addRatios, written;
+  for (int types : {1000, 5000}) {
+    const double add = reporter.Ns("BM_AddType/" + std::to_string(types) + "/");
+    const double raw = reporter.Ns("BM_RawAddType/" + std::to_string(types) + "/");
+    if (add <= 0 || raw <= 0) continue;
+    std::printf(
+        "adding a type to %d types / its files made raw: %.2f ms / %.2f ms = %.2f; files written: %zu\n",
+        types, add / 1e6, raw / 1e6, add / raw, g_filesWrittenByAdd[types]);
+    AppendSize(addSizes, addRatios, types, add / raw);
+    written += (written.empty() ? "" : " / ") + std::to_string(g_filesWrittenByAdd[types]);
+  }
+  if (!addRatios.empty()) {
+    std::printf(
+        "row: adding a device type to a library of T types vs making its folder and files raw (files the add "
+        "writes: %s) | %s | %s | its own files only; flat\n",
+        written.c_str(), addSizes.c_str(), addRatios.c_str());
   }
   fs::remove_all(BenchRoot());
   benchmark::Shutdown();
