@@ -18,6 +18,7 @@ namespace configurator {
 template <typename Child, typename Key>
 class SmallChildIndex {
  public:
+  void Reserve(std::size_t count) { m_entries.reserve(count); }
   void Add(Child* child, const Key& key) { m_entries.push_back({child, key}); }
   void Remove(const Child* child) {
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {

@@ -69,8 +69,11 @@ CExternalDeviceCommandConfig::Attr CExternalDeviceCommandConfig::AttrOf(const st
   return Attr::Other;
 }
 
-bool CExternalDeviceCommandConfig::ApplyAttr(Attr attr, const std::string& value,
-                                             const std::string* typeFolder) {
+CExternalDeviceCommandConfig::Folder CExternalDeviceCommandConfig::FolderAt(const std::string& path) {
+  return Folder{path, Path::GetAbsolutePath(path)};
+}
+
+bool CExternalDeviceCommandConfig::ApplyAttr(Attr attr, const std::string& value, const Folder* typeFolder) {
   switch (attr) {
     case Attr::Type:
       return ApplyType(value);
@@ -138,7 +141,7 @@ void CExternalDeviceCommandConfig::OnPropertyModified(::kel::framework::Property
   if (prop.GetPropertyId() == PROP_COMMAND) typeConfig->OnCommandRetyped(this);
 }
 
-bool CExternalDeviceCommandConfig::ApplyTemplate(const std::string& value, const std::string* typeFolder) {
+bool CExternalDeviceCommandConfig::ApplyTemplate(const std::string& value, const Folder* typeFolder) {
   if (value.empty()) {
     SetTestCaseFileName(std::string());
     return false;
@@ -147,7 +150,24 @@ bool CExternalDeviceCommandConfig::ApplyTemplate(const std::string& value, const
   const bool relative =
       value[0] == '.' || (value.find('/') == std::string::npos && value.find('\\') == std::string::npos);
   if (relative) {
-    path = Path::JoinPath(typeFolder != nullptr ? *typeFolder : TypeFolderOf(GetParent()), value);
+    Folder parentFolder;
+    if (typeFolder == nullptr) parentFolder = FolderAt(TypeFolderOf(GetParent()));
+    const Folder& folder = typeFolder != nullptr ? *typeFolder : parentFolder;
+    // A test case in the folder itself is answered from the load's listing, and its absolute path is the
+    // folder's and its name: no path to make and normalise for each.
+    std::string_view name(value);
+    if (name.substr(0, 2) == "./") name.remove_prefix(2);
+    if (name.find('/') == std::string_view::npos) {
+      const LibraryFileCache::Answer listed = LibraryFileCache::FileIn(folder.path, name);
+      if (listed == LibraryFileCache::Answer::No) return false;
+      if (listed == LibraryFileCache::Answer::Yes) {
+        std::string absolute = folder.absolute;
+        if (absolute != "/") absolute += '/';
+        SetTestCaseFileName(absolute.append(name));
+        return true;
+      }
+    }
+    path = Path::JoinPath(folder.path, value);
   }
   if (!LibraryFileCache::FileExists(path)) return false;
   SetTestCaseFileName(Path::GetAbsolutePath(path));

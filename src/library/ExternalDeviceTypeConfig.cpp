@@ -64,6 +64,7 @@ void CExternalDeviceTypeConfig::OnCommandRetyped(CExternalDeviceCommandConfig* c
 }
 
 void CExternalDeviceTypeConfig::CreateCommandConfigs() {
+  m_commands.Reserve(CommandTypes::LAST_COMMAND);
   const std::string fixed[] = {TemplateLibrary::FixedTestCase(TemplateLibrary::kTelnetConnection),
                                TemplateLibrary::FixedTestCase(TemplateLibrary::kSshConnection),
                                TemplateLibrary::FixedTestCase(TemplateLibrary::kStopConnection)};

@@ -211,16 +211,24 @@ bool LibraryFileCache::FolderExists(const std::string& path) {
   return answer == Answer::Ask ? ::kel::framework::Path::DirectoryExists(path) : answer == Answer::Yes;
 }
 
+LibraryFileCache::Answer LibraryFileCache::FileIn(const std::string& folder, std::string_view name) {
+  return FromListing(folder, name, DT_REG);
+}
+
 LibraryFileCache::Answer LibraryFileCache::FromListing(const std::string& path, unsigned char kind) {
-  LibraryFileCache* cache = CurrentCache();
   const std::size_t slash = path.rfind('/');
-  if (cache == nullptr || slash == std::string::npos) return Answer::Ask;
+  if (CurrentCache() == nullptr || slash == std::string::npos) return Answer::Ask;
   const std::string_view whole(path);
-  const std::string_view name = whole.substr(slash + 1);
+  return FromListing(whole.substr(0, slash), whole.substr(slash + 1), kind);
+}
+
+LibraryFileCache::Answer LibraryFileCache::FromListing(std::string_view folder, std::string_view name,
+                                                       unsigned char kind) {
+  LibraryFileCache* cache = CurrentCache();
+  if (cache == nullptr) return Answer::Ask;
   // Such a path names a folder, if anything: never a file. An unmapped command's template, "./", is one.
   if (name.empty() || name == "." || name == "..") return kind == DT_REG ? Answer::No : Answer::Ask;
   // "folder/./name", as a relative test case joins, is the same folder.
-  std::string_view folder = whole.substr(0, slash);
   for (;;) {
     if (folder.size() > 1 && folder.back() == '/') {
       folder.remove_suffix(1);

@@ -116,12 +116,16 @@ class LibraryFileCache {
   static bool FileExists(const std::string& path);
   // Path::DirectoryExists(path) in the same way.
   static bool FolderExists(const std::string& path);
+  enum class Answer { Yes, No, Ask };
+  // What the listing of `folder` says of a regular file `name` (no "/" in it) there: Ask when no listing
+  // tells, or the entry is a link or of unknown kind; so that a look-up needs no path made.
+  static Answer FileIn(const std::string& folder, std::string_view name);
 
  private:
-  enum class Answer { Yes, No, Ask };
   // Whether the listing of the path's folder shows it as an entry of `kind` (DT_REG, DT_DIR); Ask when
   // no listing tells, or the entry is a link or of unknown kind.
   static Answer FromListing(const std::string& path, unsigned char kind);
+  static Answer FromListing(std::string_view folder, std::string_view name, unsigned char kind);
   // Entry names sorted, each with its kind as the listing gives it.
   struct Listing {
     bool usable = false;

@@ -63,9 +63,13 @@ void AliasFileParserHandler::startElement(const XMLCh* const name, xercesc::Attr
 }
 
 CmdMapFileParserHandler::CmdMapFileParserHandler(CExternalDeviceTypeConfig* typeConfig)
-    : m_typeConfig(typeConfig),
-      m_typeFolder(typeConfig != nullptr ? CExternalDeviceCommandConfig::TypeFolderOf(typeConfig)
-                                         : std::string()) {}
+    : CmdMapFileParserHandler(typeConfig, typeConfig != nullptr
+                                              ? CExternalDeviceCommandConfig::TypeFolderOf(typeConfig)
+                                              : std::string()) {}
+
+CmdMapFileParserHandler::CmdMapFileParserHandler(CExternalDeviceTypeConfig* typeConfig,
+                                                 const std::string& typeFolder)
+    : m_typeConfig(typeConfig), m_typeFolder(CExternalDeviceCommandConfig::FolderAt(typeFolder)) {}
 
 void CmdMapFileParserHandler::startElement(const XMLCh* const name, xercesc::AttributeList& attrs) {
   if (m_typeConfig == nullptr) return;

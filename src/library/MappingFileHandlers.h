@@ -3,11 +3,11 @@
 // between elements. The caller creates a handler, passes it to XmlFileConfig::ParseWithHandler and destroys
 // it afterwards; used under the task hold.
 #include <string>
-#include <utility>
 
 #include <xercesc/sax/HandlerBase.hpp>
 
 #include "library/ConfigBase.h"
+#include "library/ExternalDeviceCommandConfig.h"
 
 namespace kel {
 namespace configurator {
@@ -46,15 +46,14 @@ class CmdMapFileParserHandler : public MappingElementHandler {
  public:
   explicit CmdMapFileParserHandler(CExternalDeviceTypeConfig* typeConfig);
   // With the type's folder, CExternalDeviceCommandConfig::TypeFolderOf(typeConfig), known already.
-  CmdMapFileParserHandler(CExternalDeviceTypeConfig* typeConfig, std::string typeFolder)
-      : m_typeConfig(typeConfig), m_typeFolder(std::move(typeFolder)) {}
+  CmdMapFileParserHandler(CExternalDeviceTypeConfig* typeConfig, const std::string& typeFolder);
 
   void startElement(const XMLCh* const name, xercesc::AttributeList& attrs) override;
 
  private:
   CExternalDeviceTypeConfig* m_typeConfig;
   // Where the type's relative test cases are looked for.
-  std::string m_typeFolder;
+  CExternalDeviceCommandConfig::Folder m_typeFolder;
   // The attribute value at hand; its storage serves every element of the file.
   std::string m_value;
 };
