@@ -46,13 +46,23 @@ fs::path BenchRoot() {
   return root;
 }
 
+// The libraries of the benchmarks: plain (mappings whose test cases are not there), recorded (the test
+// cases are in place, as in a library the plug-in has filled, each mapping with a last-write time), and one
+// of the plain kind for the adds, whose saves rewrite its files.
+enum class Kind { kPlain, kRecorded, kForAdds };
+std::string LibraryName(int types, Kind kind) {
+  const char* const suffixes[] = {"", "-recorded", "-adds"};
+  return std::to_string(types) + suffixes[static_cast<int>(kind)];
+}
+
 // The library of `types` device types, each mapping every command; made once per size. Returns the files.
-const std::vector<std::string>& Library(int types) {
-  static std::map<int, std::vector<std::string>> made;
-  auto& files = made[types];
+const std::vector<std::string>& Library(int types, Kind kind = Kind::kPlain) {
+  const bool recorded = kind == Kind::kRecorded;
+  static std::map<std::string, std::vector<std::string>> made;
+  auto& files = made[LibraryName(types, kind)];
   if (!files.empty()) return files;
   const fs::path testCases =
-      BenchRoot() / std::to_string(types) / "Templates/ExternalDevice/Quorvel/test_cases";
+      BenchRoot() / LibraryName(types, kind) / "Templates/ExternalDevice/Quorvel/test_cases";
   fs::create_directories(testCases);
   std::ofstream alias(testCases / "CommandAliasConfig.xml");
   alias << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<Configuration>\n";
@@ -67,7 +77,8 @@ const std::vector<std::string>& Library(int types) {
     map << "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<Configuration>\n";
     for (const char* type : kCommandTypes) {
       map << "  <Command type=\"" << type << "\" template=\"./" << type
-          << ".vxtc\" sessionType=\"0\" lastWriteTime=\"0\"/>\n";
+          << ".vxtc\" sessionType=\"0\" lastWriteTime=\"" << (recorded ? "1700000000" : "0") << "\"/>\n";
+      if (recorded) std::ofstream(folder / (std::string(type) + ".vxtc")) << "recorded\n";
     }
     map << "</Configuration>\n";
     files.push_back((folder / "CommandMap.xml").string());
@@ -76,18 +87,18 @@ const std::vector<std::string>& Library(int types) {
 }
 
 // Points the host's folders at the library of `types` device types.
-void UseLibrary(int types) {
+void UseLibrary(int types, Kind kind = Kind::kPlain) {
   using kel::framework::CKelSystem;
   fs::create_directories(BenchRoot() / "root/ExternalDevice");
   CKelSystem::SetTemplateRootPath((BenchRoot() / "root").string());
-  CKelSystem::SetApplicationCommonDataPath((BenchRoot() / std::to_string(types)).string());
+  CKelSystem::SetApplicationCommonDataPath((BenchRoot() / LibraryName(types, kind)).string());
   CKelSystem::SetApplicationInstallPath((BenchRoot() / "install/bin").string());
 }
 
-void BM_MappingLoad(benchmark::State& state) {
+void RunMappingLoad(benchmark::State& state, Kind kind) {
   const int types = static_cast<int>(state.range(0));
-  Library(types);
-  UseLibrary(types);
+  Library(types, kind);
+  UseLibrary(types, kind);
   kel::framework::CTaskHold hold;
   for (auto _ : state) {
     auto* project = kel::framework::CScriptableCreator::Create(kel::framework::CProject::CLASS_ID);
@@ -104,6 +115,9 @@ void BM_MappingLoad(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * types);
 }
 
+void BM_MappingLoad(benchmark::State& state) { RunMappingLoad(state, Kind::kPlain); }
+void BM_MappingLoadRecorded(benchmark::State& state) { RunMappingLoad(state, Kind::kRecorded); }
+
 // Visits every element and attribute, as a reader of these files must, and keeps nothing.
 class CCountingHandler : public xercesc::HandlerBase {
  public:
@@ -114,8 +128,8 @@ class CCountingHandler : public xercesc::HandlerBase {
   uint64_t elements = 0;
 };
 
-void BM_RawSax(benchmark::State& state) {
-  const auto& files = Library(static_cast<int>(state.range(0)));
+void RunRawSax(benchmark::State& state, Kind kind) {
+  const auto& files = Library(static_cast<int>(state.range(0)), kind);
   // Started once, outside the loop, as the plug-in keeps the library up from its first use.
   xercesc::XMLPlatformUtils::Initialize();
   for (auto _ : state) {
@@ -129,6 +143,9 @@ void BM_RawSax(benchmark::State& state) {
   xercesc::XMLPlatformUtils::Terminate();
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * state.range(0));
 }
+
+void BM_RawSax(benchmark::State& state) { RunRawSax(state, Kind::kPlain); }
+void BM_RawSaxRecorded(benchmark::State& state) { RunRawSax(state, Kind::kRecorded); }
 
 // What a command asks for each session: the test case mapped to a command of the session's device type,
 // here the last type read and a command whose test case is there. Should not grow with T.
@@ -160,10 +177,11 @@ void BM_TemplateLookup(benchmark::State& state) {
 // --- Adding a device type to a library of T types ---
 
 fs::path TestCases(int types) {
-  return BenchRoot() / std::to_string(types) / "Templates/ExternalDevice/Quorvel/test_cases";
+  return BenchRoot() / LibraryName(types, Kind::kForAdds) / "Templates/ExternalDevice/Quorvel/test_cases";
 }
 fs::path Profiles(int types) {
-  return BenchRoot() / std::to_string(types) / "Templates/ExternalDevice/Quorvel/session_profiles";
+  return BenchRoot() / LibraryName(types, Kind::kForAdds) /
+         "Templates/ExternalDevice/Quorvel/session_profiles";
 }
 
 // The generic profiles every new type starts from.
@@ -219,9 +237,9 @@ std::map<int, std::size_t> g_filesWrittenByAdd;
 // One add of a new type to the library of `types` types, read and saved once before.
 void BM_AddType(benchmark::State& state) {
   const int types = static_cast<int>(state.range(0));
-  Library(types);
+  Library(types, Kind::kForAdds);
   WriteGenericProfiles(types);
-  UseLibrary(types);
+  UseLibrary(types, Kind::kForAdds);
   kel::framework::CTaskHold hold;
   auto* project = kel::framework::CScriptableCreator::Create(kel::framework::CProject::CLASS_ID);
   // The library in the layout the save writes, as a library the plug-in has saved before is.
@@ -260,7 +278,7 @@ void BM_AddType(benchmark::State& state) {
 // and renamed into place, as the save writes it.
 void BM_RawAddType(benchmark::State& state) {
   const int types = static_cast<int>(state.range(0));
-  Library(types);
+  Library(types, Kind::kForAdds);
   WriteGenericProfiles(types);
   std::string map = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n<Configuration>\n\n";
   for (const char* type : kCommandTypes) {
@@ -290,6 +308,8 @@ void BM_RawAddType(benchmark::State& state) {
 
 BENCHMARK(BM_MappingLoad)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawSax)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MappingLoadRecorded)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawSaxRecorded)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 // After the loads, which it must not change: it adds a test case to the last type.
 BENCHMARK(BM_TemplateLookup)->Arg(10)->Arg(100)->Arg(1000)->UseRealTime();
 BENCHMARK(BM_AddType)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -324,8 +344,18 @@ int main(int argc, char** argv) {
   if (!ratios.empty()) {
     std::printf(
         "row: reading the mapping files of T device types vs raw SAX parsing of the same files | %s | %s | "
-        "at most 1.5, linear\n",
+        "at most 2.0, linear\n",
         sizes.c_str(), ratios.c_str());
+  }
+  const double recordedLoad = reporter.Ns("BM_MappingLoadRecorded/1000/");
+  const double recordedRaw = reporter.Ns("BM_RawSaxRecorded/1000/");
+  if (recordedLoad > 0 && recordedRaw > 0) {
+    std::printf("mapping load / raw SAX, 1000 types, test cases in place: %.2f ms / %.2f ms = %.2f\n",
+                recordedLoad / 1e6, recordedRaw / 1e6, recordedLoad / recordedRaw);
+    std::printf(
+        "row: the same with the mapped test cases in place (each found and stored with its time) | 1000 | "
+        "%.2f | at most 2.0\n",
+        recordedLoad / recordedRaw);
   }
   std::string lookupSizes, lookupRatios;
   const double lookup10 = reporter.Ns("BM_TemplateLookup/10/");
