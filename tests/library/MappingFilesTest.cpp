@@ -63,6 +63,13 @@ class MappingFilesTest : public edc_test::OptionsFixture {
     return ReadFile(TypeFolder(type) + "/CommandMap.xml");
   }
   std::string AliasFile() const { return ReadFile(TestCaseRoot() + "/CommandAliasConfig.xml"); }
+  // Types Lab1 and Lab2, read and saved once: their files in the layout the save writes.
+  void SaveTwoTypes() {
+    std::filesystem::create_directories(TypeFolder("Lab1"));
+    std::filesystem::create_directories(TypeFolder("Lab2"));
+    CreateProject();
+    ASSERT_TRUE(RunSave());
+  }
   // What a write changes: a file replaced has another inode, one written in place another time.
   static std::pair<uintmax_t, int64_t> Stamp(const std::string& path) {
     struct stat st {};
@@ -322,10 +329,7 @@ TEST_F(MappingFilesTest, ReadSaveReadGivesTheSameObjectsAndFiles) {
 
 TEST_F(MappingFilesTest, SaveWritesOnlyTheFilesWhoseBytesChange) {
   namespace fs = std::filesystem;
-  fs::create_directories(TypeFolder("Lab1"));
-  fs::create_directories(TypeFolder("Lab2"));
-  CreateProject();
-  ASSERT_TRUE(RunSave());
+  ASSERT_NO_FATAL_FAILURE(SaveTwoTypes());
   const std::string aliasPath = TestCaseRoot() + "/CommandAliasConfig.xml";
   const std::string map1 = TypeFolder("Lab1") + "/CommandMap.xml",
                     map2 = TypeFolder("Lab2") + "/CommandMap.xml";
@@ -403,10 +407,7 @@ TEST_F(MappingFilesTest, SaveWritesOnlyTheFilesWhoseBytesChange) {
 
 TEST_F(MappingFilesTest, ARewrittenFileKeepsItsModeAndOneWithTwoNamesIsWrittenInPlace) {
   namespace fs = std::filesystem;
-  fs::create_directories(TypeFolder("Lab1"));
-  fs::create_directories(TypeFolder("Lab2"));
-  CreateProject();
-  ASSERT_TRUE(RunSave());
+  ASSERT_NO_FATAL_FAILURE(SaveTwoTypes());
   const std::string map1 = TypeFolder("Lab1") + "/CommandMap.xml",
                     map2 = TypeFolder("Lab2") + "/CommandMap.xml";
   fs::permissions(map1, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
