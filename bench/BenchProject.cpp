@@ -128,23 +128,9 @@ void CBenchProject::WriteLibrary() const {
 }
 
 std::vector<CExternalDeviceSession*> CBenchProject::Sessions(std::size_t count, std::string& error) {
-  while (m_sessions.size() < count) {
-    auto* device = kel::framework::CScriptableCreator::CreateT<kel::core::CExternalDevice>(m_project);
-    if (device == nullptr) {
-      error = "cannot make a device";
-      return {};
-    }
-    const std::size_t n = m_sessions.size();
-    device->SetDeviceType(kBenchDeviceType);
-    device->SetHostName("10." + std::to_string(n / 65536 % 256) + "." + std::to_string(n / 256 % 256) + "." +
-                        std::to_string(n % 256));
-    auto* session = kel::framework::CScriptableCreator::CreateT<CExternalDeviceSession>(device);
-    if (session == nullptr) {
-      error = "cannot make a session";
-      return {};
-    }
-    m_sessions.push_back(session->GetObjectHandle());
-  }
+  if (m_sessions.size() < count &&
+      !AddSessions(m_project, m_sessions.size(), count - m_sessions.size(), m_sessions, error))
+    return {};
 
   std::vector<CExternalDeviceSession*> sessions;
   for (std::size_t i = 0; i < count; ++i) {
@@ -152,20 +138,43 @@ std::vector<CExternalDeviceSession*> CBenchProject::Sessions(std::size_t count, 
         kel::framework::CHandleRegistry::FindObject(m_sessions[i])));
   }
   if (m_connected < count) {
-    // One connect command over the new sessions: it applies their devices (connection, configuration,
-    // ports) and opens them, as a sequence does before its custom commands.
-    auto* connect = kel::framework::CScriptableCreator::CreateT<
-        kel::configurator::CExternalDeviceSessionConnectCommand>();
-    std::vector<uint32_t> handles(m_sessions.begin() + static_cast<std::ptrdiff_t>(m_connected),
-                                  m_sessions.begin() + static_cast<std::ptrdiff_t>(count));
-    connect->GetHandleList().Set(handles);
-    const bool passed = connect->Execute();
-    if (!passed) error = "the connect command failed: " + connect->GetErrorText();
-    connect->MarkDelete();
-    if (!passed) return {};
+    const std::vector<uint32_t> handles(m_sessions.begin() + static_cast<std::ptrdiff_t>(m_connected),
+                                        m_sessions.begin() + static_cast<std::ptrdiff_t>(count));
+    if (!ConnectSessions(handles, error)) return {};
     m_connected = count;
   }
   return sessions;
+}
+
+bool AddSessions(kel::framework::CScriptable* project, std::size_t first, std::size_t count,
+                 std::vector<kel::framework::StcHandle>& handles, std::string& error) {
+  for (std::size_t n = first; n < first + count; ++n) {
+    auto* device = kel::framework::CScriptableCreator::CreateT<kel::core::CExternalDevice>(project);
+    if (device == nullptr) {
+      error = "cannot make a device";
+      return false;
+    }
+    device->SetDeviceType(kBenchDeviceType);
+    device->SetHostName("10." + std::to_string(n / 65536 % 256) + "." + std::to_string(n / 256 % 256) + "." +
+                        std::to_string(n % 256));
+    auto* session = kel::framework::CScriptableCreator::CreateT<CExternalDeviceSession>(device);
+    if (session == nullptr) {
+      error = "cannot make a session";
+      return false;
+    }
+    handles.push_back(session->GetObjectHandle());
+  }
+  return true;
+}
+
+bool ConnectSessions(const std::vector<uint32_t>& handles, std::string& error) {
+  auto* connect =
+      kel::framework::CScriptableCreator::CreateT<kel::configurator::CExternalDeviceSessionConnectCommand>();
+  connect->GetHandleList().Set(handles);
+  const bool passed = connect->Execute();
+  if (!passed) error = "the connect command failed: " + connect->GetErrorText();
+  connect->MarkDelete();
+  return passed;
 }
 
 lynrpc::Message CBenchProject::CustomRequest(CExternalDeviceSession& session) const {
