@@ -6,27 +6,18 @@ device, and the host's memory per device (the peak RSS of the run less that of a
 between). Every device has a port and a session; the devices share one connection to the Device Vantor.
 """
 import argparse
-import json
 import os
-import re
-import shutil
 import socket
 import subprocess
-import sys
 import tempfile
 import time
 
-TYPES = [("EdgeRouter", "TELNET", 23), ("CoreSwitch", "SSH", 22)]
-SEQUENCE = """steps:
-  - command: ExternalDeviceSessionConnectCommand
-    name: connect all
-    properties: {HandleList: [project], WaitTime: 600}
-"""
+from edc_host_scale import TYPES, run_once
 
 
 def write_project(path, devices):
     # One line per device: 100,000 of them stay under the 16 MiB an input file may hold.
-    lines = ['settings:', '  DeviceConfigurator.rpcDefaultTimeoutSec: "600"', 'devices:']
+    lines = ['settings:', '  DeviceConfigurator.rpcDefaultTimeoutSec: "120"', 'devices:']
     for i in range(devices):
         device_type, session_type, port = TYPES[i % len(TYPES)]
         lines.append(f'  - {{name: d{i}, deviceType: {device_type}, host: 192.0.2.{1 + i % 250}, ports: [p{i}], '
@@ -40,31 +31,6 @@ def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
-
-
-def run_once(host, data, work, devices, vantor):
-    """One edc-host run over a fresh copy of the library: (connect step ms, peak RSS in KiB)."""
-    project = os.path.join(work, f"project{devices}.yaml")
-    sequence = os.path.join(work, "sequence.yaml")
-    report = os.path.join(work, "report.json")
-    if not os.path.exists(project):
-        write_project(project, devices)
-    with open(sequence, "w") as f:
-        f.write(SEQUENCE)
-    data_dir = os.path.join(work, "data")
-    shutil.rmtree(data_dir, ignore_errors=True)
-    shutil.copytree(data, data_dir)
-    proc = subprocess.run(
-        ["/usr/bin/time", "-v", host, "run", project, "--sequence", sequence, "--data-dir", data_dir,
-         "--report", report, "--log-level", "warn", "--vantor", vantor],
-        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    if proc.returncode != 0:
-        sys.exit(f"edc-host failed over {devices} devices, vantor {vantor} (status {proc.returncode}):\n"
-                 f"{proc.stderr[-2000:]}")
-    peak = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", proc.stderr).group(1))
-    with open(report) as f:
-        steps = json.load(f)["steps"]
-    return steps[0]["durationMs"], peak
 
 
 def with_vantor(sim, external, run):
@@ -99,9 +65,11 @@ def main():
     with tempfile.TemporaryDirectory(prefix="edc-bench-devices-") as work:
         for external in (False, True):
             kind = "a vantor-sim of its own" if external else "the embedded simulator"
-            _, base = with_vantor(args.sim, external, lambda v: run_once(args.host, args.data, work, 1, v))
-            ms, peak = with_vantor(args.sim, external,
-                                   lambda v: run_once(args.host, args.data, work, args.devices, v))
+            def run(devices):
+                return with_vantor(args.sim, external, lambda v: run_once(
+                    args.host, args.data, work, devices, write_project, ("--vantor", v)))
+            _, base = run(1)
+            ms, peak = run(args.devices)
             n = args.devices
             print(f"row: connect of N devices, per device, with {kind} (edc-host step, one run) | {n} | "
                   f"{ms / n:.3f} ms ({ms / 1000:.1f} s in all) | at most 1 ms")

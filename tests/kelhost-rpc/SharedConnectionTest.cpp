@@ -33,6 +33,22 @@ class SharedConnectionTest : public ::testing::Test {
 
   std::string Owner(const std::string& host) const { return host + " (" + m_peer.Endpoint() + ")"; }
 
+  // Two devices, dut-a and dut-b, each with one `request` that the peer holds.
+  struct TwoHeld {
+    std::unique_ptr<Messenger> first, second;
+    CReceiver ofFirst, ofSecond;
+  };
+  void SendHeld(TwoHeld& two, const std::string& request) {
+    m_peer.SetHandler(&CTestPeer::Hold);
+    two.first = Device("dut-a");
+    two.second = Device("dut-b");
+    ASSERT_EQ(0, CRpcManager::Instance().SendAsyncMessage(two.first.get(), Request(request, 1),
+                                                          two.ofFirst.Delegate(), nullptr));
+    ASSERT_EQ(0, CRpcManager::Instance().SendAsyncMessage(two.second.get(), Request(request, 2),
+                                                          two.ofSecond.Delegate(), nullptr));
+    ASSERT_TRUE(m_peer.WaitForRequests(2));
+  }
+
   CTestPeer m_peer;
   CScopedKey m_central;
 };
@@ -122,15 +138,9 @@ TEST_F(SharedConnectionTest, NotificationsReachTheRouteOfTheirNotifierOnly) {
 }
 
 TEST_F(SharedConnectionTest, ALostConnectionAnswersEveryMessengerInItsOwnWordsAndIsMadeAgain) {
-  m_peer.SetHandler(&CTestPeer::Hold);
-  auto first = Device("dut-a");
-  auto second = Device("dut-b");
-  CReceiver ofFirst, ofSecond;
-  ASSERT_EQ(0, CRpcManager::Instance().SendAsyncMessage(first.get(), Request("Dut_1.StartSession", 1),
-                                                        ofFirst.Delegate(), nullptr));
-  ASSERT_EQ(0, CRpcManager::Instance().SendAsyncMessage(second.get(), Request("Dut_1.StartSession", 2),
-                                                        ofSecond.Delegate(), nullptr));
-  ASSERT_TRUE(m_peer.WaitForRequests(2));
+  TwoHeld two;
+  ASSERT_NO_FATAL_FAILURE(SendHeld(two, "Dut_1.StartSession"));
+  auto& [first, second, ofFirst, ofSecond] = two;
   CLogRecorder log;
   m_peer.CloseConnections();
   ASSERT_TRUE(ofFirst.WaitFor(1));
@@ -164,15 +174,9 @@ TEST_F(SharedConnectionTest, ALostConnectionAnswersEveryMessengerInItsOwnWordsAn
 }
 
 TEST_F(SharedConnectionTest, ADisconnectAnswersThatMessengerOnlyAndTheLastOneClosesTheConnection) {
-  m_peer.SetHandler(&CTestPeer::Hold);
-  auto first = Device("dut-a");
-  auto second = Device("dut-b");
-  CReceiver ofFirst, ofSecond;
-  ASSERT_EQ(0, CRpcManager::Instance().SendAsyncMessage(first.get(), Request("Dut_1.Reset", 1),
-                                                        ofFirst.Delegate(), nullptr));
-  ASSERT_EQ(0, CRpcManager::Instance().SendAsyncMessage(second.get(), Request("Dut_1.Reset", 2),
-                                                        ofSecond.Delegate(), nullptr));
-  ASSERT_TRUE(m_peer.WaitForRequests(2));
+  TwoHeld two;
+  ASSERT_NO_FATAL_FAILURE(SendHeld(two, "Dut_1.Reset"));
+  auto& [first, second, ofFirst, ofSecond] = two;
   first->Disconnect();
   ASSERT_TRUE(ofFirst.WaitFor(1));
   EXPECT_EQ(kel::framework::RPC_CONNECTION_LOST, ofFirst.Calls()[0].status);
