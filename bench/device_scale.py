@@ -19,10 +19,9 @@ def write_project(path, devices):
     # One line per device: 100,000 of them stay under the 16 MiB an input file may hold.
     lines = ['settings:', '  DeviceConfigurator.rpcDefaultTimeoutSec: "120"', 'devices:']
     for i in range(devices):
-        device_type, session_type, port = TYPES[i % len(TYPES)]
+        device_type, session_type, _ = TYPES[i % len(TYPES)]
         lines.append(f'  - {{name: d{i}, deviceType: {device_type}, host: 192.0.2.{1 + i % 250}, ports: [p{i}], '
-                     f'session: {{Name: d{i}-s, SessionType: {session_type}, Port: {port}, UserName: b, '
-                     f'Password: bench-secret-1}}}}')
+                     f'session: {{Name: d{i}-s, SessionType: {session_type}, UserName: b, Password: bench-secret-1}}}}')
     with open(path, "w") as f:
         f.write("\n".join(lines) + "\n")
 
