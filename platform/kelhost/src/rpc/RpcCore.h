@@ -328,6 +328,8 @@ bool CRpcCore::Pump(std::mutex& mutex, Clock::time_point deadline, Done done) {
       std::lock_guard<std::mutex> lock(mutex);
       if (done()) return true;
     }
+    // Writes taken over from senders go out here too: the awaited request may be among them.
+    WriteTaken();
     const Clock::time_point next = ExpireDue();
     const Clock::time_point now = Clock::now();
     if (now >= deadline || m_io.stopped()) break;

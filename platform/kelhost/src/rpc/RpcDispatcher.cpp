@@ -39,6 +39,7 @@ bool CRpcCore::DrainDeliveries(bool& delivered) {
     Deliver(delivery);
     CTaskManager::Instance().Unlock();
     delivered = true;
+    WriteTaken();  // a sender's burst does not wait for the whole queue
     lock.lock();
   }
   m_deliverer = Deliverer::None;
