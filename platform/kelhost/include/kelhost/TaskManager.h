@@ -1,7 +1,7 @@
 #pragma once
 // The task hold: one recursive lock that guards the whole object model. Every thread that runs model or
-// plug-in code holds it (command tasks, the shell's main thread, the RPC dispatcher while it runs a
-// delegate); anything that blocks releases it for the time it blocks.
+// plug-in code holds it (command tasks, the shell's main thread, the RPC thread or its dispatcher while it
+// runs a delegate); anything that blocks releases it for the time it blocks.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>

@@ -125,7 +125,7 @@ int CRpcCore::SendSync(Messenger* messenger, const lynrpc::Message& request, lyn
 
 int CRpcCore::DropPending(const ResponseDelegate& delegate) {
   if (delegate.IsEmpty()) return 0;
-  CTaskHold hold;  // no delivery of the dispatcher runs while we hold it
+  CTaskHold hold;  // no delivery runs while we hold it
   std::unique_lock<std::mutex> lock(m_mutex);
   int dropped = 0;
   for (auto it = m_pending.begin(); it != m_pending.end();) {
