@@ -40,7 +40,7 @@ void WriteFile(const fs::path& path, const std::string& text) {
 }
 
 // Counts the replies the RPC manager delivers to its delegate; the benchmark thread waits for a number of
-// them with its task hold released, since the delivering dispatcher takes it.
+// them with its task hold released, since the delivering RPC thread takes it.
 class CReplyCount {
  public:
   void OnReply(uint16_t status, lynrpc::Message*, void*) {
@@ -231,7 +231,7 @@ void RunRpcRequests(benchmark::State& state, std::size_t count) {
   }
   CReplyCount replies;
   uint64_t sent = 0;
-  // Sent under the hold and waited for without it, as the engine does, so that the dispatcher meets the
+  // Sent under the hold and waited for without it, as the engine does, so that the deliveries meet the
   // sends as it does in a command run.
   kel::framework::CTaskHold hold;
   for (auto _ : state) {

@@ -36,7 +36,7 @@ class CBenchProject {
   // Removes the temporary folder of the project, if one was made; for the end of a program.
   static void RemoveFiles();
 
-  // The first `count` sessions, made (each under a device of its own, so on a connection of its own) and
+  // The first `count` sessions, made (each under a device of its own; the devices share one connection) and
   // opened on the simulator by a connect command as needed. Empty, with `error` set, when that fails. Under
   // the task hold.
   std::vector<kel::configurator::CExternalDeviceSession*> Sessions(std::size_t count, std::string& error);

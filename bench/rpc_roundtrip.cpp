@@ -169,8 +169,8 @@ class CCompletion {
   std::atomic<uint64_t> m_failures{0};
 };
 
-// One request at a time, its reply awaited: through the dispatcher under the hold, or handed over on the
-// I/O thread (`noHold`), as a delegate that only records the reply may ask.
+// One request at a time, its reply awaited: delivered under the hold, or handed over as the RPC thread reads
+// it (`noHold`), as a delegate that only records the reply may ask.
 void AsyncRoundTrips(benchmark::State& state, bool noHold) {
   Messenger messenger;
   if (messenger.Connect(Peer().Endpoint(), 0, 10) != 0) {
