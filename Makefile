@@ -2,7 +2,7 @@
 # nproc may report more cores than the machine grants; more than four jobs only costs memory.
 JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo $$n)
 
-.PHONY: deps test asan tsan build demo fuzz bench clean
+.PHONY: deps test asan tsan build demo lab-demo fuzz bench clean
 
 deps:
 	@bash scripts/install-deps
@@ -32,13 +32,19 @@ fuzz: deps
 # Release build of the benchmark programs, then one table of their ratios (timing: not run by CI).
 bench: deps
 	cmake --preset bench
-	cmake --build --preset bench -j $(JOBS) --target rpc_roundtrip mapping_load portstats_observer engine_request custom_fanout project_close edc-host vantor-sim device_configurator
+	cmake --build --preset bench -j $(JOBS) --target rpc_roundtrip mapping_load portstats_observer engine_request custom_fanout project_close edc-host vantor-sim device_configurator agent_ssh vantor-agent
 	bash bench/run-all build/bench
 
 demo: deps
 	cmake --preset default
 	cmake --build --preset default -j $(JOBS) --target edc-host
 	build/default/bin/edc-host demo --outputs build/demo
+
+# Three Linux devices in network namespaces driven through vantor-agent (root: namespaces).
+lab-demo: deps
+	cmake --preset default
+	cmake --build --preset default -j $(JOBS) --target edc-host vantor-agent device_configurator
+	bash tools/lab/lab-demo
 
 clean:
 	rm -rf build

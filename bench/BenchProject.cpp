@@ -1,6 +1,5 @@
 #include "BenchProject.h"
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -266,27 +265,6 @@ void RunRawRoundTrips(benchmark::State& state, std::size_t count) {
   }
   CRawClients clients(CBenchProject::Instance().Endpoint(), requests.size());
   for (auto _ : state) clients.RoundTrips(requests);
-}
-
-void InitializeInterleaved(int* argc, char** argv) {
-  static char interleave[] = "--benchmark_enable_random_interleaving=true";
-  // A flag given later on the command line wins; argv keeps its terminating null.
-  static std::vector<char*> args;
-  args.assign(argv, argv + *argc);
-  args.insert(args.begin() + (*argc > 0 ? 1 : 0), interleave);
-  args.push_back(nullptr);
-  int count = static_cast<int>(args.size()) - 1;
-  benchmark::Initialize(&count, args.data());
-  // What is left after the library took its flags goes back for ReportUnrecognizedArguments.
-  for (int i = 0; i < count; ++i) argv[i] = args[static_cast<std::size_t>(i)];
-  *argc = count;
-}
-
-void RaiseDescriptorLimit() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
-  limit.rlim_cur = limit.rlim_max;
-  ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 
 }  // namespace edc_bench

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchRun.h"
 #include "kelhost/RpcManager.h"
 #include "kelhost/Scriptable.h"
 #include "lynrpc/lynrpc.h"
@@ -89,13 +90,5 @@ void RunCustomCommand(benchmark::State& state, std::size_t count);
 void RunRpcRequests(benchmark::State& state, std::size_t count);
 // the command's request frames on raw connections, one per session (the floor).
 void RunRawRoundTrips(benchmark::State& state, std::size_t count);
-
-// benchmark::Initialize with the repetitions of all benchmarks interleaved at random unless the command
-// line says otherwise: the ratios compare sides of one run, and a change in the machine's load (it is
-// shared) then meets every side alike instead of the one running at that moment.
-void InitializeInterleaved(int* argc, char** argv);
-
-// Benchmark programs need a descriptor per connection on both ends; lifts the soft limit to the hard one.
-void RaiseDescriptorLimit();
 
 }  // namespace edc_bench

@@ -26,23 +26,29 @@ CRawClients::CRawClients(const std::string& endpoint, std::size_t count) {
   }
 }
 
-void CRawClients::RoundTrips(const std::vector<lynrpc::Message>& requests) {
+void CRawClients::RoundTrips(const std::vector<lynrpc::Message>& requests,
+                             std::vector<lynrpc::Message>* replies) {
   for (std::size_t i = 0; i < m_sockets.size(); ++i) {
     const auto frame = wire::encode_frame(wire::FrameKind::Request, ++m_correlation, requests[i]);
     boost::asio::write(*m_sockets[i], boost::asio::buffer(frame));
   }
-  for (auto& socket : m_sockets) ReadReply(*socket);
+  if (replies) replies->clear();
+  for (auto& socket : m_sockets) {
+    wire::Frame reply = ReadReply(*socket);
+    if (replies) replies->push_back(std::move(reply.message));
+  }
 }
 
-void CRawClients::ReadReply(tcp::socket& socket) {
+wire::Frame CRawClients::ReadReply(tcp::socket& socket) {
   boost::asio::read(socket, boost::asio::buffer(m_header));
   const uint32_t length = (uint32_t{m_header[0]} << 24) | (uint32_t{m_header[1]} << 16) |
                           (uint32_t{m_header[2]} << 8) | uint32_t{m_header[3]};
   m_body.resize(4 + length);
   std::copy(m_header.begin(), m_header.end(), m_body.begin());
   boost::asio::read(socket, boost::asio::buffer(m_body.data() + 4, length));
-  if (wire::decode_frame(m_body.data(), m_body.size()).kind != wire::FrameKind::Reply)
-    throw std::runtime_error("the peer sent no reply");
+  wire::Frame frame = wire::decode_frame(m_body.data(), m_body.size());
+  if (frame.kind != wire::FrameKind::Reply) throw std::runtime_error("the peer sent no reply");
+  return frame;
 }
 
 }  // namespace edc_bench

@@ -18,11 +18,13 @@ class CRawClients {
   CRawClients(const std::string& endpoint, std::size_t count);
 
   // One frame of `requests[i]` on connection i for every i, then every reply read in turn: the requests of
-  // all connections are in flight together. `requests` holds one message per connection.
-  void RoundTrips(const std::vector<lynrpc::Message>& requests);
+  // all connections are in flight together. `requests` holds one message per connection; with `replies`,
+  // the replies go there in connection order.
+  void RoundTrips(const std::vector<lynrpc::Message>& requests,
+                  std::vector<lynrpc::Message>* replies = nullptr);
 
  private:
-  void ReadReply(boost::asio::ip::tcp::socket& socket);
+  lynrpc::wire::Frame ReadReply(boost::asio::ip::tcp::socket& socket);
 
   boost::asio::io_context m_io;
   std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> m_sockets;

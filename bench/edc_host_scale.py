@@ -74,13 +74,18 @@ def run_once(host, data, work, devices, write=write_project, extra=()):
     return steps[0]["durationMs"], peak
 
 
-def main():
+def host_arguments():
+    """The options of a benchmark that runs edc-host: the program, the library it copies, the repetitions."""
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser()
     parser.add_argument("--host", required=True, help="the edc-host program")
     parser.add_argument("--data", default=os.path.join(here, "..", "examples", "data"))
     parser.add_argument("--repetitions", type=int, default=5)
-    args = parser.parse_args()
+    return parser
+
+
+def main():
+    args = host_arguments().parse_args()
 
     with tempfile.TemporaryDirectory(prefix="edc-bench-") as work:
         runs = {n: [run_once(args.host, args.data, work, n) for _ in range(args.repetitions)] for n in (1, 100, 1000)}

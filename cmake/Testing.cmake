@@ -7,8 +7,9 @@ include(GoogleTest)
 # and stop blocks, so these tests run in parallel like any other. CTest names each test after its folder,
 # "<folder>.<Suite>.<Case>" (lynrpc.Wire.EveryTypeAndNestingSurvivesARoundTrip), so a folder's tests are
 # picked by name: `ctest -R lynrpc`, or `ctest -R '^commands\.'` where one folder's name is in another's.
+# [PROPERTIES <test properties...>] are set on every test of the suite (the CTest fixture they need, say).
 function(edc_test_suite name)
-  cmake_parse_arguments(ARG "FILE_SERVERS" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "FILE_SERVERS" "" "LIBS;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   set(support edc_test_support)
@@ -21,5 +22,6 @@ function(edc_test_suite name)
     add_dependencies(${name} file_servers)
   endif()
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
-  gtest_discover_tests(${name} TEST_PREFIX "${folder}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+  gtest_discover_tests(${name} TEST_PREFIX "${folder}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
+                       ${ARG_PROPERTIES})
 endfunction()

@@ -4,6 +4,7 @@
 // object derives from CommandTypes, so CExternalDeviceOption::RESET and its lookups read as before.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Every command type in value order from 0, with the display text of its CommandTypeEnum entry: the one
 // list the enumerators, their names and the options object's registration are made from.
@@ -47,10 +48,14 @@ struct CommandTypes {
 #undef EDC_COMMAND_TYPE_NAME
   static_assert(sizeof(kNames) / sizeof(kNames[0]) == LAST_COMMAND + 1, "one name per command type");
 
-  // Value of a member name (exact), or -1.
-  static int8_t GetCmdType(const std::string& text) {
+  // Value of a member name (exact), or -1. Read for every element of every mapping file: the lengths
+  // are known, so most names are passed over without comparing their text.
+  static int8_t GetCmdType(std::string_view text) {
+#define EDC_COMMAND_TYPE_VIEW(name, displayText) std::string_view(#name),
+    static constexpr std::string_view kViews[] = {EDC_COMMAND_TYPES(EDC_COMMAND_TYPE_VIEW)};
+#undef EDC_COMMAND_TYPE_VIEW
     for (uint8_t type = 0; type <= LAST_COMMAND; ++type)
-      if (text == kNames[type]) return static_cast<int8_t>(type);
+      if (text == kViews[type]) return static_cast<int8_t>(type);
     return -1;
   }
   // Member name of a value, or empty.

@@ -18,6 +18,7 @@ namespace configurator {
 template <typename Child, typename Key>
 class SmallChildIndex {
  public:
+  void Reserve(std::size_t count) { m_entries.reserve(count); }
   void Add(Child* child, const Key& key) { m_entries.push_back({child, key}); }
   void Remove(const Child* child) {
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
@@ -43,6 +44,11 @@ class SmallChildIndex {
   }
   Child* First(const Key& key) const {
     return First(key, [](const Child*) { return true; });
+  }
+  std::size_t Count(const Key& key) const {
+    std::size_t count = 0;
+    for (const Entry& entry : m_entries) count += entry.key == key ? 1 : 0;
+    return count;
   }
   // Every child with `key`, in child order; a copy, so that the caller may change the children.
   std::vector<Child*> All(const Key& key) const {

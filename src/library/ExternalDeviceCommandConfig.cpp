@@ -6,10 +6,10 @@
 #include "frame/CommandTypes.h"
 #include "frame/Logging.h"
 #include "kelhost/Path.h"
+#include "library/ExternalDeviceOption.h"
 #include "library/ExternalDeviceTypeConfig.h"
 #include "library/LibraryFiles.h"
 #include "library/TemplateLibrary.h"
-#include "library/ExternalDeviceOption.h"
 
 namespace kel {
 namespace configurator {
@@ -55,34 +55,50 @@ std::string CExternalDeviceCommandConfig::TypeFolderOf(CScriptable* typeConfig) 
   return Path::JoinPath(TemplateLibrary::TestCaseRoot(), typeName);
 }
 
-void CExternalDeviceCommandConfig::AddAttrs(AttrList attrs) { ApplyAttrs(attrs, nullptr); }
-
-void CExternalDeviceCommandConfig::AddAttrs(const AttrList& attrs, const std::string& typeFolder) {
-  ApplyAttrs(attrs, &typeFolder);
+void CExternalDeviceCommandConfig::AddAttrs(AttrList attrs) {
+  for (const auto& attr : attrs) {
+    if (!ApplyAttr(AttrOf(attr.first), attr.second, nullptr)) return;
+  }
 }
 
-void CExternalDeviceCommandConfig::ApplyAttrs(const AttrList& attrs, const std::string* typeFolder) {
-  for (const auto& attr : attrs) {
-    const std::string& name = attr.first;
-    const std::string& value = attr.second;
-    if (name == "type") {
-      if (!ApplyType(value)) return;
-    } else if (name == "sessionType") {
+CExternalDeviceCommandConfig::Attr CExternalDeviceCommandConfig::AttrOf(const std::string& name) {
+  if (name == "type") return Attr::Type;
+  if (name == "sessionType") return Attr::SessionType;
+  if (name == "template") return Attr::Template;
+  if (name == "lastWriteTime") return Attr::LastWriteTime;
+  return Attr::Other;
+}
+
+CExternalDeviceCommandConfig::Folder CExternalDeviceCommandConfig::FolderAt(const std::string& path) {
+  return Folder{path, Path::GetAbsolutePath(path)};
+}
+
+bool CExternalDeviceCommandConfig::ApplyAttr(Attr attr, const std::string& value, const Folder* typeFolder) {
+  switch (attr) {
+    case Attr::Type:
+      return ApplyType(value);
+    case Attr::SessionType: {
       int sessionType = 0;
-      if (value.empty() || !ParseDecimal(value, sessionType)) continue;
+      if (value.empty() || !ParseDecimal(value, sessionType)) return true;
       // A number outside the session types is ignored like any other unreadable value.
-      if (sessionType < 0 || sessionType > std::numeric_limits<uint8_t>::max()) continue;
+      if (sessionType < 0 || sessionType > std::numeric_limits<uint8_t>::max()) return true;
       try {
         SetSessionType(static_cast<uint8_t>(sessionType));
       } catch (const ::kel::framework::CKelException&) {
       }
-    } else if (name == "template") {
-      if (!ApplyTemplate(value, typeFolder)) return;
-    } else if (name == "lastWriteTime") {
+      return true;
+    }
+    case Attr::Template:
+      return ApplyTemplate(value, typeFolder);
+    case Attr::LastWriteTime: {
       uint64_t time = 0;
       if (!value.empty() && ParseDecimal(value, time)) SetLastWriteTime(time);
+      return true;
     }
+    case Attr::Other:
+      break;
   }
+  return true;
 }
 
 bool CExternalDeviceCommandConfig::ApplyType(const std::string& value) {
@@ -102,6 +118,8 @@ bool CExternalDeviceCommandConfig::ApplyType(const std::string& value) {
   }
   // This element now owns the command type within its device type.
   if (auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(GetParent())) {
+    // Usually this one alone, which a whole library's load need not copy out for each element.
+    if (typeConfig->CountCommandConfigs(static_cast<uint8_t>(type)) < 2) return true;
     for (CExternalDeviceCommandConfig* other : typeConfig->GetCommandConfigs(static_cast<uint8_t>(type))) {
       if (other != this) other->MarkDelete();
     }
@@ -115,12 +133,15 @@ bool CExternalDeviceCommandConfig::ApplyType(const std::string& value) {
 }
 
 void CExternalDeviceCommandConfig::OnPropertyModified(::kel::framework::Property& prop) {
-  if (prop.GetPropertyId() != PROP_COMMAND) return;
-  if (auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(GetParent()))
-    typeConfig->OnCommandRetyped(this);
+  // Told for every property a mapping file is read into: the class id spares a cast per change.
+  CScriptable* parent = GetParent();
+  if (parent == nullptr || !parent->IsTypeOf(CExternalDeviceTypeConfig::CLASS_ID)) return;
+  auto* typeConfig = static_cast<CExternalDeviceTypeConfig*>(parent);
+  typeConfig->OnMappingChanged();
+  if (prop.GetPropertyId() == PROP_COMMAND) typeConfig->OnCommandRetyped(this);
 }
 
-bool CExternalDeviceCommandConfig::ApplyTemplate(const std::string& value, const std::string* typeFolder) {
+bool CExternalDeviceCommandConfig::ApplyTemplate(const std::string& value, const Folder* typeFolder) {
   if (value.empty()) {
     SetTestCaseFileName(std::string());
     return false;
@@ -129,7 +150,24 @@ bool CExternalDeviceCommandConfig::ApplyTemplate(const std::string& value, const
   const bool relative =
       value[0] == '.' || (value.find('/') == std::string::npos && value.find('\\') == std::string::npos);
   if (relative) {
-    path = Path::JoinPath(typeFolder != nullptr ? *typeFolder : TypeFolderOf(GetParent()), value);
+    Folder parentFolder;
+    if (typeFolder == nullptr) parentFolder = FolderAt(TypeFolderOf(GetParent()));
+    const Folder& folder = typeFolder != nullptr ? *typeFolder : parentFolder;
+    // A test case in the folder itself is answered from the load's listing, and its absolute path is the
+    // folder's and its name: no path to make and normalise for each.
+    std::string_view name(value);
+    if (name.substr(0, 2) == "./") name.remove_prefix(2);
+    if (name.find('/') == std::string_view::npos) {
+      const LibraryFileCache::Answer listed = LibraryFileCache::FileIn(folder.path, name);
+      if (listed == LibraryFileCache::Answer::No) return false;
+      if (listed == LibraryFileCache::Answer::Yes) {
+        std::string absolute = folder.absolute;
+        if (absolute != "/") absolute += '/';
+        SetTestCaseFileName(absolute.append(name));
+        return true;
+      }
+    }
+    path = Path::JoinPath(folder.path, value);
   }
   if (!LibraryFileCache::FileExists(path)) return false;
   SetTestCaseFileName(Path::GetAbsolutePath(path));

@@ -40,18 +40,29 @@ class EDC_API CExternalDeviceCommandConfig : public ConfigBase {
   // A "Command" element, attributes taken in document order: "type" (an unknown one deletes this object),
   // "sessionType", "template" (a test case that cannot be found ends the element) and "lastWriteTime".
   void AddAttrs(AttrList attrs) override;
-  // The same with the folder where a relative test case is looked for (the type's folder) given, so that
-  // the reader of a whole command map works it out once for all its elements.
-  void AddAttrs(const AttrList& attrs, const std::string& typeFolder);
+  // The attributes AddAttrs acts on; any other name is ignored.
+  enum class Attr { Type, SessionType, Template, LastWriteTime, Other };
+  static Attr AttrOf(const std::string& name);
+  // Where a relative test case is looked for (a type's folder), as a path and as the absolute path test
+  // cases found there are stored below.
+  struct Folder {
+    std::string path;
+    std::string absolute;
+  };
+  static Folder FolderAt(const std::string& path);
+  // One attribute as AddAttrs takes it; false when it ends the element. `typeFolder` is the type's folder,
+  // so that the reader of a whole command map works it out once for all its elements; null for the
+  // parent's folder.
+  bool ApplyAttr(Attr attr, const std::string& value, const Folder* typeFolder);
   // The folder of a type config's own test cases; a parent that is not one gives the test-case root.
   static std::string TypeFolderOf(::kel::framework::CScriptable* typeConfig);
-  // A new command type is told to the type config, which finds its commands by type.
+  // Every change is told to the type config, whose mapping file it changes; a new command type also for
+  // the type config's look-up of its commands by type.
   void OnPropertyModified(::kel::framework::Property& prop) override;
 
  private:
-  void ApplyAttrs(const AttrList& attrs, const std::string* typeFolder);
   bool ApplyType(const std::string& value);
-  bool ApplyTemplate(const std::string& value, const std::string* typeFolder);
+  bool ApplyTemplate(const std::string& value, const Folder* typeFolder);
 };
 
 }  // namespace configurator

@@ -19,8 +19,13 @@
 #include "library/TemplateLibrary.h"
 #include "library/XmlFileConfig.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <map>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace kel {
 namespace configurator {
@@ -154,15 +159,62 @@ bool LeadsOut(const std::string& path, std::string& refusals) {
   return true;
 }
 
-// Writes one mapping file unless it must be left as it is.
+// A type's mapping file the save wrote, or found holding what it would write: the type config's revision
+// then and the file's identity after. The file still holds what the type config would have written while
+// both are the same.
+struct SavedMap {
+  uint64_t revision;
+  FileIdentity identity;
+};
+std::unordered_map<std::string, SavedMap>& SavedMaps() {
+  static std::unordered_map<std::string, SavedMap> files;
+  return files;
+}
+
+// A relative test case is written as an absolute path: what a mapping file holds then depends on the
+// working folder too, so the saved files are known only while it stays the same.
+void KeepSavedMapsFor(const std::string& workingFolder) {
+  static std::string last;
+  if (workingFolder == last) return;
+  SavedMaps().clear();
+  last = workingFolder;
+}
+
+// Writes one mapping file unless it must be left as it is or holds its bytes already: a type added to a
+// large library then writes its own file, not every type's. `revision` is the type config's (0 for none):
+// a file known to hold that revision is not even made again.
 template <typename Build>
-void SaveMappingFile(const std::string& path, std::string& refusals, Build&& build) {
+void SaveMappingFile(const std::string& path, std::string& refusals, uint64_t revision, Build&& build) {
   if (LeftAsItIs(path, refusals) || LeadsOut(path, refusals)) return;
-  DocumentGuard doc;
-  build(doc);
-  LibraryWrite write(path);
-  XmlFileConfig::SaveDoc(doc.Doc(), path);
-  write.Done();
+  auto& saved = SavedMaps();
+  const auto known = saved.find(path);
+  FileIdentity now;
+  if (revision != 0 && known != saved.end() && known->second.revision == revision &&
+      FileIdentity::Of(path, now) && now == known->second.identity) {
+    return;
+  }
+  if (known != saved.end()) saved.erase(known);
+  std::string bytes;
+  {
+    DocumentGuard doc;
+    build(doc);
+    bytes = XmlFileConfig::SerializeDoc(doc.Doc(), path);
+  }
+  if (!FileHolds(path, bytes)) {
+    LibraryWrite write(path);
+    XmlFileConfig::SaveBytes(bytes, path);
+    write.Done();
+  }
+  if (revision != 0 && FileIdentity::Of(path, now)) saved[path] = SavedMap{revision, now};
+}
+
+std::string WorkingFolder() {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return std::string();
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
 }
 
 }  // namespace
@@ -174,14 +226,16 @@ void CExternalDeviceSaveCommandMappingCommand::DoRun() {
     throw CCommandErrorException("The current project has no ExternalDeviceOption object");
   const std::string root = TemplateLibrary::TestCaseRoot();
   std::string refusals;
-  SaveMappingFile(Path::JoinPath(root, TemplateLibrary::kAliasFile), refusals,
+  KeepSavedMapsFor(WorkingFolder());
+  LinkCheckScope linkChecks;
+  SaveMappingFile(Path::JoinPath(root, TemplateLibrary::kAliasFile), refusals, 0,
                   [&](DocumentGuard& doc) { BuildAliasNodeTree(doc.Doc(), doc.Root()); });
   for (CScriptable* obj : options->GetObjects(CExternalDeviceTypeConfig::CLASS_ID)) {
     auto* typeConfig = dynamic_cast<CExternalDeviceTypeConfig*>(obj);
     if (typeConfig == nullptr || typeConfig->GetIsVirtualMachine()) continue;
     const std::string mapFile = Path::JoinPath(Path::JoinPath(root, typeConfig->GetExternalDeviceType()),
                                                TemplateLibrary::kCommandMapFile);
-    SaveMappingFile(mapFile, refusals,
+    SaveMappingFile(mapFile, refusals, typeConfig->GetMappingRevision(),
                     [&](DocumentGuard& doc) { BuildCommandMapNodeTree(doc.Doc(), doc.Root(), typeConfig); });
   }
   if (!refusals.empty()) throw CCommandErrorException(refusals);
@@ -257,7 +311,7 @@ void CExternalDeviceSaveCommandMappingCommand::ReadCmdMapFromFile() {
     while (dir.GetNextFileName(name)) {
       if (name == "." || name == "..") continue;
       const std::string folder = Path::JoinPath(root, name);
-      if (!Path::DirectoryExists(folder)) continue;
+      if (!LibraryFileCache::FolderExists(folder)) continue;
       if (CExternalDeviceTypeConfig* existing = CExternalDeviceOption::GetDutTypeConfig(name)) {
         existing->MarkDelete();
         CScriptable* apply = CScriptableCreator::Create(::kel::framework::CApplyToILCommand::CLASS_ID);
@@ -271,7 +325,7 @@ void CExternalDeviceSaveCommandMappingCommand::ReadCmdMapFromFile() {
       const std::string mapFile = Path::JoinPath(folder, TemplateLibrary::kCommandMapFile);
       if (!xmlReady) {
       } else if (LibraryFileCache::FileExists(mapFile)) {
-        CmdMapFileParserHandler handler(typeConfig);
+        CmdMapFileParserHandler handler(typeConfig, folder);
         ReadMappingFile(*reader, &handler, mapFile);
       } else {
         EDC_USER_LOG_WARN("command mapping configuration file: " << mapFile << " doesn't exist");

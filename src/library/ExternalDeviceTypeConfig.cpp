@@ -34,10 +34,16 @@ EDC_DEFINE_META_CLASS(CExternalDeviceTypeConfig, ::kel::framework::CScriptable, 
 using ::kel::framework::CScriptable;
 using ::kel::framework::Path;
 
+uint64_t CExternalDeviceTypeConfig::NextMappingRevision() {
+  static uint64_t last = 0;
+  return ++last;
+}
+
 void CExternalDeviceTypeConfig::OnRelationModified(::kel::framework::RelationType rel, CScriptable* other,
                                                    bool added) {
   if (other == nullptr) return;
   if (rel == ::kel::framework::ParentChild) {
+    OnMappingChanged();
     if (auto* command = dynamic_cast<CExternalDeviceCommandConfig*>(other))
       FollowChild(m_commands, command, command->GetCommand(), added);
     return;
@@ -48,6 +54,7 @@ void CExternalDeviceTypeConfig::OnRelationModified(::kel::framework::RelationTyp
 }
 
 void CExternalDeviceTypeConfig::OnPropertyModified(::kel::framework::Property& prop) {
+  OnMappingChanged();
   if (prop.GetPropertyId() != PROP_EXTERNAL_DEVICE_TYPE) return;
   if (auto* options = dynamic_cast<CExternalDeviceOption*>(GetParent())) options->OnTypeConfigRenamed(this);
 }
@@ -57,6 +64,7 @@ void CExternalDeviceTypeConfig::OnCommandRetyped(CExternalDeviceCommandConfig* c
 }
 
 void CExternalDeviceTypeConfig::CreateCommandConfigs() {
+  m_commands.Reserve(CommandTypes::LAST_COMMAND);
   const std::string fixed[] = {TemplateLibrary::FixedTestCase(TemplateLibrary::kTelnetConnection),
                                TemplateLibrary::FixedTestCase(TemplateLibrary::kSshConnection),
                                TemplateLibrary::FixedTestCase(TemplateLibrary::kStopConnection)};
@@ -66,7 +74,7 @@ void CExternalDeviceTypeConfig::CreateCommandConfigs() {
     if (command == nullptr) continue;
     command->SetCommand(type);
     command->SetHasFixedTestCase(true);
-    command->AddAttrs({{"template", fixed[type]}});
+    command->ApplyAttr(CExternalDeviceCommandConfig::Attr::Template, fixed[type], nullptr);
   }
   for (uint8_t type = 0; type < CommandTypes::LAST_COMMAND; ++type) {
     if (GetCommandConfig(type) != nullptr) continue;

@@ -42,7 +42,7 @@ class EDC_API CExternalDeviceTypeConfig : public ConfigBase {
   static constexpr ::kel::framework::PropId REL_PARENT_CONFIG = 0x31003001;
   EDC_PROPERTY_MEMBERS(EDC_TYPE_CONFIG_PROPERTIES)
 
-  CExternalDeviceTypeConfig() = default;
+  CExternalDeviceTypeConfig() : m_mappingRevision(NextMappingRevision()) {}
   ~CExternalDeviceTypeConfig() override = default;
 
   // Attached to its options object: makes the fixed connect and disconnect command configs, then one for
@@ -53,6 +53,13 @@ class EDC_API CExternalDeviceTypeConfig : public ConfigBase {
   void OnPropertyModified(::kel::framework::Property& prop) override;
   // Told by a command config whose command type changed.
   void OnCommandRetyped(CExternalDeviceCommandConfig* command);
+
+  // Changes with everything the type's mapping file is written from: its name and profile references,
+  // which command configs it has, in which order, and their properties. No two states of any type config
+  // have the same revision, so a save can tell a mapping file it wrote for this state.
+  uint64_t GetMappingRevision() const { return m_mappingRevision; }
+  // Told by a command config whose properties changed, and by this object's own changes.
+  void OnMappingChanged() { m_mappingRevision = NextMappingRevision(); }
   // A "SessionProfilerRef" element: "filePath" and "lastWriteTime" append one session-profile reference.
   // A time that is not a number throws CKelRunTimeError.
   void AddAttrs(AttrList attrs) override;
@@ -63,6 +70,7 @@ class EDC_API CExternalDeviceTypeConfig : public ConfigBase {
   std::vector<CExternalDeviceCommandConfig*> GetCommandConfigs(uint8_t commandType) const {
     return m_commands.All(commandType);
   }
+  std::size_t CountCommandConfigs(uint8_t commandType) const { return m_commands.Count(commandType); }
   // The test case to run for a command: a fixed one as stored, a mapped one looked for by its file name in
   // this type's folder; empty when unmapped.
   std::string GetTemplateFileName(uint8_t commandType) const;
@@ -78,11 +86,13 @@ class EDC_API CExternalDeviceTypeConfig : public ConfigBase {
 
  private:
   void CreateCommandConfigs();
+  static uint64_t NextMappingRevision();
 
   std::string m_appTemplatePath;
   std::string m_testCaseFolder;
   // The command-config children by Command.
   SmallChildIndex<CExternalDeviceCommandConfig, uint8_t> m_commands;
+  uint64_t m_mappingRevision;
 };
 
 }  // namespace configurator

@@ -6,6 +6,7 @@
 // the running command with its text.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -29,6 +30,25 @@ std::string LinkOutOfLibrary(const std::string& path);
 // Throws CCommandErrorException with LinkOutOfLibrary's text when there is one.
 void RefuseLinkOutOfLibrary(const std::string& path);
 
+// While one is current, LinkOutOfLibrary resolves the library's root once instead of on every call: a save
+// checks every type's mapping file. For the span of one command's run.
+class LinkCheckScope {
+ public:
+  LinkCheckScope();
+  ~LinkCheckScope();
+  LinkCheckScope(const LinkCheckScope&) = delete;
+  LinkCheckScope& operator=(const LinkCheckScope&) = delete;
+
+  // The canonical form of `root`, worked out on its first use; empty when it cannot be resolved.
+  static std::string RealRoot(const std::string& root);
+
+ private:
+  std::string m_root;
+  std::string m_realRoot;
+  bool m_known = false;
+  LinkCheckScope* m_previous;
+};
+
 // One write of a library file: refuses a link out of the library (CCommandErrorException), and takes away a
 // link at the file itself that stays inside, so that the write makes a file of the type's own and leaves
 // what the link leads to as it was. The link is put back unless Done is called.
@@ -43,6 +63,25 @@ class LibraryWrite {
  private:
   std::string m_path;
   std::string m_link;  // the link's own text while it is taken away
+};
+
+// Whether `path` is a regular file (not a link) that holds exactly `bytes`.
+bool FileHolds(const std::string& path, const std::string& bytes);
+
+// What tells one state of a regular file from another without reading it: device, inode, size, and the
+// modification and change times, which only a write sets back together.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modified = 0;  // ns
+  int64_t changed = 0;   // ns
+  bool operator==(const FileIdentity& o) const {
+    return device == o.device && inode == o.inode && size == o.size && modified == o.modified &&
+           changed == o.changed;
+  }
+  // False when `path` is no regular file (a link is not followed).
+  static bool Of(const std::string& path, FileIdentity& identity);
 };
 
 // Seconds since 1970-01-01 UTC.
@@ -66,7 +105,7 @@ bool IsLibraryTypeName(const std::string& name);
 // the files in it are answered from the listing. One at a time, for the span of one load.
 class LibraryFileCache {
  public:
-  // Lists on demand the folders directly below `typeRoot` and the folder `fixedFolder`.
+  // Lists on demand `typeRoot`, the folders directly below it and the folder `fixedFolder`.
   LibraryFileCache(std::string typeRoot, std::string fixedFolder);
   ~LibraryFileCache();
   LibraryFileCache(const LibraryFileCache&) = delete;
@@ -75,18 +114,32 @@ class LibraryFileCache {
   // Path::FileExists(path): from the listing of its folder when a cache is current and holds that folder;
   // links and entries of unknown kind are still looked at.
   static bool FileExists(const std::string& path);
+  // Path::DirectoryExists(path) in the same way.
+  static bool FolderExists(const std::string& path);
+  enum class Answer { Yes, No, Ask };
+  // What the listing of `folder` says of a regular file `name` (no "/" in it) there: Ask when no listing
+  // tells, or the entry is a link or of unknown kind; so that a look-up needs no path made.
+  static Answer FileIn(const std::string& folder, std::string_view name);
 
  private:
+  // Whether the listing of the path's folder shows it as an entry of `kind` (DT_REG, DT_DIR); Ask when
+  // no listing tells, or the entry is a link or of unknown kind.
+  static Answer FromListing(const std::string& path, unsigned char kind);
+  static Answer FromListing(std::string_view folder, std::string_view name, unsigned char kind);
   // Entry names sorted, each with its kind as the listing gives it.
   struct Listing {
     bool usable = false;
     std::vector<std::pair<std::string, unsigned char>> entries;
   };
-  const Listing* ListingOf(const std::string& folder);
+  const Listing* ListingOf(std::string_view folder);
+  static Listing List(const std::string& folder);
 
   std::string m_typeRoot;
   std::string m_fixedFolder;
   std::unordered_map<std::string, Listing> m_folders;
+  // The folder asked about last and its listing (null before the first).
+  std::string m_lastFolder;
+  const Listing* m_last = nullptr;
   LibraryFileCache* m_previous;
 };
 

@@ -26,6 +26,23 @@ ConfigBase::AttrList ToAttrList(xercesc::AttributeList& attrs) {
   return list;
 }
 
+namespace {
+
+using CommandAttr = CExternalDeviceCommandConfig::Attr;
+
+// CExternalDeviceCommandConfig::AttrOf of the name as the library gives it, without making a text of it:
+// a command map holds a few names, all of them ASCII.
+CommandAttr CommandAttrOf(const XMLCh* name) {
+  using xercesc::XMLString;
+  if (XMLString::equals(name, u"type")) return CommandAttr::Type;
+  if (XMLString::equals(name, u"sessionType")) return CommandAttr::SessionType;
+  if (XMLString::equals(name, u"template")) return CommandAttr::Template;
+  if (XMLString::equals(name, u"lastWriteTime")) return CommandAttr::LastWriteTime;
+  return CommandAttr::Other;
+}
+
+}  // namespace
+
 void AliasFileParserHandler::startElement(const XMLCh* const name, xercesc::AttributeList& attrs) {
   if (!xercesc::XMLString::equals(name, u"CustomizedCommand")) return;
   // Only an element that names its type first is taken.
@@ -46,9 +63,13 @@ void AliasFileParserHandler::startElement(const XMLCh* const name, xercesc::Attr
 }
 
 CmdMapFileParserHandler::CmdMapFileParserHandler(CExternalDeviceTypeConfig* typeConfig)
-    : m_typeConfig(typeConfig),
-      m_typeFolder(typeConfig != nullptr ? CExternalDeviceCommandConfig::TypeFolderOf(typeConfig)
-                                         : std::string()) {}
+    : CmdMapFileParserHandler(typeConfig, typeConfig != nullptr
+                                              ? CExternalDeviceCommandConfig::TypeFolderOf(typeConfig)
+                                              : std::string()) {}
+
+CmdMapFileParserHandler::CmdMapFileParserHandler(CExternalDeviceTypeConfig* typeConfig,
+                                                 const std::string& typeFolder)
+    : m_typeConfig(typeConfig), m_typeFolder(CExternalDeviceCommandConfig::FolderAt(typeFolder)) {}
 
 void CmdMapFileParserHandler::startElement(const XMLCh* const name, xercesc::AttributeList& attrs) {
   if (m_typeConfig == nullptr) return;
@@ -57,22 +78,27 @@ void CmdMapFileParserHandler::startElement(const XMLCh* const name, xercesc::Att
     return;
   }
   if (!xercesc::XMLString::equals(name, u"Command")) return;
-  ConfigBase::AttrList list = ToAttrList(attrs);
-  int8_t type = -1;
-  bool hasType = false;
-  for (const auto& attr : list) {
-    if (attr.first != "type") continue;
-    hasType = true;
-    type = CommandTypes::GetCmdType(attr.second);
-    break;
-  }
-  if (!hasType || type < 0) return;
+  // The element's first "type" names the command config it is read into.
+  const XMLSize_t count = attrs.getLength();
+  XMLSize_t typeAt = 0;
+  while (typeAt < count && CommandAttrOf(attrs.getName(typeAt)) != CommandAttr::Type) ++typeAt;
+  if (typeAt == count) return;
+  AssignXmlText(m_value, attrs.getValue(typeAt));
+  const int8_t type = CommandTypes::GetCmdType(m_value);
+  if (type < 0) return;
   CExternalDeviceCommandConfig* command = m_typeConfig->GetCommandConfig(static_cast<uint8_t>(type));
   if (command == nullptr) {
     command = dynamic_cast<CExternalDeviceCommandConfig*>(
         CScriptableCreator::Create(CExternalDeviceCommandConfig::CLASS_ID, m_typeConfig));
   }
-  if (command != nullptr) command->AddAttrs(list, m_typeFolder);
+  if (command == nullptr) return;
+  // Then every attribute in document order, as AddAttrs takes them.
+  for (XMLSize_t i = 0; i < count; ++i) {
+    const CommandAttr attr = CommandAttrOf(attrs.getName(i));
+    if (attr == CommandAttr::Other) continue;
+    AssignXmlText(m_value, attrs.getValue(i));
+    if (!command->ApplyAttr(attr, m_value, &m_typeFolder)) return;
+  }
 }
 
 }  // namespace configurator

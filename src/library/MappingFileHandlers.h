@@ -7,6 +7,7 @@
 #include <xercesc/sax/HandlerBase.hpp>
 
 #include "library/ConfigBase.h"
+#include "library/ExternalDeviceCommandConfig.h"
 
 namespace kel {
 namespace configurator {
@@ -44,13 +45,17 @@ class AliasFileParserHandler : public MappingElementHandler {
 class CmdMapFileParserHandler : public MappingElementHandler {
  public:
   explicit CmdMapFileParserHandler(CExternalDeviceTypeConfig* typeConfig);
+  // With the type's folder, CExternalDeviceCommandConfig::TypeFolderOf(typeConfig), known already.
+  CmdMapFileParserHandler(CExternalDeviceTypeConfig* typeConfig, const std::string& typeFolder);
 
   void startElement(const XMLCh* const name, xercesc::AttributeList& attrs) override;
 
  private:
   CExternalDeviceTypeConfig* m_typeConfig;
   // Where the type's relative test cases are looked for.
-  std::string m_typeFolder;
+  CExternalDeviceCommandConfig::Folder m_typeFolder;
+  // The attribute value at hand; its storage serves every element of the file.
+  std::string m_value;
 };
 
 }  // namespace configurator

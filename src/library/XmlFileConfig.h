@@ -30,6 +30,8 @@ class XmlCh {
 
 // The library's text to narrow text; null gives the empty text.
 std::string XmlToString(const XMLCh* text);
+// The same into `out`, whose storage is reused.
+void AssignXmlText(std::string& out, const XMLCh* text);
 
 // Where a SAX read ended before the end of its file (a well-formedness error or an exception); `stopped`
 // false when the file was read whole.
@@ -103,6 +105,14 @@ class XmlFileConfig {
   // Writes `doc` to `path` (UTF-8, declaration, pretty-printed); throws CCommandErrorException. Takes one
   // from the count on every path; does not release the document.
   static void SaveDoc(xercesc::DOMDocument* doc, const std::string& path);
+  // The bytes SaveDoc would write to `path`, which only its failure texts name; throws and counts as
+  // SaveDoc does.
+  static std::string SerializeDoc(xercesc::DOMDocument* doc, const std::string& path);
+  // Writes bytes of SerializeDoc to `path` so that a failure leaves the file as it was: into a hidden file
+  // beside it, renamed over it, with the permissions and owner of the file it replaces. A file with other
+  // names (hard links), anything but a file at `path`, and a folder that takes no new file are written in
+  // place as SaveDoc writes, with SaveDoc's texts. Throws CCommandErrorException; the library must be up.
+  static void SaveBytes(const std::string& bytes, const std::string& path);
 
   // The DOM keeps attributes sorted by name, but readers of the mapping files depend on their order (the
   // alias file's "type" must come first). An element given an order here is written with those attributes

@@ -1,15 +1,22 @@
 // SAX reading of the mapping files: ParseWithHandler and the SaxReader behind it.
 #include "library/XmlFileConfig.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <exception>
 #include <memory>
 #include <string>
 
+#include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/XMLErrorCodes.hpp>
 #include <xercesc/parsers/SAXParser.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLExceptMsgs.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLString.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -51,6 +58,51 @@ class CheckedSaxParser : public SAXParser {
 
  private:
   std::string m_path;
+};
+
+// A local file as LocalFileInputSource reads it (the same system id, so the same base for references and
+// the same texts in errors, and the same bytes), with two system calls fewer per file: no size query, and
+// no read again once the end has been met. A load reads a thousand such files.
+class LocalFileSource : public LocalFileInputSource {
+ public:
+  explicit LocalFileSource(const XMLCh* path) : LocalFileInputSource(path) {}
+
+  BinInputStream* makeStream() const override {
+    char* path = XMLString::transcode(getSystemId(), getMemoryManager());
+    const int fd = path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
+    XMLString::release(&path, getMemoryManager());
+    // No stream is how the library's own source tells that the file cannot be opened.
+    if (fd < 0) return nullptr;
+    return new (getMemoryManager()) Stream(fd);
+  }
+
+ private:
+  class Stream : public BinInputStream {
+   public:
+    explicit Stream(int fd) : m_fd(fd) {}
+    ~Stream() override { ::close(m_fd); }
+    XMLFilePos curPos() const override { return m_pos; }
+    XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
+      if (m_atEnd) return 0;
+      for (;;) {
+        const ssize_t got = ::read(m_fd, toFill, maxToRead);
+        if (got < 0 && errno == EINTR) continue;
+        // What the library's own stream throws on a failed read.
+        if (got < 0)
+          ThrowXMLwithMemMgr(XMLPlatformUtilsException, XMLExcepts::File_CouldNotReadFromFile,
+                             XMLPlatformUtils::fgMemoryManager);
+        m_atEnd = got == 0;
+        m_pos += static_cast<XMLFilePos>(got);
+        return static_cast<XMLSize_t>(got);
+      }
+    }
+    const XMLCh* getContentType() const override { return nullptr; }
+
+   private:
+    int m_fd;
+    XMLFilePos m_pos = 0;
+    bool m_atEnd = false;
+  };
 };
 
 // Passes every document event to the caller's handler and keeps the line of the last one, so that a read
@@ -118,7 +170,8 @@ struct XmlFileConfig::SaxReader::Parts {
     // Validation only against a grammar the file brings: without one every element would be reported
     // undeclared, and those errors are ignored anyway.
     parser.setValidationScheme(SAXParser::Val_Auto);
-    parser.setDoNamespaces(true);
+    // The mapping files use no namespaces; processing them costs a tenth of the parse.
+    parser.setDoNamespaces(false);
   }
   ParseLimits limits;
   CheckedSaxParser parser;
@@ -147,7 +200,14 @@ bool XmlFileConfig::SaxReader::Parse(HandlerBase* handler, const std::string& pa
   } detach{parser};
   std::string failure;
   try {
-    parser.parse(path.c_str());
+    if (!path.empty() && path[0] == '/') {
+      // What parse(path) does with an absolute path, which names no URL scheme: a local file source.
+      XmlCh systemId(path);
+      const LocalFileSource source(systemId);
+      parser.parse(source);
+    } else {
+      parser.parse(path.c_str());
+    }
   } catch (const XMLException& exc) {
     failure = XmlToString(exc.getMessage());
     EDC_LOG_ERROR("Exception message is: " << failure);

@@ -2,7 +2,13 @@
 // the writer that keeps it.
 #include "library/XmlFileConfig.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <stdexcept>
@@ -10,6 +16,7 @@
 #include <vector>
 
 #include <xercesc/framework/LocalFileFormatTarget.hpp>
+#include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/XMLFormatter.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -150,7 +157,13 @@ void XmlFileConfig::ReleaseDoc(DOMDocument* doc) {
   XMLPlatformUtils::Terminate();
 }
 
-void XmlFileConfig::SaveDoc(DOMDocument* doc, const std::string& path) {
+namespace {
+
+// Writes `doc` into the target `open` makes, in the library's layout when its elements carry an attribute
+// order, else through DOMLSSerializer, and hands the target to `done`. The target is made inside, so that
+// a failure to open it is told as any other; the failure text (naming `path`), empty when written.
+template <typename Open, typename Done>
+std::string WriteDoc(const DOMDocument* doc, const std::string& path, Open&& open, Done&& done) {
   std::string failure;
   try {
     DOMImplementation* impl = DOMImplementationRegistry::getDOMImplementation(XmlCh("LS"));
@@ -171,25 +184,108 @@ void XmlFileConfig::SaveDoc(DOMDocument* doc, const std::string& path) {
     SetIfPossible(config, XMLUni::fgDOMWRTFormatPrettyPrint, true);
     SetIfPossible(config, XMLUni::fgDOMWRTBOM, false);
 
-    LocalFileFormatTarget target(XmlCh(path).get());
+    auto target = open();
     if (HasOrderedElement(doc)) {
-      OrderedWriter(&target).Write(doc);
+      OrderedWriter(target.get()).Write(doc);
     } else {
-      output->setByteStream(&target);
+      output->setByteStream(target.get());
       // Written, and declared, as UTF-8 whatever the file was read in: UTF-8 holds every character, while
       // Xerces' writers for other encodings can break a CDATA section that holds one they lack (UTF-7 puts a
       // stray character before it), so the same text reads back.
       output->setEncoding(XMLUni::fgUTF8EncodingString);
       if (!writer->write(doc, output)) failure = "An error occurred during save the document" + path;
     }
+    done(*target);
   } catch (const XMLException& exc) {
     failure =
         "An error occurred during creation of output transcoder. Msg is:" + XmlToString(exc.getMessage());
   } catch (...) {
     failure = "An error occurred during save the document" + path;
   }
+  return failure;
+}
+
+// Where a file of the library is written in place rather than replaced: SaveDoc's own way, with its texts.
+void WriteInPlace(const std::string& bytes, const std::string& path) {
+  std::string failure;
+  try {
+    LocalFileFormatTarget target(XmlCh(path).get());
+    target.writeChars(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), nullptr);
+  } catch (const XMLException& exc) {
+    failure =
+        "An error occurred during creation of output transcoder. Msg is:" + XmlToString(exc.getMessage());
+  } catch (...) {
+    failure = "An error occurred during save the document" + path;
+  }
+  if (!failure.empty()) throw framework::CCommandErrorException(failure);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    done += static_cast<std::size_t>(wrote);
+  }
+  return true;
+}
+
+}  // namespace
+
+void XmlFileConfig::SaveDoc(DOMDocument* doc, const std::string& path) {
+  const std::string failure = WriteDoc(
+      doc, path, [&] { return std::make_unique<LocalFileFormatTarget>(XmlCh(path).get()); },
+      [](XMLFormatTarget&) {});
   XMLPlatformUtils::Terminate();
   if (!failure.empty()) throw framework::CCommandErrorException(failure);
+}
+
+std::string XmlFileConfig::SerializeDoc(DOMDocument* doc, const std::string& path) {
+  std::string bytes;
+  const std::string failure = WriteDoc(
+      doc, path, [] { return std::make_unique<MemBufFormatTarget>(); },
+      [&](XMLFormatTarget& target) {
+        const auto& memory = static_cast<const MemBufFormatTarget&>(target);
+        bytes.assign(reinterpret_cast<const char*>(memory.getRawBuffer()), memory.getLen());
+      });
+  XMLPlatformUtils::Terminate();
+  if (!failure.empty()) throw framework::CCommandErrorException(failure);
+  return bytes;
+}
+
+void XmlFileConfig::SaveBytes(const std::string& bytes, const std::string& path) {
+  struct stat before;
+  const bool existed = ::lstat(path.c_str(), &before) == 0;
+  // Another name of the same file would keep the old bytes, and what is not a file (a folder in the way)
+  // fails as it always did: such paths are written in place.
+  if (existed && (!S_ISREG(before.st_mode) || before.st_nlink > 1)) return WriteInPlace(bytes, path);
+  // Hidden, beside the file, so that the rename stays on one file system.
+  static unsigned long sequence = 0;
+  const std::size_t name = path.rfind('/') + 1;  // 0 without a folder
+  const std::string temp = path.substr(0, name) + "." + path.substr(name) + ".tmp-" +
+                           std::to_string(::getpid()) + "-" + std::to_string(++sequence);
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // No file can be made beside it (a missing or read-only folder): as before, in place.
+  if (fd < 0) return WriteInPlace(bytes, path);
+  if (existed) {
+    // The replacement keeps what the file it replaces had, as far as this process may give it (the owner
+    // first: a change of owner clears the set-id bits).
+    const bool owned = before.st_uid == ::geteuid() && before.st_gid == ::getegid();
+    const int chowned = owned ? 0 : ::fchown(fd, before.st_uid, before.st_gid);
+    const int chmodded = ::fchmod(fd, before.st_mode & 07777);
+    // Either may be refused to a process that does not own the file; the bytes are what counts.
+    (void)chowned, (void)chmodded;
+  }
+  const bool written = WriteAll(fd, bytes);
+  const int error = written ? 0 : errno;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+    const int reason = !written ? error : errno;
+    ::unlink(temp.c_str());
+    throw framework::CCommandErrorException("The file " + path + " could not be written (" +
+                                            std::strerror(reason != 0 ? reason : EIO) +
+                                            "); it is left as it was");
+  }
 }
 
 bool DOMPrintErrorHandler::handleError(const DOMError& domError) {

@@ -40,15 +40,17 @@ TEST_F(LibraryRunTest, AddSyncAndDeleteATypeShowTheFilesTheyTouch) {
   ASSERT_EQ(steps.size(), 4u);
 
   // The add: the folder with the inherited mapping, copies of every mapped test case (the user's one
-  // with its Tcl companion), both profiles, and the mapping files of every type.
+  // with its Tcl companion), both profiles, and the mapping files whose bytes change: the router's, whose
+  // test case outside the library is written as an absolute path. The others hold their bytes already.
   const std::set<std::string> added = Files(steps[0]);
   for (const std::string f :
        {"added BranchRouter/CommandMap.xml", "added BranchRouter/show_version.vxtc",
         "added BranchRouter/show_clock.vxtc", "added BranchRouter/show_clock.tcl",
         "added session_profiles/common_telnet_BranchRouter.vxsp",
-        "added session_profiles/common_ssh_BranchRouter.vxsp", "written CommandAliasConfig.xml",
-        "written EdgeRouter/CommandMap.xml", "written CoreSwitch/CommandMap.xml"})
+        "added session_profiles/common_ssh_BranchRouter.vxsp", "written EdgeRouter/CommandMap.xml"})
     EXPECT_EQ(added.count(f), 1u) << f << "\n" << steps[0]["files"].dump(1);
+  for (const std::string f : {"written CommandAliasConfig.xml", "written CoreSwitch/CommandMap.xml"})
+    EXPECT_EQ(added.count(f), 0u) << f << "\n" << steps[0]["files"].dump(1);
   EXPECT_NE(r.out.find("step 1: ExternalDeviceAddNewTypeCommand \"add BranchRouter from EdgeRouter\" passed"),
             std::string::npos);
   EXPECT_NE(

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <sstream>
 
 #include "support/Wait.h"
 
@@ -69,13 +70,38 @@ TEST_F(OutputsTest, ResultsDatabaseKeepsRunsStepsAndSeriesWithNamesAsText) {
       << sqlite3_errmsg(db);
   sqlite3_close(db);
   ASSERT_EQ(RunWith(sequence, {"--results-db", Db()}).exitStatus, 0);
-  EXPECT_EQ(Query(Db(), "PRAGMA user_version").One(), "3");
+  EXPECT_EQ(Query(Db(), "PRAGMA user_version").One(), "4");
   EXPECT_EQ(Query(Db(), "SELECT count(*) FROM steps WHERE teardown = 0").One(), "9");
   EXPECT_EQ(
       Query(Db(),
             "SELECT group_concat(coalesce(outcome, 'none')) FROM (SELECT outcome FROM runs ORDER BY id)")
           .One(),
       "failed,none,passed");
+
+  // A file of the third schema gets the series index that keeps an object's rows together in time; its
+  // rows stay, and a series is still read through the index.
+  const char kSeries[] =
+      "SELECT count(*) FROM result_rows r JOIN result_objects o ON o.id = r.object_id "
+      "WHERE o.owner = 'edge1-telnet' AND r.property = 'Column1'";
+  sqlite3_open(Db().c_str(), &db);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "DROP INDEX result_rows_series; "
+                         "CREATE INDEX result_rows_series ON result_rows (object_id, property, time_ms); "
+                         "PRAGMA user_version = 3",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  EXPECT_EQ(Query(Db(), kSeries).One(), "6");
+  ASSERT_EQ(RunWith(sequence, {"--results-db", Db()}).exitStatus, 0);
+  EXPECT_EQ(Query(Db(), "PRAGMA user_version").One(), "4");
+  EXPECT_EQ(Query(Db(), "SELECT group_concat(name) FROM pragma_index_info('result_rows_series')").One(),
+            "object_id,time_ms");
+  EXPECT_EQ(Query(Db(), kSeries).One(), "8");
+  const auto plan = Query(Db(), std::string("EXPLAIN QUERY PLAN ") + kSeries).Rows();
+  std::string planText;
+  for (const auto& row : plan) planText += row.back() + "\n";
+  EXPECT_NE(planText.find("USING INDEX result_rows_series"), std::string::npos) << planText;
 
   // A database of a newer schema is refused before anything runs.
   sqlite3_open(Db().c_str(), &db);
@@ -241,6 +267,64 @@ TEST_F(OutputsTest, ViewSeriesReachTheDatabaseCsvAndPage) {
   EXPECT_NE(
       edc_test_support::ReadFile(Dir() + "/report.html").find("\"name\":\"sw/p0.Total Tx Count (pkts)\""),
       std::string::npos);
+}
+
+// Outputs keep what their end needs on disk while the run goes: a long run's files come out whole, and
+// nothing is left beside them.
+TEST_F(OutputsTest, ALongRunsOutputsComeOutWholeFromWhatWaitedOnDisk) {
+  constexpr int kSteps = 700;
+  std::string steps = kConnect;
+  for (int i = 0; i < kSteps; ++i)
+    steps += Step("ExternalDeviceCustom1Command", "custom " + std::to_string(i), "edge1-telnet, core1-ssh");
+  const std::string out = Dir() + "/out";
+  fs::create_directories(out);
+  const HostResult r = RunWith(Sequence(steps), {"--csv", out + "/csv", "--junit", out + "/junit.xml",
+                                                 "--html", out + "/report.html"});
+  ASSERT_EQ(r.exitStatus, 0) << r.err.substr(0, 3000);
+
+  const std::string csvSteps = ReadFile(out + "/csv/steps.csv");
+  EXPECT_EQ(std::count(csvSteps.begin(), csvSteps.end(), '\n'), kSteps + 2);
+  EXPECT_NE(csvSteps.find("\r\n701,ExternalDeviceCustom1Command,custom 699,passed,"), std::string::npos);
+
+  // A row per result object and step end (steps that ended in one millisecond share it), in time order,
+  // each with every column.
+  std::istringstream results(ReadFile(out + "/csv/ExternalDeviceCustom1CommandResults.csv"));
+  std::string line;
+  std::getline(results, line);
+  EXPECT_EQ(line.rfind("time,view,owner,name,Timestamp,Column1,", 0), 0u) << line;
+  const auto columns = std::count(line.begin(), line.end(), ',');
+  std::vector<std::string> rows;
+  for (; std::getline(results, line);) {
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), columns) << line;
+    rows.push_back(line);
+  }
+  EXPECT_GE(rows.size(), 2u);
+  EXPECT_LE(rows.size(), std::size_t{2 * kSteps});
+  EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
+    return a.substr(0, 24) < b.substr(0, 24);
+  }));
+
+  const auto junit = ReadJUnit(out + "/junit.xml");
+  ASSERT_TRUE(junit.is_object());
+  EXPECT_EQ(junit["tests"], kSteps + 1);
+  ASSERT_EQ(junit["testsuite"][0]["testcase"].size(), std::size_t{kSteps + 1});
+  EXPECT_EQ(junit["testsuite"][0]["testcase"][kSteps]["name"], "step 701: custom 699");
+
+  // Each series of the page has a point per step end.
+  const std::string page = ReadFile(out + "/report.html");
+  const std::string open = "<script type=\"application/json\" id=\"edc-charts\">";
+  const std::size_t at = page.find(open);
+  ASSERT_NE(at, std::string::npos);
+  const auto charts = nlohmann::json::parse(
+      page.substr(at + open.size(), page.find("</script>", at) - at - open.size()), nullptr, false);
+  ASSERT_TRUE(charts.is_array() && !charts.empty()) << page.substr(at, 2000);
+  for (const auto& chart : charts)
+    for (const auto& series : chart["series"])
+      EXPECT_EQ(series["points"].size(), std::size_t{kSteps}) << series["name"];
+
+  for (const std::string& folder : {out, out + "/csv"})
+    for (const auto& entry : fs::directory_iterator(folder))
+      EXPECT_EQ(entry.path().filename().string().rfind('.', 0), std::string::npos) << entry.path();
 }
 
 TEST_F(OutputsTest, AnOutputThatCannotBeWrittenIsNamedAndTheOthersAreStillWritten) {

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 
@@ -73,6 +77,57 @@ TEST(ReportFileTest, ReplacesTheFileALinkNamesAndKeepsItsPermissions) {
   EXPECT_EQ(fs::status(target).permissions() & fs::perms::all,
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.Root() + "/data"), {}), 1);
+}
+
+// What an output keeps for its end comes back whole and in order, from disk and from the buffer alike, and
+// leaves no file behind; a spool that cannot be written names its output.
+TEST(ReportFileTest, ASpoolGivesBackEverythingInOrderAndLeavesNoFile) {
+  namespace fs = std::filesystem;
+  edc_test_support::TempDir dir;
+  const std::string output = dir.Root() + "/junit.xml";
+  {
+    Spool spool(output);
+    // Records across the boundaries of the file's chunks and the buffer.
+    std::size_t bytes = 0;
+    for (uint32_t i = 0; i < 40000; ++i) {
+      spool.WriteValue(i);
+      spool.WriteString(std::string(i % 13, static_cast<char>('a' + i % 26)));
+      bytes += 2 * sizeof(uint32_t) + i % 13;
+    }
+    Spool::Reader reader(spool);
+    uint32_t value = 0;
+    std::string text;
+    uint32_t count = 0;
+    while (reader.Read(&value, sizeof value) && reader.ReadString(text)) {
+      ASSERT_EQ(value, count);
+      ASSERT_EQ(text, std::string(count % 13, static_cast<char>('a' + count % 26)));
+      ++count;
+    }
+    EXPECT_EQ(count, 40000u);
+    std::size_t size = 0;
+    spool.ReadAll([&](const char*, std::size_t n) { size += n; });
+    EXPECT_EQ(size, bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Root()), {}), 0);
+  }
+
+  // A file size limit, with SIGXFSZ ignored so that the write says EFBIG.
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct rlimit small = before;
+  small.rlim_cur = 16 * 1024;
+  const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  std::string error;
+  try {
+    Spool spool(dir.Root() + "/page.html");
+    spool.Write(std::string(1 << 20, 'x'));
+  } catch (const std::runtime_error& e) {
+    error = e.what();
+  }
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, handler);
+  EXPECT_EQ(error, "cannot write " + dir.Root() + "/page.html: " + std::strerror(EFBIG));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Root()), {}), 0);
 }
 
 }  // namespace

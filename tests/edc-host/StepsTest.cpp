@@ -124,7 +124,7 @@ TEST_F(HostTest, ADeviceTypeTheLibraryDoesNotHoldIsABadFile) {
   EXPECT_EQ(r.exitStatus, 2) << r.out << r.err;
   EXPECT_NE(
       r.err.find("project.yaml:3:17: deviceType: the template library holds no device type \"EdgeRuter\" "
-                 "(known: CoreSwitch, EdgeRouter, VMachine)"),
+                 "(known: CoreSwitch, EdgeRouter, LinuxHost, VMachine)"),
       std::string::npos)
       << r.err;
   EXPECT_TRUE(r.report.is_null());

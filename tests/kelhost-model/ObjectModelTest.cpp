@@ -294,6 +294,73 @@ TEST_F(ModelTest, ScalarsStayWithTheClassDefaultsUntilWritten) {
   }
 }
 
+TEST_F(ModelTest, AWriteOfTheValueHeldStaysWithTheDefaultsUnheard) {
+  const CowDataStore& defaults = *CTestNode::GetMetaClassStatic().GetDefaultStore();
+  auto* a = Make<CTestNode>(CTestNode::CLASS_ID);
+  Events().clear();
+  a->Set(CTestNode::COUNT, uint32_t{7});
+  a->Set(CTestNode::LABEL, "x");
+  EXPECT_EQ(a->FindProperty(CTestNode::COUNT), defaults.Find(CTestNode::COUNT));
+  EXPECT_EQ(a->FindProperty(CTestNode::LABEL), defaults.Find(CTestNode::LABEL));
+  EXPECT_TRUE(EventsOf("TestNode:modified").empty());
+  EXPECT_EQ(a->GetObjectState(), STATE_CREATED);
+  // Still refused as any write of a mismatched value is.
+  EXPECT_THROW(a->Set(CTestNode::COUNT, std::string("7")), CKelLogicError);
+}
+
+TEST_F(ModelTest, ParentChildEdgesKeepTheParentWhicheverEndIsLonger) {
+  auto* parent = Make<CTestNode>(CTestNode::CLASS_ID);
+  auto* other = Make<CTestNode>(CTestNode::CLASS_ID);
+  std::vector<CScriptable*> kids;
+  for (int i = 0; i < 40; ++i) kids.push_back(Make<CTestNode>(CTestNode::CLASS_ID));
+  for (CScriptable* kid : kids) {
+    EXPECT_TRUE(parent->AddObject(kid));
+    EXPECT_FALSE(parent->AddObject(kid));  // no duplicate, told from the child's short list
+    EXPECT_EQ(kid->GetParent(), parent);
+  }
+  EXPECT_THROW(other->AddObject(kids[7]), CKelLogicError);  // a second parent
+  const std::size_t children = parent->GetObjects().size();
+  EXPECT_TRUE(parent->RemoveObject(kids[7]));
+  EXPECT_FALSE(parent->RemoveObject(kids[7]));
+  EXPECT_EQ(kids[7]->GetParent(), nullptr);
+  EXPECT_TRUE(other->AddObject(kids[7]));
+  EXPECT_EQ(kids[7]->GetParent(), other);
+  EXPECT_EQ(parent->GetObjects().size(), children - 1);
+  // Deleting a parent takes its children; one moved away stays, with its new parent.
+  const StcHandle moved = kids[7]->GetObjectHandle(), stayed = kids[8]->GetObjectHandle();
+  EXPECT_TRUE(parent->MarkDelete());
+  EXPECT_EQ(CHandleRegistry::Instance().Find(stayed), nullptr);
+  ASSERT_EQ(CHandleRegistry::Instance().Find(moved), kids[7]);
+  EXPECT_EQ(kids[7]->GetParent(), other);
+  EXPECT_TRUE(other->RemoveObject(kids[7]));
+  EXPECT_TRUE(kids[7]->MarkDelete());
+}
+
+TEST_F(ModelTest, AMandatoryRelationDefinedLaterIsMadeFromThenOn) {
+  static const TagEntry kLateParent[] = {{"name", "LateParent"},
+                                         {"id", "0x7F0A0000"},
+                                         {"baseClass", "framework.Scriptable"},
+                                         {nullptr, nullptr}};
+  static const TagEntry kLateChild[] = {
+      {"name", "LateChild"}, {"id", "0x7F0B0000"}, {"baseClass", "framework.Scriptable"}, {nullptr, nullptr}};
+  static const TagEntry kLateRelation[] = {{"name", "ParentLate"},       {"id", "0x7F0A0001"},
+                                           {"type", "ParentChild"},      {"srcClassRef", "LateParent"},
+                                           {"dstClassRef", "LateChild"}, {"minOccurs", "1"},
+                                           {"maxOccurs", "1"},           {nullptr, nullptr}};
+  static const CMetaClass& parentClass =
+      RegisterClass(kLateParent, CScriptable::GetMetaClassStatic(), [] { return new CScriptable; }, {}, {});
+  auto* before = Make(parentClass.GetClassId());
+  ASSERT_NE(before, nullptr);
+  EXPECT_TRUE(before->GetObjects().empty());
+  // The child class and the relation come after objects of the parent class were made.
+  static const CMetaClass& childClass = RegisterClass(kLateChild, CScriptable::GetMetaClassStatic(),
+                                                      [] { return new CScriptable; }, {}, {kLateRelation});
+  auto* after = Make(parentClass.GetClassId());
+  ASSERT_NE(after, nullptr);
+  ASSERT_EQ(after->GetObjects().size(), 1u);
+  EXPECT_EQ(&after->GetObjects()[0]->GetMetaClass(), &childClass);
+}
+
 TEST_F(ModelTest, MarkDeleteRefusedThenChildrenFirstAndHandlesGone) {
   auto* parent = Make<CTestNode>(CTestNode::CLASS_ID);
   auto* child = Make<CTestChild>(CTestChild::CLASS_ID, parent);
@@ -387,6 +454,49 @@ TEST_F(ModelTest, TypeChecksAndLocator) {
   project->MarkDelete();
   EXPECT_FALSE(CScriptableLocator::GetObjects(found, CTestNode::CLASS_ID));
   EXPECT_TRUE(found.empty());
+}
+
+// The locator goes down only where an object of the class is; it finds what a walk of every object finds,
+// in the same order, with the same objects passed over.
+TEST_F(ModelTest, LocatorFindsWhatAWalkOfEveryObjectFinds) {
+  auto* project = Make<CProject>(CProject::CLASS_ID);
+  std::vector<CScriptable*> roots = {project};
+  for (int i = 0; i < 4; ++i) {
+    auto* node = Make<CTestNode>(CTestNode::CLASS_ID, project);
+    auto* child = Make<CTestChild>(CTestChild::CLASS_ID, node);
+    Make<CTestNode>(CTestNode::CLASS_ID, child);
+    for (int k = 0; k < 20; ++k) Make<CTestProbe>(CTestProbe::CLASS_ID, node);  // many of another class
+    if (i == 1) roots.push_back(node);
+    if (i == 2) child->SetActive(false);
+  }
+  auto* elsewhere = Make<CTestNode>(CTestNode::CLASS_ID);  // no part of the project
+  Make<CTestChild>(CTestChild::CLASS_ID, elsewhere);
+  roots.push_back(elsewhere);
+  // One being deleted still has its edges; it and what is below it are passed over.
+  CScriptable* going = project->GetObjects(CTestNode::CLASS_ID, ParentChild)[3];
+  going->SetObjectState(STATE_DELETED);
+
+  std::function<void(const CScriptable&, ClassId, CScriptableLocator::Filter, ScriptableVec&)> walk =
+      [&](const CScriptable& node, ClassId id, CScriptableLocator::Filter filter, ScriptableVec& out) {
+        for (CScriptable* c : node.GetObjects(NULL_CLASS_ID, ParentChild)) {
+          if (c->IsDeleted() || (filter == CScriptableLocator::ACTIVE_ONLY && !c->GetActive())) continue;
+          if (id == NULL_CLASS_ID || c->IsTypeOf(id)) out.push_back(c);
+          walk(*c, id, filter, out);
+        }
+      };
+  for (ClassId id : {CTestNode::CLASS_ID, CTestChild::CLASS_ID, CTestLeaf::CLASS_ID, CTestProbe::CLASS_ID,
+                     CScriptable::CLASS_ID, NULL_CLASS_ID}) {
+    for (CScriptable* root : roots) {
+      for (auto filter : {CScriptableLocator::NO_FILTER, CScriptableLocator::ACTIVE_ONLY}) {
+        ScriptableVec expected, found;
+        walk(*root, id, filter, expected);
+        ASSERT_TRUE(CScriptableLocator::GetObjects(found, id, root, filter));
+        EXPECT_EQ(found, expected) << "class " << id << " below " << root->GetDebugName() << " filter "
+                                   << filter;
+      }
+    }
+  }
+  going->SetObjectState(STATE_MODIFIED);
 }
 
 TEST_F(ModelTest, PropertyChangesMarkTheObjectModified) {

@@ -1,6 +1,12 @@
 // Reading the mapping files into device types, command mappings and aliases, the lookups over them, and
 // writing them back with the save-mapping command.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "../options/OptionsFixture.h"
 #include "kelhost/HandleRegistry.h"
@@ -57,6 +63,19 @@ class MappingFilesTest : public edc_test::OptionsFixture {
     return ReadFile(TypeFolder(type) + "/CommandMap.xml");
   }
   std::string AliasFile() const { return ReadFile(TestCaseRoot() + "/CommandAliasConfig.xml"); }
+  // Types Lab1 and Lab2, read and saved once: their files in the layout the save writes.
+  void SaveTwoTypes() {
+    std::filesystem::create_directories(TypeFolder("Lab1"));
+    std::filesystem::create_directories(TypeFolder("Lab2"));
+    CreateProject();
+    ASSERT_TRUE(RunSave());
+  }
+  // What a write changes: a file replaced has another inode, one written in place another time.
+  static std::pair<uintmax_t, int64_t> Stamp(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return {st.st_ino, st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+  }
 };
 
 const char kHeader[] = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\" ?>\n";
@@ -306,6 +325,103 @@ TEST_F(MappingFilesTest, ReadSaveReadGivesTheSameObjectsAndFiles) {
   ASSERT_TRUE(RunSave());
   EXPECT_EQ(MapFile("Lab1"), expectedMap);
   EXPECT_EQ(AliasFile(), firstAlias);
+}
+
+TEST_F(MappingFilesTest, SaveWritesOnlyTheFilesWhoseBytesChange) {
+  namespace fs = std::filesystem;
+  ASSERT_NO_FATAL_FAILURE(SaveTwoTypes());
+  const std::string aliasPath = TestCaseRoot() + "/CommandAliasConfig.xml";
+  const std::string map1 = TypeFolder("Lab1") + "/CommandMap.xml",
+                    map2 = TypeFolder("Lab2") + "/CommandMap.xml";
+  const auto alias = Stamp(aliasPath), lab1 = Stamp(map1), lab2 = Stamp(map2);
+  const std::string lab2Bytes = MapFile("Lab2");
+
+  ASSERT_TRUE(RunSave());
+  EXPECT_EQ(Stamp(aliasPath), alias);
+  EXPECT_EQ(Stamp(map1), lab1);
+  EXPECT_EQ(Stamp(map2), lab2);
+
+  // A change writes its type's file alone.
+  Opt::GetCommandConfig("Lab1", Opt::RESET)->SetSessionType(1);
+  ASSERT_TRUE(RunSave());
+  EXPECT_NE(Stamp(map1), lab1);
+  EXPECT_NE(MapFile("Lab1").find("<Command type=\"RESET\" template=\"./\" sessionType=\"1\""),
+            std::string::npos);
+  EXPECT_EQ(Stamp(map2), lab2);
+  EXPECT_EQ(Stamp(aliasPath), alias);
+  // No temporary file stays beside the one written.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(TypeFolder("Lab1")))
+    names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"CommandMap.xml"});
+
+  // Every kind of change to what a type's file is made of is saved.
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+    std::string type;
+    std::string text;
+    bool present;
+  };
+  const Change changes[] = {
+      {"a profile reference", [] { Opt::GetDutTypeConfig("Lab2")->GetSessionProfileRef().Add("p.vxsp"); },
+       "Lab2", "filePath=\"p.vxsp\"", true},
+      {"a command config deleted", [] { Opt::GetCommandConfig("Lab2", Opt::CUSTOM1)->MarkDelete(); }, "Lab2",
+       "type=\"CUSTOM1\"", false},
+      {"a command config made",
+       [] {
+         auto* command = dynamic_cast<CExternalDeviceCommandConfig*>(CScriptableCreator::Create(
+             CExternalDeviceCommandConfig::CLASS_ID, Opt::GetDutTypeConfig("Lab2")));
+         command->SetCommand(Opt::CUSTOM1);
+       },
+       "Lab2", "type=\"CUSTOM1\"", true},
+      {"a test case", [] { Opt::GetCommandConfig("Lab1", Opt::CUSTOM2)->SetTestCaseFileName("/far/x.vxtc"); },
+       "Lab1", "template=\"/far/x.vxtc\"", true},
+  };
+  for (const Change& change : changes) {
+    change.make();
+    ASSERT_TRUE(RunSave()) << change.what;
+    EXPECT_EQ(MapFile(change.type).find(change.text) != std::string::npos, change.present) << change.what;
+  }
+  WriteCommandMap("Lab2", "");
+  project->MarkDelete();
+  project = nullptr;
+  CreateProject();
+  ASSERT_TRUE(RunSave());
+  const std::string rewritten = MapFile("Lab2");
+
+  // A file someone else changed is written back to what the objects hold, as every save did.
+  WriteCommandMap("Lab2", "  <Command type=\"RESET\"/>\n");
+  ASSERT_TRUE(RunSave());
+  EXPECT_EQ(MapFile("Lab2"), rewritten);
+  EXPECT_EQ(rewritten, lab2Bytes);
+
+  // Files read again by another project hold what it would write: compared, not written.
+  project->MarkDelete();
+  project = nullptr;
+  CreateProject();
+  const auto before = Stamp(map2);
+  ASSERT_TRUE(RunSave());
+  EXPECT_EQ(Stamp(map2), before);
+}
+
+TEST_F(MappingFilesTest, ARewrittenFileKeepsItsModeAndOneWithTwoNamesIsWrittenInPlace) {
+  namespace fs = std::filesystem;
+  ASSERT_NO_FATAL_FAILURE(SaveTwoTypes());
+  const std::string map1 = TypeFolder("Lab1") + "/CommandMap.xml",
+                    map2 = TypeFolder("Lab2") + "/CommandMap.xml";
+  fs::permissions(map1, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const std::string secondName = data.Path("second-name.xml");
+  fs::create_hard_link(map2, secondName);
+  const auto lab2 = Stamp(map2);
+  Opt::GetCommandConfig("Lab1", Opt::RESET)->SetSessionType(1);
+  Opt::GetCommandConfig("Lab2", Opt::RESET)->SetSessionType(1);
+  ASSERT_TRUE(RunSave());
+  EXPECT_EQ(fs::status(map1).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_NE(MapFile("Lab2").find("sessionType=\"1\""), std::string::npos);
+  EXPECT_EQ(Stamp(map2).first, lab2.first);
+  EXPECT_EQ(ReadFile(secondName), MapFile("Lab2"));
 }
 
 TEST_F(MappingFilesTest, SaveEdgeCases) {

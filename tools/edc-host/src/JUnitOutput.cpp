@@ -30,7 +30,8 @@ std::string FailureText(const StepOutcome& o) {
 
 class JUnitOutput : public RunListener {
  public:
-  explicit JUnitOutput(std::string path) : m_path(std::move(path)) {}
+  // The test cases wait on disk for the counts that come first in the file.
+  explicit JUnitOutput(std::string path) : m_path(std::move(path)), m_cases(m_path) {}
 
   void RunStarted(const RunStart& s) override { m_start = s; }
 
@@ -38,28 +39,29 @@ class JUnitOutput : public RunListener {
     const StepOutcome& o = e.outcome;
     const std::string name = "step " + std::to_string(o.index) + (o.teardown ? " (teardown): " : ": ") +
                              (o.name.empty() ? o.command : o.name);
-    m_cases += "    <testcase" + Attr("name", name) + Attr("classname", o.command) +
-               Attr("time", Seconds(o.durationMs)) + ">\n";
+    std::string entry = "    <testcase" + Attr("name", name) + Attr("classname", o.command) +
+                        Attr("time", Seconds(o.durationMs)) + ">\n";
     if (o.skipped) {
-      m_cases += "      <skipped" + Attr("message", o.status) + "/>\n";
+      entry += "      <skipped" + Attr("message", o.status) + "/>\n";
       ++m_skipped;
     } else if (o.interrupted) {
-      m_cases += "      <error" + Attr("message", o.errorText) + Attr("type", "interrupted") + ">" +
-                 EscapeMarkup(o.errorText) + "</error>\n";
+      entry += "      <error" + Attr("message", o.errorText) + Attr("type", "interrupted") + ">" +
+               EscapeMarkup(o.errorText) + "</error>\n";
       ++m_errors;
     } else if (!o.AsExpected()) {
       const std::string text = FailureText(o);
-      m_cases += "      <failure" + Attr("message", text) + Attr("type", o.passed ? "passed" : "failed") +
-                 ">" + EscapeMarkup(text) + "</failure>\n";
+      entry += "      <failure" + Attr("message", text) + Attr("type", o.passed ? "passed" : "failed") + ">" +
+               EscapeMarkup(text) + "</failure>\n";
       ++m_failures;
     }
     if (!e.log.empty()) {
       std::string out;
       for (const CollectedLine& l : e.log)
         out += std::string(kel::framework::ToString(l.level)) + " " + l.logger + ": " + l.text + "\n";
-      m_cases += "      <system-out>" + EscapeMarkup(out) + "</system-out>\n";
+      entry += "      <system-out>" + EscapeMarkup(out) + "</system-out>\n";
     }
-    m_cases += "    </testcase>\n";
+    entry += "    </testcase>\n";
+    m_cases.Write(entry);
     ++m_tests;
     m_totalMs += o.durationMs;
   }
@@ -69,17 +71,19 @@ class JUnitOutput : public RunListener {
     const std::string counts = Attr("tests", std::to_string(m_tests)) +
                                Attr("failures", std::to_string(m_failures)) +
                                Attr("errors", std::to_string(m_errors)) + Attr("time", Seconds(m_totalMs));
-    WriteWholeFile(m_path, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" +
-                               Attr("name", "edc-host") + counts + ">\n  <testsuite" + Attr("name", suite) +
-                               counts + Attr("skipped", std::to_string(m_skipped)) +
-                               Attr("timestamp", IsoTime(m_start.timeMs)) + ">\n" + m_cases +
-                               "  </testsuite>\n</testsuites>\n");
+    WriteWholeFile(m_path, [&](const ReportFile::Sink& out) {
+      out("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<testsuites" + Attr("name", "edc-host") + counts +
+          ">\n  <testsuite" + Attr("name", suite) + counts + Attr("skipped", std::to_string(m_skipped)) +
+          Attr("timestamp", IsoTime(m_start.timeMs)) + ">\n");
+      m_cases.ReadAll([&](const char* data, std::size_t size) { out(std::string(data, size)); });
+      out("  </testsuite>\n</testsuites>\n");
+    });
   }
 
  private:
   std::string m_path;
   RunStart m_start;
-  std::string m_cases;
+  Spool m_cases;
   int m_tests = 0;
   int m_failures = 0;
   int m_errors = 0;

@@ -25,10 +25,12 @@ class JsonReport : public RunListener {
     tail["sequence"] = m_start.sequence;
     tail["dataDir"] = m_start.dataDir;
     tail["vantor"] = m_start.vantor;
-    tail["series"] = SeriesToJson(end.series);
+    tail["series"] = nullptr;  // written a series at a time
     tail["transfers"] = TransfersToJson(end.transfers);
+    const std::map<std::string, ReportArray> arrays = {
+        {"series", {end.series.size(), [&](std::size_t i) { return SeriesEntryToJson(end.series[i]); }}}};
     m_file.Write([&](const ReportFile::Sink& out) {
-      WriteReport(end.steps, end.objects, end.log, m_mask, tail, out);
+      WriteReport(end.steps, end.objects, end.log, m_mask, tail, arrays, out);
     });
   }
 

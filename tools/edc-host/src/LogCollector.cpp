@@ -29,4 +29,15 @@ std::vector<CollectedLine> LogCollector::Lines() const {
   return m_lines;
 }
 
+std::vector<CollectedLine> LogCollector::LinesFrom(std::size_t first) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (first >= m_lines.size()) return {};
+  return std::vector<CollectedLine>(m_lines.begin() + static_cast<std::ptrdiff_t>(first), m_lines.end());
+}
+
+std::size_t LogCollector::Count() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_lines.size();
+}
+
 }  // namespace edc_host

@@ -28,6 +28,9 @@ class LogCollector : public kel::framework::ILogSink {
 
   void Write(const kel::framework::LogRecord& record) override;
   std::vector<CollectedLine> Lines() const;
+  // The lines from the `first` (0-based) on.
+  std::vector<CollectedLine> LinesFrom(std::size_t first) const;
+  std::size_t Count() const;
 
  private:
   Console& m_console;

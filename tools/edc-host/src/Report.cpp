@@ -11,6 +11,7 @@
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/MetaClass.h"
 #include "kelhost/Result.h"
+#include "kelhost/ScriptableLocator.h"
 
 namespace edc_host {
 
@@ -74,6 +75,39 @@ std::vector<CScriptable*> ReportObjects(const std::vector<CScriptable*>& project
   return out;
 }
 
+ReportResults::ReportResults(const std::vector<uint32_t>& commands) {
+  for (std::size_t i = 0; i < commands.size(); ++i)
+    if (commands[i]) m_position.emplace(commands[i], i);
+}
+
+std::vector<CScriptable*> ReportResults::Find(CScriptable* project) const {
+  kel::framework::ScriptableVec results;
+  CHandleRegistry::Instance().ObjectsOfClass(CResult::CLASS_ID, results);
+  // The trees that hold a result: the project's, and those of commands, in step order.
+  bool inProject = false;
+  std::map<std::size_t, CScriptable*> commands;
+  for (CScriptable* r : results) {
+    CScriptable* root = r;
+    while (CScriptable* parent = root->GetParent()) root = parent;
+    if (project && root == project) {
+      inProject = true;
+    } else if (auto it = m_position.find(root->GetObjectHandle()); it != m_position.end()) {
+      commands.emplace(it->second, root);
+    }
+  }
+  std::vector<CScriptable*> out;
+  const auto add = [&](CScriptable* root) {
+    if (root->IsTypeOf(CResult::CLASS_ID) && !root->IsDeleted()) out.push_back(root);
+    kel::framework::ScriptableVec found;
+    kel::framework::CScriptableLocator::GetObjects(found, CResult::CLASS_ID, root);
+    out.insert(out.end(), found.begin(), found.end());
+  };
+  if (inProject) add(project);
+  for (const auto& [step, cmd] : commands)
+    if (!cmd->IsDeleted()) add(cmd);
+  return out;
+}
+
 nlohmann::ordered_json ObjectToJson(const CScriptable& obj, const SecretMask& mask) {
   nlohmann::ordered_json props = nlohmann::ordered_json::object();
   for (const CMetaProperty* p : obj.GetMetaClass().GetAllProperties())
@@ -91,28 +125,24 @@ nlohmann::ordered_json ObjectToJson(const CScriptable& obj, const SecretMask& ma
 
 namespace {
 
-nlohmann::ordered_json StepsToJson(const std::vector<StepOutcome>& steps, const SecretMask& mask) {
-  nlohmann::ordered_json jsteps = nlohmann::ordered_json::array();
-  for (const StepOutcome& s : steps) {
-    nlohmann::ordered_json files = nlohmann::ordered_json::array();
-    for (const FileChange& f : s.files) files.push_back({{"path", mask.Apply(f.path)}, {"change", f.change}});
-    jsteps.push_back({{"index", s.index},
-                      {"command", s.command},
-                      {"name", s.name},
-                      {"outcome", OutcomeText(s)},
-                      {"expect", s.expectPassed ? "passed" : "failed"},
-                      {"asExpected", s.AsExpected()},
-                      {"passFailState", s.passFailState < 0 ? nlohmann::ordered_json()
-                                                            : nlohmann::ordered_json(s.passFailState)},
-                      {"status", s.status},
-                      {"errorText", s.errorText},
-                      {"durationMs", s.durationMs},
-                      {"handle", s.handle},
-                      {"files", files},
-                      {"teardown", s.teardown},
-                      {"interrupted", s.interrupted}});
-  }
-  return jsteps;
+nlohmann::ordered_json StepToJson(const StepOutcome& s, const SecretMask& mask) {
+  nlohmann::ordered_json files = nlohmann::ordered_json::array();
+  for (const FileChange& f : s.files) files.push_back({{"path", mask.Apply(f.path)}, {"change", f.change}});
+  return {{"index", s.index},
+          {"command", s.command},
+          {"name", s.name},
+          {"outcome", OutcomeText(s)},
+          {"expect", s.expectPassed ? "passed" : "failed"},
+          {"asExpected", s.AsExpected()},
+          {"passFailState",
+           s.passFailState < 0 ? nlohmann::ordered_json() : nlohmann::ordered_json(s.passFailState)},
+          {"status", s.status},
+          {"errorText", s.errorText},
+          {"durationMs", s.durationMs},
+          {"handle", s.handle},
+          {"files", files},
+          {"teardown", s.teardown},
+          {"interrupted", s.interrupted}};
 }
 
 std::string Dump(const nlohmann::ordered_json& value) {
@@ -132,10 +162,28 @@ void AppendDump(std::string& out, const nlohmann::ordered_json& value, std::size
   out.append(text, from, std::string::npos);
 }
 
+// An array of `count` items one level down, one item at a time, laid out as a dump of the whole array
+// lays it out; the text goes out whenever a chunk of it is ready.
+void AppendArray(std::string& piece, std::size_t count,
+                 const std::function<nlohmann::ordered_json(std::size_t)>& item,
+                 const std::function<void()>& flush) {
+  if (count == 0) {
+    piece += "[]";
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    piece += i ? ",\n    " : "[\n    ";
+    AppendDump(piece, item(i), 2);
+    if (piece.size() >= 64 * 1024) flush();
+  }
+  piece += "\n  ]";
+}
+
 }  // namespace
 
 void WriteReport(const std::vector<StepOutcome>& steps, const std::vector<CScriptable*>& objects,
-                 const std::vector<CollectedLine>& log, const SecretMask& mask, const nlohmann::ordered_json& tail,
+                 const std::vector<CollectedLine>& log, const SecretMask& mask,
+                 const nlohmann::ordered_json& tail, const std::map<std::string, ReportArray>& arrays,
                  const std::function<void(const std::string&)>& out) {
   std::string piece = "{";
   bool first = true;
@@ -149,29 +197,36 @@ void WriteReport(const std::vector<StepOutcome>& steps, const std::vector<CScrip
     piece.clear();
   };
   member("steps");
-  AppendDump(piece, StepsToJson(steps, mask), 1);
+  AppendArray(
+      piece, steps.size(), [&](std::size_t i) { return StepToJson(steps[i], mask); }, flush);
 
   member("objects");
   nlohmann::ordered_json jresults = nlohmann::ordered_json::array();
-  if (objects.empty()) piece += "[]";
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    piece += i ? ",\n    " : "[\n    ";
-    AppendDump(piece, ObjectToJson(*objects[i], mask), 2);
-    flush();
-    if (objects[i]->IsTypeOf(CResult::CLASS_ID)) jresults.push_back(objects[i]->GetObjectHandle());
-  }
-  if (!objects.empty()) piece += "\n  ]";
+  AppendArray(
+      piece, objects.size(),
+      [&](std::size_t i) {
+        if (objects[i]->IsTypeOf(CResult::CLASS_ID)) jresults.push_back(objects[i]->GetObjectHandle());
+        return ObjectToJson(*objects[i], mask);
+      },
+      flush);
 
   member("results");
   AppendDump(piece, jresults, 1);
-  nlohmann::ordered_json jlog = nlohmann::ordered_json::array();
-  for (const CollectedLine& l : log)
-    jlog.push_back({{"logger", l.logger}, {"level", kel::framework::ToString(l.level)}, {"text", l.text}});
   member("log");
-  AppendDump(piece, jlog, 1);
+  AppendArray(
+      piece, log.size(),
+      [&](std::size_t i) {
+        const CollectedLine& l = log[i];
+        return nlohmann::ordered_json{
+            {"logger", l.logger}, {"level", kel::framework::ToString(l.level)}, {"text", l.text}};
+      },
+      flush);
   for (const auto& item : tail.items()) {
     member(item.key());
-    AppendDump(piece, item.value(), 1);
+    if (auto a = arrays.find(item.key()); a != arrays.end())
+      AppendArray(piece, a->second.size, a->second.item, flush);
+    else
+      AppendDump(piece, item.value(), 1);
   }
   piece += "\n}\n";
   flush();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -208,6 +209,161 @@ void WriteWholeFile(const std::string& path, const std::string& text) {
   } catch (const std::exception& e) {
     throw std::runtime_error("cannot write " + path + ": " + e.what());
   }
+}
+
+void WriteWholeFile(const std::string& path, const std::function<void(const ReportFile::Sink&)>& produce) {
+  StreamedFile file(path);
+  produce([&](const std::string& piece) { file.Write(piece); });
+  file.Commit();
+}
+
+StreamedFile::StreamedFile(const std::string& path) : m_path(path) {}
+
+void StreamedFile::Fail(const std::exception& e) const {
+  throw std::runtime_error("cannot write " + m_path + ": " + e.what());
+}
+
+void StreamedFile::Write(const std::string& text) {
+  m_buffer += text;
+  if (m_buffer.size() >= kWriteChunk) Flush();
+}
+
+void StreamedFile::Flush() {
+  try {
+    if (!m_file) m_file = std::make_unique<WholeFile>(m_path);
+    m_file->Write(m_buffer);
+  } catch (const std::exception& e) {
+    Fail(e);
+  }
+  m_buffer.clear();
+}
+
+void StreamedFile::Commit() {
+  Flush();
+  try {
+    m_file->Commit();
+  } catch (const std::exception& e) {
+    Fail(e);
+  }
+}
+
+namespace {
+
+// An unnamed file in `dir`; -1 with errno set when none can be made.
+int UnnamedFile(const std::string& dir) {
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  // A file system without unnamed files: a name, taken away at once.
+  std::string name = dir + "/.edc-spool-XXXXXX";
+  const int named = ::mkostemp(&name[0], O_CLOEXEC);
+  if (named >= 0) ::unlink(name.c_str());
+  return named;
+}
+
+}  // namespace
+
+Spool::Spool(const std::string& output) : m_output(output) {}
+
+Spool::~Spool() {
+  if (m_fd >= 0) ::close(m_fd);
+}
+
+void Spool::Open() {
+  std::string dir;
+  if (WholeFile::WrittenInPlace(m_output)) {
+    const char* tmp = std::getenv("TMPDIR");
+    dir = tmp && *tmp ? tmp : "/tmp";
+  } else {
+    struct stat st {};
+    const bool folder = ::stat(m_output.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    const std::string target = folder ? m_output + "/x" : Target(m_output);
+    const std::size_t slash = target.rfind('/');
+    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  }
+  m_fd = UnnamedFile(dir);
+  if (m_fd < 0) Fail(errno);
+}
+
+void Spool::Fail(int error) const {
+  throw std::runtime_error("cannot write " + m_output + ": " + std::strerror(error));
+}
+
+void Spool::Write(const char* data, std::size_t size) {
+  m_buffer.append(data, size);
+  if (m_buffer.size() >= kWriteChunk) Flush();
+}
+
+void Spool::WriteString(const std::string& text) {
+  WriteValue(static_cast<uint32_t>(text.size()));
+  Write(text);
+}
+
+void Spool::Flush() {
+  if (m_fd < 0) Open();
+  std::size_t done = 0;
+  while (done < m_buffer.size()) {
+    const ssize_t n =
+        ::pwrite(m_fd, m_buffer.data() + done, m_buffer.size() - done, static_cast<off_t>(m_size + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) Fail(n == 0 ? ENOSPC : errno);
+    done += static_cast<std::size_t>(n);
+  }
+  m_size += done;
+  m_buffer.clear();
+}
+
+void Spool::ReadAll(const std::function<void(const char*, std::size_t)>& piece) {
+  Reader reader(*this);
+  std::string chunk(kWriteChunk, '\0');
+  for (uint64_t at = 0; at < m_size;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(chunk.size(), m_size - at));
+    if (!reader.Read(&chunk[0], want)) break;
+    piece(chunk.data(), want);
+    at += want;
+  }
+  if (!m_buffer.empty()) piece(m_buffer.data(), m_buffer.size());
+}
+
+Spool::Reader::Reader(Spool& spool) : m_spool(spool) {}
+
+bool Spool::Reader::Read(void* data, std::size_t size) {
+  char* out = static_cast<char*>(data);
+  while (size > 0) {
+    if (m_at == m_chunk.size() && !m_inBuffer) {
+      m_offset += m_chunk.size();
+      if (m_offset >= m_spool.m_size) {
+        // What is on disk is read; the rest is still in the buffer.
+        m_inBuffer = true;
+        m_at = 0;
+        continue;
+      }
+      m_chunk.resize(static_cast<std::size_t>(std::min<uint64_t>(kWriteChunk, m_spool.m_size - m_offset)));
+      std::size_t got = 0;
+      while (got < m_chunk.size()) {
+        const ssize_t n =
+            ::pread(m_spool.m_fd, &m_chunk[got], m_chunk.size() - got, static_cast<off_t>(m_offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) m_spool.Fail(n == 0 ? EIO : errno);
+        got += static_cast<std::size_t>(n);
+      }
+      m_at = 0;
+    }
+    const std::string& from = m_inBuffer ? m_spool.m_buffer : m_chunk;
+    if (m_at == from.size()) return false;
+    const std::size_t take = std::min(size, from.size() - m_at);
+    std::memcpy(out, from.data() + m_at, take);
+    out += take;
+    m_at += take;
+    size -= take;
+  }
+  return true;
+}
+
+bool Spool::Reader::ReadString(std::string& text) {
+  uint32_t size = 0;
+  if (!Read(&size, sizeof size)) return false;
+  text.resize(size);
+  return size == 0 || Read(&text[0], size);
 }
 
 }  // namespace edc_host

@@ -230,20 +230,12 @@ std::vector<std::string> ResultViews::Summary() const {
   return out;
 }
 
-nlohmann::ordered_json SeriesToJson(const std::vector<CollectedSeries>& series) {
-  nlohmann::ordered_json out = nlohmann::ordered_json::array();
-  for (const CollectedSeries& s : series) {
-    nlohmann::ordered_json points = nlohmann::ordered_json::array();
-    for (const SeriesPoint& p : s.points) points.push_back({p.timeMs, PointValue(p)});
-    out.push_back({{"view", s.view},
-                   {"name", s.name},
-                   {"resultClass", s.resultClass},
-                   {"object", s.object},
-                   {"result", s.result},
-                   {"property", s.property},
-                   {"points", points}});
-  }
-  return out;
+nlohmann::ordered_json SeriesEntryToJson(const CollectedSeries& s) {
+  nlohmann::ordered_json points = nlohmann::ordered_json::array();
+  for (const SeriesPoint& p : s.points) points.push_back({p.timeMs, PointValue(p)});
+  return {{"view", s.view},     {"name", s.name},     {"resultClass", s.resultClass},
+          {"object", s.object}, {"result", s.result}, {"property", s.property},
+          {"points", points}};
 }
 
 }  // namespace edc_host

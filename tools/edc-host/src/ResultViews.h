@@ -78,7 +78,7 @@ class ResultViews {
   std::vector<std::size_t> m_seriesView;  // the view of each series
 };
 
-// The report's "series": one entry per series with its points as [timeMs, value] pairs.
-nlohmann::ordered_json SeriesToJson(const std::vector<CollectedSeries>& series);
+// An entry of the report's "series": the series with its points as [timeMs, value] pairs.
+nlohmann::ordered_json SeriesEntryToJson(const CollectedSeries& series);
 
 }  // namespace edc_host

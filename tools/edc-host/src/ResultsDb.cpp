@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <tuple>
@@ -89,6 +90,12 @@ ALTER TABLE runs ADD COLUMN outcome TEXT;
 UPDATE runs SET outcome = CASE WHEN exit_status IS NULL THEN NULL WHEN exit_status = 0 THEN 'passed'
                                ELSE 'failed' END;
 )sql",
+    // Version 4: the series index keeps an object's rows together in time, so that the rows of a step land
+    // on one index page per object rather than one per object and property.
+    R"sql(
+DROP INDEX result_rows_series;
+CREATE INDEX result_rows_series ON result_rows (object_id, time_ms);
+)sql",
 };
 constexpr int kSchemaVersion = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
 
@@ -161,8 +168,14 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
+  // The text must outlive the statement's next run: SQLite does not copy it.
   Statement& Bind(const std::string& v) {
-    Check(sqlite3_bind_text(m_stmt, ++m_next, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+    Check(sqlite3_bind_text(m_stmt, ++m_next, v.data(), static_cast<int>(v.size()), SQLITE_STATIC));
+    return *this;
+  }
+  Statement& Bind(std::string&&) = delete;
+  Statement& Bind(const char* literal) {
+    Check(sqlite3_bind_text(m_stmt, ++m_next, literal, -1, SQLITE_STATIC));
     return *this;
   }
   Statement& Bind(int64_t v) {
@@ -176,6 +189,12 @@ class Statement {
   Statement& BindNull() {
     Check(sqlite3_bind_null(m_stmt, ++m_next));
     return *this;
+  }
+  // Ready to be bound and run again.
+  void Reset() {
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    m_next = 0;
   }
   // Runs it; true while it yields a row.
   bool Step() {
@@ -214,8 +233,11 @@ class Transaction {
 
 void Migrate(Db& db) {
   Transaction t(db);
-  Statement version(db, "PRAGMA user_version");
-  const int have = version.Step() ? static_cast<int>(version.Int(0)) : 0;
+  // The statement is finished before the migrations run: a schema change waits for every open one.
+  const int have = [&] {
+    Statement version(db, "PRAGMA user_version");
+    return version.Step() ? static_cast<int>(version.Int(0)) : 0;
+  }();
   if (have > kSchemaVersion)
     throw std::runtime_error("its schema version " + std::to_string(have) +
                              " is newer than this edc-host's (" + std::to_string(kSchemaVersion) + ")");
@@ -242,6 +264,9 @@ struct LockedError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Rows inserted by one statement: a step's hundred values are a few statements, not a hundred.
+constexpr std::size_t kRowsPerInsert = 32;
+
 // A step as it waits to be written.
 struct StepRow {
   StepOutcome outcome;
@@ -255,8 +280,27 @@ class ResultsDb : public RunListener {
  public:
   ResultsDb(const std::string& path, int waitMs) : m_db(path, waitMs), m_waitMs(waitMs) {
     m_db.Exec("PRAGMA journal_mode = WAL");
+    // In WAL mode a commit is then one append to the log, synced at checkpoints: a killed run still keeps
+    // every step it finished; only a power loss may take the last steps back, never the file's integrity.
+    m_db.Exec("PRAGMA synchronous = NORMAL");
     m_db.Exec("PRAGMA foreign_keys = ON");
     Migrate(m_db);
+    // Prepared once: a step's rows are one statement run again and again.
+    m_insertStep = std::make_unique<Statement>(
+        m_db,
+        "INSERT INTO steps (run_id, step_index, command, name, outcome, expected, as_expected, "
+        "pass_fail_state, status, error_text, started_ms, ended_ms, duration_ms, handle, teardown) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    m_insertObject = std::make_unique<Statement>(
+        m_db, "INSERT INTO result_objects (run_id, class, owner, name, handle) VALUES (?, ?, ?, ?, ?)");
+    const std::string insertRow =
+        "INSERT INTO result_rows (object_id, step_id, view, series, property, time_ms, value, number) "
+        "VALUES ";
+    const std::string values = "(?, ?, ?, ?, ?, ?, ?, ?)";
+    m_insertRow = std::make_unique<Statement>(m_db, (insertRow + values).c_str());
+    std::string many = insertRow + values;
+    for (std::size_t i = 1; i < kRowsPerInsert; ++i) many += ", " + values;
+    m_insertRows = std::make_unique<Statement>(m_db, many.c_str());
   }
 
   void RunStarted(const RunStart& s) override {
@@ -294,10 +338,11 @@ class ResultsDb : public RunListener {
         const int64_t object = ObjectId(s.resultClass, s.object, s.result, 0);
         for (const SeriesPoint& p : s.points) InsertRow(object, nullptr, &s, s.property, p.timeMs, p.text);
       }
+      FlushRows();
       Statement(m_db, "UPDATE runs SET ended_ms = ?, exit_status = ?, outcome = ? WHERE id = ?")
           .Bind(e.timeMs)
           .Bind(int64_t{e.exitStatus})
-          .Bind(std::string(RunOutcomeText(e)))
+          .Bind(RunOutcomeText(e))
           .Bind(m_run)
           .Step();
       t.Commit();
@@ -310,6 +355,7 @@ class ResultsDb : public RunListener {
   template <typename F>
   void Locked(F&& write) {
     m_added.clear();
+    m_batch.clear();
     try {
       write();
     } catch (const DbError& e) {
@@ -335,13 +381,10 @@ class ResultsDb : public RunListener {
   void WriteStep(const StepRow& s) {
     const StepOutcome& o = s.outcome;
     Transaction t(m_db);
-    Statement step(
-        m_db,
-        "INSERT INTO steps (run_id, step_index, command, name, outcome, expected, as_expected, "
-        "pass_fail_state, status, error_text, started_ms, ended_ms, duration_ms, handle, teardown) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement& step = *m_insertStep;
+    step.Reset();
     step.Bind(m_run).Bind(int64_t{o.index}).Bind(o.command).Bind(o.name);
-    step.Bind(std::string(OutcomeText(o))).Bind(std::string(o.expectPassed ? "passed" : "failed"));
+    step.Bind(OutcomeText(o)).Bind(o.expectPassed ? "passed" : "failed");
     step.Bind(int64_t{o.AsExpected() ? 1 : 0});
     if (o.passFailState < 0)
       step.BindNull();
@@ -354,6 +397,7 @@ class ResultsDb : public RunListener {
       const int64_t object = ObjectId(r.resultClass, r.owner, r.name, r.handle);
       for (const ResultValue& v : r.values) InsertRow(object, &stepId, nullptr, v.property, s.rowsMs, v.text);
     }
+    FlushRows();
     t.Commit();
   }
 
@@ -361,8 +405,8 @@ class ResultsDb : public RunListener {
                    uint32_t handle) {
     const auto key = std::make_tuple(cls, owner, name);
     if (auto it = m_objects.find(key); it != m_objects.end()) return it->second;
-    Statement insert(
-        m_db, "INSERT INTO result_objects (run_id, class, owner, name, handle) VALUES (?, ?, ?, ?, ?)");
+    Statement& insert = *m_insertObject;
+    insert.Reset();
     insert.Bind(m_run).Bind(cls).Bind(owner).Bind(name);
     if (handle)
       insert.Bind(int64_t{handle});
@@ -375,22 +419,36 @@ class ResultsDb : public RunListener {
     return id;
   }
 
+  // A row waits in the batch; the texts it names must live until FlushRows.
   void InsertRow(int64_t object, const int64_t* step, const CollectedSeries* series,
                  const std::string& property, int64_t timeMs, const std::string& value) {
-    Statement row(
-        m_db,
-        "INSERT INTO result_rows (object_id, step_id, view, series, property, time_ms, value, number) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-    row.Bind(object);
-    if (step)
-      row.Bind(*step);
-    else
-      row.BindNull();
-    if (series)
-      row.Bind(series->view).Bind(series->name);
-    else
-      row.BindNull().BindNull();
-    row.Bind(property).Bind(timeMs).Bind(value).Bind(AsNumber(value)).Step();
+    m_batch.push_back(
+        {object, step ? std::optional<int64_t>(*step) : std::nullopt, series, &property, timeMs, &value});
+    if (m_batch.size() == kRowsPerInsert) FlushRows();
+  }
+
+  // Writes the rows of the batch: a full batch with one statement, what is left one by one.
+  void FlushRows() {
+    Statement& insert = m_batch.size() == kRowsPerInsert ? *m_insertRows : *m_insertRow;
+    const std::size_t perRun = m_batch.size() == kRowsPerInsert ? kRowsPerInsert : 1;
+    for (std::size_t at = 0; at < m_batch.size(); at += perRun) {
+      insert.Reset();
+      for (std::size_t i = at; i < at + perRun; ++i) {
+        const PendingRow& r = m_batch[i];
+        insert.Bind(r.object);
+        if (r.step)
+          insert.Bind(*r.step);
+        else
+          insert.BindNull();
+        if (r.series)
+          insert.Bind(r.series->view).Bind(r.series->name);
+        else
+          insert.BindNull().BindNull();
+        insert.Bind(*r.property).Bind(r.timeMs).Bind(*r.value).Bind(AsNumber(*r.value));
+      }
+      insert.Step();
+    }
+    m_batch.clear();
   }
 
   using ObjectKey = std::tuple<std::string, std::string, std::string>;
@@ -403,6 +461,20 @@ class ResultsDb : public RunListener {
   std::deque<StepRow> m_queue;  // steps not written yet, in order
   std::map<ObjectKey, int64_t> m_objects;
   std::vector<ObjectKey> m_added;  // by the transaction under way
+  struct PendingRow {
+    int64_t object;
+    std::optional<int64_t> step;
+    const CollectedSeries* series;  // a view's point; null for a step's end
+    const std::string* property;
+    int64_t timeMs;
+    const std::string* value;
+  };
+  std::vector<PendingRow> m_batch;  // rows of the transaction under way, not yet inserted
+  // After m_db: finalized before it closes.
+  std::unique_ptr<Statement> m_insertStep;
+  std::unique_ptr<Statement> m_insertObject;
+  std::unique_ptr<Statement> m_insertRow;
+  std::unique_ptr<Statement> m_insertRows;  // kRowsPerInsert rows
 };
 
 }  // namespace

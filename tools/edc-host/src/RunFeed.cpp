@@ -1,10 +1,7 @@
 #include "RunFeed.h"
 
 #include <chrono>
-#include <map>
-#include <set>
 #include <stdexcept>
-#include <tuple>
 
 #include "Console.h"
 #include "PropertyAccess.h"
@@ -22,38 +19,6 @@ int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
-}
-
-void ResultHistory::Add(int64_t timeMs, const std::vector<ResultRecord>& rows) {
-  m_snapshots.push_back({timeMs, rows});
-}
-
-std::vector<CollectedSeries> ResultHistory::Series(const std::vector<CollectedSeries>& collected) const {
-  std::set<std::string> viewed;
-  for (const CollectedSeries& s : collected) viewed.insert(s.resultClass);
-  std::vector<CollectedSeries> out = collected;
-  std::map<std::tuple<std::string, std::string, std::string, std::string>, std::size_t> index;
-  for (const Snapshot& snap : m_snapshots) {
-    for (const ResultRecord& r : snap.rows) {
-      if (viewed.count(r.resultClass)) continue;
-      for (const ResultValue& v : r.values) {
-        const auto key = std::make_tuple(r.resultClass, r.owner, r.name, v.property);
-        auto it = index.find(key);
-        if (it == index.end()) {
-          CollectedSeries s;
-          s.name = (r.owner.empty() ? r.name : r.owner) + "." + v.displayName;
-          s.resultClass = r.resultClass;
-          s.object = r.owner;
-          s.result = r.name;
-          s.property = v.property;
-          it = index.emplace(key, out.size()).first;
-          out.push_back(std::move(s));
-        }
-        out[it->second].points.push_back({snap.timeMs, v.text, AsNumber(v.text)});
-      }
-    }
-  }
-  return out;
 }
 
 std::vector<ResultRecord> ResultRecords(const std::vector<CScriptable*>& objects, const SecretMask& mask) {
@@ -92,19 +57,19 @@ void RunFeed::Each(F&& f) {
 
 void RunFeed::Started(RunStart start) {
   start.timeMs = NowMs();
-  m_linesSent = m_log.Lines().size();
+  m_linesSent = m_log.Count();
   Each([&](RunListener& l) { l.RunStarted(start); });
 }
 
-void RunFeed::StepEnded(const StepOutcome& outcome, const std::vector<CScriptable*>& objects) {
+void RunFeed::StepEnded(const StepOutcome& outcome, const std::vector<CScriptable*>& results) {
   const int64_t ended = NowMs();
-  const std::vector<CollectedLine> all = m_log.Lines();
-  const std::vector<CollectedLine> lines(all.begin() + static_cast<std::ptrdiff_t>(m_linesSent), all.end());
-  m_linesSent = all.size();
+  // Only the step's own lines: a long run's earlier ones cost nothing here.
+  const std::vector<CollectedLine> lines = m_log.LinesFrom(m_linesSent);
+  m_linesSent += lines.size();
   for (const CollectedLine& line : lines) Each([&](RunListener& l) { l.LogLine(line); });
   // A skipped step changed no result.
   if (!outcome.skipped) {
-    const std::vector<ResultRecord> rows = ResultRecords(objects, m_mask);
+    const std::vector<ResultRecord> rows = ResultRecords(results, m_mask);
     Each([&](RunListener& l) { l.ResultRows(outcome.index, ended, rows); });
   }
   const StepEnd end{outcome, ended - outcome.durationMs, ended, lines};

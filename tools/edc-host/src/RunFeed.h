@@ -24,8 +24,8 @@ class RunFeed {
           Console& console);
 
   void Started(RunStart start);
-  // `objects`: the report's objects now (the result objects among them are sent as rows).
-  void StepEnded(const StepOutcome& outcome, const std::vector<kel::framework::CScriptable*>& objects);
+  // `results`: the report's result objects now (ReportResults::Find), sent as rows.
+  void StepEnded(const StepOutcome& outcome, const std::vector<kel::framework::CScriptable*>& results);
   // `signal`: the signal that interrupted the run, empty when none did.
   void Ended(int exitStatus, const std::string& signal, const std::vector<StepOutcome>& steps,
              const std::vector<kel::framework::CScriptable*>& objects,
@@ -48,22 +48,6 @@ class RunFeed {
 // The result objects among `objects`, masked.
 std::vector<ResultRecord> ResultRecords(const std::vector<kel::framework::CScriptable*>& objects,
                                         const SecretMask& mask);
-
-// The series of a run for the outputs that show them: what the result views collected, and for every
-// result class that no view collected, one series per result object and property from the values at
-// the end of each step (named as a view names them: owner + "." + the property's display name).
-class ResultHistory {
- public:
-  void Add(int64_t timeMs, const std::vector<ResultRecord>& rows);
-  std::vector<CollectedSeries> Series(const std::vector<CollectedSeries>& collected) const;
-
- private:
-  struct Snapshot {
-    int64_t timeMs;
-    std::vector<ResultRecord> rows;
-  };
-  std::vector<Snapshot> m_snapshots;
-};
 
 // ms since the epoch (UTC), now.
 int64_t NowMs();

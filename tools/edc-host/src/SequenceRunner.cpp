@@ -303,7 +303,11 @@ StepOutcome SequenceRunner::RunStep(std::size_t i, const std::atomic<bool>* stop
     m_console.BeginProgress("step " + std::to_string(o.index) + " " + step.command, bound,
                             [answers] { return answers->Text(); });
     const std::string dataDir = kel::framework::CKelSystem::GetApplicationCommonDataPath();
-    const FileSnapshot before = FileSnapshot::Take(dataDir);
+    // The first command step walks the folder; the later ones look only at what changed.
+    if (!m_fileChanges || m_fileChanges->Root() != dataDir)
+      m_fileChanges = std::make_unique<FileChangeTracker>(dataDir);
+    else
+      m_fileChanges->StepBegins();
     try {
       if (RequiresApply(cmd->GetMetaClass())) {
         const std::string applyError = ApplyProject();
@@ -317,7 +321,7 @@ StepOutcome SequenceRunner::RunStep(std::size_t i, const std::atomic<bool>* stop
       setupError = std::string("the command could not run: ") + e.what();
     }
     m_console.EndProgress();
-    o.files = FileSnapshot::Take(dataDir).ChangesSince(before);
+    o.files = m_fileChanges->StepEnds();
   }
   o.durationMs = MillisecondsSince(started);
   if (CHandleRegistry::Instance().Find(m_commands[i]) != cmd) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -97,6 +98,7 @@ class SequenceRunner {
   SecretMask& m_mask;
   Console& m_console;
   std::vector<uint32_t> m_commands;
+  std::unique_ptr<FileChangeTracker> m_fileChanges;  // made at the first command step
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_teardownStop{false};
   mutable std::mutex m_stopMutex;

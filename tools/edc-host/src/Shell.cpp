@@ -284,11 +284,12 @@ SequenceEnd RunSequence(const RunContext& run, const RunInputs& inputs, vantor_s
   RunSignals::Undone("disconnect");
   RunSignals::Undone("outputs");
   const StopBySignal stopBySignal(signals, runner);
+  const ReportResults stepResults(runner.Commands());
   run.feed.Started({Absolute(run.plan.project), Absolute(run.plan.sequence), run.dataDir,
                     run.options.embedded ? "embedded " + run.endpoint : run.endpoint, 0});
   views.Start();
   const std::vector<StepOutcome> outcomes = runner.Run([&](const StepOutcome& o) {
-    run.feed.StepEnded(o, ReportObjects(model.ProjectObjects(), runner.Commands()));
+    run.feed.StepEnded(o, stepResults.Find(model.Project()));
     if (o.teardown) RunSignals::Done(TeardownStepText(o.index));
   });
   views.Stop();

@@ -1,9 +1,9 @@
 // vantor-sim: the Device Vantor simulator as a program, for the demo and for tests that run processes.
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "vantor_sim/Endpoint.h"
 #include "vantor_sim/Simulator.h"
 
 namespace {
@@ -15,20 +15,6 @@ const char kUsage[] =
 int badUsage(const std::string& problem) {
   std::cerr << "vantor-sim: " << problem << "\n" << kUsage << std::endl;
   return 2;
-}
-
-// "host:port", "[v6]:port"; false when it is not one.
-bool splitEndpoint(const std::string& text, std::string& host, uint16_t& port) {
-  auto colon = text.rfind(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) return false;
-  host = text.substr(0, colon);
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  const std::string digits = text.substr(colon + 1);
-  if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
-  unsigned long value = std::stoul(digits);
-  if (value > 65535) return false;
-  port = static_cast<uint16_t>(value);
-  return true;
 }
 
 }  // namespace
@@ -65,25 +51,15 @@ int main(int argc, char** argv) {
   if (listen.empty()) return badUsage("--listen HOST:PORT is required");
   std::string host;
   uint16_t port = 0;
-  if (!splitEndpoint(listen, host, port)) return badUsage("\"" + listen + "\" is not HOST:PORT");
+  if (!vantor_sim::SplitEndpoint(listen, host, port)) return badUsage("\"" + listen + "\" is not HOST:PORT");
   if (showSecrets && record.empty()) return badUsage("--show-secrets needs --record");
   // The device reaches the host's file servers there instead of at the requests' IpAddr.
   vantor_sim::FileServerAddress fileServers;
-  std::string tftpHost, ftpHost;
-  if (!tftp.empty() && !splitEndpoint(tftp, tftpHost, fileServers.tftpPort))
-    return badUsage("\"" + tftp + "\" is not HOST:PORT");
-  if (!ftp.empty() && !splitEndpoint(ftp, ftpHost, fileServers.ftpPort))
-    return badUsage("\"" + ftp + "\" is not HOST:PORT");
-  if (!tftpHost.empty() && !ftpHost.empty() && tftpHost != ftpHost)
-    return badUsage("--tftp and --ftp must name the same host");
-  fileServers.host = !tftpHost.empty() ? tftpHost : ftpHost;
+  const std::string serversProblem = vantor_sim::FileServersFrom(tftp, ftp, fileServers);
+  if (!serversProblem.empty()) return badUsage(serversProblem);
 
-  // Signals are taken by sigwait below; block them before any thread starts so none of them gets one.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  // Signals are taken by the wait below; blocked before any thread starts so none of them gets one.
+  vantor_sim::StopSignals signals;
 
   vantor_sim::Simulator sim;
   sim.setKeepReceived(false);  // nobody reads them in a process of its own; the recording has them
@@ -98,8 +74,7 @@ int main(int argc, char** argv) {
   }
   std::cout << "listening on " << sim.endpoint() << std::endl;
 
-  int received = 0;
-  sigwait(&signals, &received);
+  signals.wait();
   sim.stop();
   return 0;
 }

@@ -1,8 +1,9 @@
 #include "DeviceVantor.h"
 
 #include <algorithm>
-#include <ctime>
 #include <set>
+
+#include "vantor_sim/Endpoint.h"
 
 namespace vantor_sim {
 
@@ -10,15 +11,6 @@ namespace {
 
 const char* const kDefaultPorts[] = {"GigabitEthernet0/0", "GigabitEthernet0/1", "GigabitEthernet0/2"};
 const char* const kDefaultPortStatus[] = {"UP", "UP", "DOWN"};
-
-std::string localTimestamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  return buf;
-}
 
 }  // namespace
 
@@ -111,8 +103,7 @@ const DeviceVantor::Route DeviceVantor::kRoutes[] = {
 Outcome DeviceVantor::handle(uint64_t connection, const SimMessage& request, const Scenario& scenario) {
   Request rq{connection, request, scenario};
   rq.sessionId = static_cast<uint32_t>(request.unsignedValue("SessionId"));
-  auto it = m_sessions.find(rq.sessionId);
-  if (request.find("SessionId") && it != m_sessions.end()) rq.session = &it->second;
+  if (request.find("SessionId")) rq.session = m_sessions.find(rq.sessionId);
   rq.rule = matchRule(rq);
 
   Outcome out;
@@ -148,8 +139,7 @@ const Rule* DeviceVantor::matchRule(const Request& rq) const {
     SubKind kind = name == "Dut_1.DeletePollingNotification" ? SubKind::Polling : SubKind::PortStats;
     auto sub = m_subscriptions.find(rq.subKey(kind));
     if (sub != m_subscriptions.end()) {
-      auto s = m_sessions.find(sub->second.sessionId);
-      if (s != m_sessions.end()) sessionName = s->second.name;
+      if (const Session* s = m_sessions.find(sub->second.sessionId)) sessionName = s->name;
       testCase = sub->second.testCase;
     }
   }
@@ -160,16 +150,10 @@ void DeviceVantor::answer(Request& rq, Outcome& out) {
   for (const Route& route : kRoutes) {
     if (rq.msg.request != route.name) continue;
     if (route.needsOpen && !(rq.session && rq.session->open))
-      rq.notOpen = notOpenText(rq.sessionId, rq.session);
+      rq.notOpen = SessionTable::notOpenText(rq.sessionId, rq.session);
     return (this->*route.handler)(rq, out);
   }
   rq.plain(out.reply, false, "unknown request " + rq.msg.request);
-}
-
-std::string DeviceVantor::notOpenText(uint32_t sessionId, const Session* s) {
-  std::string who = s ? "session " : "unknown session ";
-  if (s && !s->name.empty()) who += s->name + " ";
-  return who + "(handle " + std::to_string(sessionId) + ") is not open";
 }
 
 void DeviceVantor::onAcknowledge(Request& rq, Outcome& out) { rq.plainOk(out.reply); }
@@ -223,26 +207,13 @@ std::string DeviceVantor::configurationText(const Session* s, uint32_t sessionId
 
 void DeviceVantor::onConfigSession(Request& rq, Outcome& out) {
   if (!rq.plainOk(out.reply) || !rq.effective) return;
-  const SimMessage& m = rq.msg;
-  Session& s = m_sessions[rq.sessionId];  // keeps ports and open state of a re-configured session
-  s.name = m.text("SessionName");
-  s.profile = m.text("SessionProfile");
-  s.startFile = m.text("StartSessionTestCaseFile");
-  s.stopFile = m.text("StopSessionTestCaseFile");
-  s.host = m.text("HostName");
-  const SimValue* config = m.find("SessionConfig");
-  const SimValue* type = config ? config->field("SessionType") : nullptr;
-  s.type = type && type->isUnsigned() ? static_cast<uint8_t>(type->u) : 0;
+  m_sessions.configure(rq.sessionId, rq.msg);
 }
 
 void DeviceVantor::onConfigPorts(Request& rq, Outcome& out) {
   std::vector<uint32_t> ids = rq.msg.u32List("PortIdList");
   std::vector<std::string> names = rq.msg.textList("PortList");
-  std::string own;
-  if (ids.size() != names.size()) {
-    own = "PortIdList has " + std::to_string(ids.size()) + " entries but PortList has " +
-          std::to_string(names.size());
-  }
+  const std::string own = SessionTable::portListMismatch(rq.msg);
   const bool success = rq.ok(own.empty());
   rq.plain(out.reply, success, own);
   std::vector<uint32_t> invalid;
@@ -259,7 +230,7 @@ void DeviceVantor::onConfigPorts(Request& rq, Outcome& out) {
     }
   }
   out.reply.add("InvalidPortList", SimValue::u32s(invalid));
-  if (success && rq.effective) m_sessions[rq.sessionId].ports = std::move(accepted);
+  if (success && rq.effective) m_sessions.at(rq.sessionId).ports = std::move(accepted);
 }
 
 void DeviceVantor::onStartSession(Request& rq, Outcome& out) { setOpen(rq, out, true); }
@@ -267,7 +238,7 @@ void DeviceVantor::onStartSession(Request& rq, Outcome& out) { setOpen(rq, out, 
 void DeviceVantor::onStopSession(Request& rq, Outcome& out) { setOpen(rq, out, false); }
 
 void DeviceVantor::setOpen(Request& rq, Outcome& out, bool open) {
-  if (rq.plainOk(out.reply) && rq.effective) m_sessions[rq.sessionId].open = open;
+  if (rq.plainOk(out.reply) && rq.effective) m_sessions.at(rq.sessionId).open = open;
 }
 
 void DeviceVantor::onDeleteSession(Request& rq, Outcome& out) {
@@ -322,7 +293,7 @@ void DeviceVantor::onGetPortStatus(Request& rq, Outcome& out) {
     statuses = *rq.rule->portStatusList;
   } else if (status != "SESSION_NOT_OPEN" && status != "UNKNOWN_ERROR") {
     for (uint32_t id : rq.msg.u32List("PortIdList"))
-      statuses.push_back(rq.portStatus(portName(rq.session, id)));
+      statuses.push_back(rq.portStatus(rq.session ? rq.session->portName(id) : std::string()));
   }
   out.reply.add("ErrNo", SimValue::text(status));
   out.reply.add("ErrorInfo", SimValue::text(rq.errorInfo(success)));
@@ -365,21 +336,11 @@ void DeviceVantor::unsubscribe(Request& rq, Outcome& out, SubKind kind) {
   if (m_subscriptions.erase(key)) out.stopped = key;
 }
 
-std::string DeviceVantor::portName(const Session* s, uint32_t id) const {
-  if (s) {
-    for (const auto& p : s->ports) {
-      if (p.first == id) return p.second;
-    }
-  }
-  return std::string();
-}
-
 std::optional<SimMessage> DeviceVantor::notify(const SubKey& key) {
   auto it = m_subscriptions.find(key);
   if (it == m_subscriptions.end()) return std::nullopt;
   ++it->second.tick;
-  auto s = m_sessions.find(it->second.sessionId);
-  const Session* session = s == m_sessions.end() ? nullptr : &s->second;
+  const Session* session = m_sessions.find(it->second.sessionId);
   // A request without ports asks for every port the session declared, as they are now.
   Subscription sub = it->second;
   if (sub.portIds.empty() && session) {
@@ -406,7 +367,7 @@ std::optional<SimMessage> DeviceVantor::notify(const SubKey& key) {
     n.msgType = 2;
     n.add("asyncNotifierId", SimValue::u32(key.notifierId));
     n.add("ErrNo", SimValue::text("SESSION_NOT_OPEN"));
-    n.add("ErrorInfo", SimValue::text(notOpenText(sub.sessionId, session)));
+    n.add("ErrorInfo", SimValue::text(SessionTable::notOpenText(sub.sessionId, session)));
     return n;
   }
   return portStats(sub, session, key.notifierId);
@@ -426,7 +387,7 @@ SimMessage DeviceVantor::portStats(const Subscription& sub, const Session* s, ui
   SimValue ids = SimValue::array(VType::UInt32);
   SimValue results = SimValue::array(VType::Struct);
   if (open) {
-    const std::string stamp = localTimestamp();
+    const std::string stamp = LocalTimestamp();
     for (std::size_t k = 0; k < sub.portIds.size(); ++k) {
       const int64_t scale = static_cast<int64_t>(k + 1);
       const int64_t t = static_cast<int64_t>(sub.tick);
@@ -443,7 +404,7 @@ SimMessage DeviceVantor::portStats(const Subscription& sub, const Session* s, ui
   n.add("PortIdList", std::move(ids));
   n.add("ResultList", std::move(results));
   n.add("ErrNo", SimValue::text(status));
-  std::string info = open ? sub.notify.errorInfo.value_or("") : notOpenText(sub.sessionId, s);
+  std::string info = open ? sub.notify.errorInfo.value_or("") : SessionTable::notOpenText(sub.sessionId, s);
   n.add("ErrorInfo", SimValue::text(info));
   return n;
 }
@@ -451,7 +412,7 @@ SimMessage DeviceVantor::portStats(const Subscription& sub, const Session* s, ui
 SimMessage DeviceVantor::vmwareStats(const Subscription& sub, uint32_t notifierId) const {
   SimMessage n;
   n.request = "Dut_1.PortStatsVmwareNotify";
-  const std::string stamp = localTimestamp();
+  const std::string stamp = LocalTimestamp();
   const uint64_t t = sub.tick;
   SimValue ids = SimValue::array(VType::UInt32);
   SimValue vmware = SimValue::array(VType::Struct);
@@ -538,13 +499,6 @@ std::vector<SubKey> DeviceVantor::dropConnection(uint64_t connection) {
   return gone;
 }
 
-std::vector<SessionInfo> DeviceVantor::sessions() const {
-  std::vector<SessionInfo> out;
-  for (const auto& [id, s] : m_sessions) {
-    out.push_back(
-        SessionInfo{id, s.name, s.profile, s.host, s.startFile, s.stopFile, s.type, s.open, s.ports});
-  }
-  return out;
-}
+std::vector<SessionInfo> DeviceVantor::sessions() const { return m_sessions.snapshot(); }
 
 }  // namespace vantor_sim

@@ -10,10 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "SimMessage.h"
+#include "vantor_sim/SimMessage.h"
 #include "vantor_sim/FileTransfer.h"
 #include "vantor_sim/Scenario.h"
 #include "vantor_sim/SessionInfo.h"
+#include "vantor_sim/SessionTable.h"
 
 namespace vantor_sim {
 
@@ -80,12 +81,7 @@ class DeviceVantor {
   std::size_t subscriptionCount() const { return m_subscriptions.size(); }
 
  private:
-  struct Session {
-    std::string name, profile, startFile, stopFile, host;
-    uint8_t type = 0;
-    bool open = false;
-    std::vector<std::pair<uint32_t, std::string>> ports;  // id, name; as declared by ConfigPorts
-  };
+  using Session = SessionEntry;
   struct Request;
   // One request's answer: fills out.reply and, when the request takes effect, changes the state.
   using Handler = void (DeviceVantor::*)(Request& rq, Outcome& out);
@@ -98,7 +94,6 @@ class DeviceVantor {
   static const Route kRoutes[];
 
   const Rule* matchRule(const Request& rq) const;
-  static std::string notOpenText(uint32_t sessionId, const Session* s);
   void answer(Request& rq, Outcome& out);
   void onAcknowledge(Request& rq, Outcome& out);
   void onConfigSession(Request& rq, Outcome& out);
@@ -122,12 +117,11 @@ class DeviceVantor {
   void subscribe(Request& rq, Outcome& out, SubKind kind);
   void unsubscribe(Request& rq, Outcome& out, SubKind kind);
 
-  std::string portName(const Session* s, uint32_t id) const;
   SimMessage portStats(const Subscription& sub, const Session* s, uint32_t notifierId) const;
   SimMessage vmwareStats(const Subscription& sub, uint32_t notifierId) const;
   SimMessage polling(const Subscription& sub, uint32_t notifierId) const;
 
-  std::map<uint32_t, Session> m_sessions;
+  SessionTable m_sessions;
   std::map<SubKey, Subscription> m_subscriptions;
 };
 

@@ -2,7 +2,7 @@
 // The edges between lynrpc messages and the simulator's plain view of them.
 #include <lynrpc/Message.h>
 
-#include "SimMessage.h"
+#include "vantor_sim/SimMessage.h"
 
 namespace vantor_sim {
 

@@ -1,4 +1,4 @@
-#include "SimMessage.h"
+#include "vantor_sim/SimMessage.h"
 
 namespace vantor_sim {
 

@@ -30,7 +30,7 @@ namespace asio = boost::asio;
 using asio::ip::tcp;
 using lynrpc::wire::FrameKind;
 
-struct Simulator::Impl : ConnectionOwner {
+struct Simulator::Impl : ConnectionOwner, ReplySink {
   // I/O thread only, except where said.
   std::unique_ptr<asio::io_context> io;
   std::unique_ptr<tcp::acceptor> acceptor;
@@ -51,6 +51,8 @@ struct Simulator::Impl : ConnectionOwner {
 
   mutable std::mutex stateMutex;  // guards vantor
   DeviceVantor vantor;
+  // Answers in place of the simulated device when set; set only while stopped.
+  std::shared_ptr<Backend> backend;
 
   mutable std::mutex scenarioMutex;
   std::shared_ptr<const Scenario> scenario = std::make_shared<Scenario>();
@@ -163,6 +165,10 @@ struct Simulator::Impl : ConnectionOwner {
     }
     rxChanged.notify_all();
     if (!isRequest) return;  // replies and notifications from a peer need no answer
+    if (backend) {
+      backend->request(c.id(), frame.correlationId, request);
+      return;
+    }
 
     auto snapshot = currentScenario();
     Outcome out;
@@ -276,9 +282,30 @@ struct Simulator::Impl : ConnectionOwner {
     }
   }
 
+  // A back end's answers, from any of its threads: sent on the I/O thread if the peer is still there.
+  void reply(uint64_t connection, uint32_t correlationId, SimMessage reply) override {
+    asio::post(*io, [this, connection, correlationId, reply = std::move(reply)] {
+      auto it = connections.find(connection);
+      if (it != connections.end()) it->second->send(encodeReply(reply, correlationId));
+    });
+  }
+
+  void notify(uint64_t connection, SimMessage notification) override {
+    asio::post(*io, [this, connection, n = std::move(notification)] {
+      auto it = connections.find(connection);
+      if (it == connections.end()) return;
+      try {
+        it->second->send(lynrpc::wire::encode_frame(FrameKind::Notification, 0, toMessage(n)));
+      } catch (const std::exception& e) {
+        logError("cannot encode " + n.request + ": " + e.what());
+      }
+    });
+  }
+
   void onClosed(Connection& c, const std::string& error) override {
     if (!error.empty())
       logError("connection " + std::to_string(c.id()) + " from " + c.peer() + " closed: " + error);
+    if (backend) backend->connectionClosed(c.id());
     std::vector<SubKey> gone;
     {
       std::lock_guard<std::mutex> lock(stateMutex);
@@ -389,6 +416,7 @@ void Simulator::start(const std::string& host, uint16_t port) {
   d.host = host;
   if (d.reserveFd < 0) d.reserveFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
   d.accept();
+  if (d.backend) d.backend->start(d);
   d.isRunning = true;
   d.thread = std::thread([&d] {
     for (;;) {
@@ -408,6 +436,8 @@ void Simulator::stop() {
   if (!d.isRunning) return;
   asio::post(*d.io, [&d] { d.shutdownOnIo(); });
   d.thread.join();
+  // Its answers from now on only queue on the stopped I/O context, which is dropped below.
+  if (d.backend) d.backend->stop();
   d.joinWorkers();
   d.connections.clear();
   if (d.refused) {
@@ -490,12 +520,19 @@ bool Simulator::waitForRequest(const std::string& requestName, std::chrono::mill
   });
 }
 
+void Simulator::setBackend(std::shared_ptr<Backend> backend) {
+  if (m_impl->isRunning) throw std::logic_error("the Device Vantor's back end is set while it is stopped");
+  m_impl->backend = std::move(backend);
+}
+
 std::vector<SessionInfo> Simulator::sessions() const {
+  if (m_impl->backend) return m_impl->backend->sessions();
   std::lock_guard<std::mutex> lock(m_impl->stateMutex);
   return m_impl->vantor.sessions();
 }
 
 std::size_t Simulator::subscriptionCount() const {
+  if (m_impl->backend) return m_impl->backend->subscriptionCount();
   std::lock_guard<std::mutex> lock(m_impl->stateMutex);
   return m_impl->vantor.subscriptionCount();
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "SimMessage.h"
+#include "vantor_sim/SimMessage.h"
 #include "vantor_sim/Scenario.h"
 
 namespace vantor_sim {

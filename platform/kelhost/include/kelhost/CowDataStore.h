@@ -3,6 +3,7 @@
 // property objects (copy on write: a write through FindForWrite unshares that entry) and deep-copies its
 // collections. A class's default-value store is a static meta object; each object's store starts as a
 // copy of it. Not thread-safe (task hold).
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -33,24 +34,39 @@ class CowDataStore {
   void MergeBaseChain(const CMetaClass& mc);
 
   bool Contains(PropId id) const { return Slot(id) != nullptr; }
-  std::size_t Size() const { return m_order.size(); }
-  const std::vector<PropId>& GetIds() const { return m_order; }
+  std::size_t Size() const { return GetIds().size(); }
+  const std::vector<PropId>& GetIds() const;
   const Property* Find(PropId id) const;
   // The entry, unshared first so that it may be changed; null when absent.
   Property* FindForWrite(PropId id);
+  // Calls fn(Property&) for every collection entry; a store's collections are never shared.
+  template <typename Fn>
+  void ForEachCollection(Fn&& fn) {
+    for (Entry& e : m_index)
+      if (e.second->IsCollection()) fn(*e.second);
+  }
 
  private:
   using Entry = std::pair<PropId, std::shared_ptr<Property>>;
 
-  const std::shared_ptr<Property>* Slot(PropId id) const;
-  std::shared_ptr<Property>* Slot(PropId id);
+  // Inline: every property read and write looks its entry up.
+  const std::shared_ptr<Property>* Slot(PropId id) const { return const_cast<CowDataStore*>(this)->Slot(id); }
+  std::shared_ptr<Property>* Slot(PropId id) {
+    auto it = LowerBound(id);
+    return it != m_index.end() && it->first == id ? &it->second : nullptr;
+  }
   // Where `id` is or would go in m_index.
-  std::vector<Entry>::iterator LowerBound(PropId id);
+  std::vector<Entry>::iterator LowerBound(PropId id) {
+    return std::lower_bound(m_index.begin(), m_index.end(), id,
+                            [](const Entry& e, PropId key) { return e.first < key; });
+  }
 
   const CMetaClass* m_owner = nullptr;
   // Sorted by id: every object holds a copy, so one block beats a node per property.
   std::vector<Entry> m_index;
-  std::vector<PropId> m_order;
+  // The ids in insertion order, shared by copies until one adds an entry (objects' stores never do).
+  std::shared_ptr<std::vector<PropId>> m_order;
+  std::vector<PropId>& WritableOrder();
 };
 
 }  // namespace framework

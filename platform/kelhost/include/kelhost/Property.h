@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <typeinfo>
 #include <variant>
 
 #include "kelhost/Exceptions.h"
@@ -30,6 +31,8 @@ class Property {
 
   virtual bool IsCollection() const = 0;
   virtual std::unique_ptr<Property> Clone() const = 0;
+  // Clone for a store's shared entry; the scalar classes make it in one allocation with its count.
+  virtual std::shared_ptr<Property> CloneShared() const { return std::shared_ptr<Property>(Clone()); }
   virtual bool Equals(const Property& other) const = 0;
   // Scalars: the value as text (enums by entry name, bools "true"/"false"); collections: the items
   // joined with ",".
@@ -55,6 +58,13 @@ class ScalarProperty : public Property {
   // Stores the value converted to the property's type; returns true when the value changed. Throws
   // CKelLogicError on a type mismatch or a value out of the type's range.
   virtual bool SetValue(const PropertyValue& value) = 0;
+  // The same, taking a text over instead of copying it.
+  virtual bool TakeValue(PropertyValue&& value) { return SetValue(value); }
+  // Whether SetValue(value) would change the value; throws as SetValue does.
+  virtual bool Differs(const PropertyValue& value) const {
+    (void)value;
+    return true;
+  }
 };
 
 // Element conversions shared by scalars and collections.
@@ -90,9 +100,26 @@ class TypedProperty : public ScalarProperty {
     }
     return Set(property_detail::FromValue<T>(v, [this] { return Describe(); }));
   }
+  bool Differs(const PropertyValue& v) const override {
+    if constexpr (std::is_same_v<T, std::string>) {
+      if (const std::string* text = std::get_if<std::string>(&v)) return *text != m_value;
+    }
+    return !(property_detail::FromValue<T>(v, [this] { return Describe(); }) == m_value);
+  }
+  bool TakeValue(PropertyValue&& v) override {
+    if constexpr (std::is_same_v<T, std::string>) {
+      if (std::string* text = std::get_if<std::string>(&v)) {
+        if (*text == m_value) return false;
+        m_value = std::move(*text);
+        return true;
+      }
+    }
+    return SetValue(v);
+  }
   std::unique_ptr<Property> Clone() const override {
     return std::unique_ptr<Property>(new TypedProperty(*this));
   }
+  std::shared_ptr<Property> CloneShared() const override;
   bool Equals(const Property& other) const override {
     auto* o = dynamic_cast<const TypedProperty*>(&other);
     return o && o->m_value == m_value;
@@ -111,8 +138,23 @@ class TypedProperty : public ScalarProperty {
   TypedProperty(const TypedProperty&) = default;
 
  private:
+  // The copy as make_shared can make it.
+  struct Copy;
+
   T m_value;
 };
+
+template <typename T>
+struct TypedProperty<T>::Copy : TypedProperty<T> {
+  explicit Copy(const TypedProperty& from) : TypedProperty(from) {}
+};
+
+template <typename T>
+std::shared_ptr<Property> TypedProperty<T>::CloneShared() const {
+  // A class derived from this one clones as it clones itself.
+  if (typeid(*this) != typeid(TypedProperty)) return ScalarProperty::CloneShared();
+  return std::make_shared<Copy>(*this);
+}
 
 // A u8 property bound to an enumeration: texts are entry names; FromString takes a name or a number.
 class EnumProperty : public TypedProperty<uint8_t> {
@@ -123,13 +165,25 @@ class EnumProperty : public TypedProperty<uint8_t> {
   std::unique_ptr<Property> Clone() const override {
     return std::unique_ptr<Property>(new EnumProperty(*this));
   }
+  std::shared_ptr<Property> CloneShared() const override;
   std::string ToString() const override;
   void FromString(const std::string& text) override;
 
  private:
   EnumProperty(const EnumProperty&) = default;
+  struct Copy;
+
   const MetaEnumerationInfo* m_enum;
 };
+
+struct EnumProperty::Copy : EnumProperty {
+  explicit Copy(const EnumProperty& from) : EnumProperty(from) {}
+};
+
+inline std::shared_ptr<Property> EnumProperty::CloneShared() const {
+  if (typeid(*this) != typeid(EnumProperty)) return ScalarProperty::CloneShared();
+  return std::make_shared<Copy>(*this);
+}
 
 // A default-valued property object for the meta-property: a scalar, an enum property or (maxOccurs
 // unbounded) an empty collection. Throws CKelLogicError on a default text that does not parse or an

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kelhost/ModelTypes.h"
@@ -76,6 +77,11 @@ class CRelationManager {
   CRelationManager();
   std::vector<RelationTypeInfo> m_types;
   std::vector<RelationInfo> m_relations;
+  // GetMandatoryChildren's answers, valid for the counts of classes and definitions they were made with
+  // (neither is ever removed).
+  mutable std::unordered_map<const CMetaClass*, std::vector<const CMetaClass*>> m_mandatory;
+  mutable std::size_t m_mandatoryClasses = 0;
+  mutable std::size_t m_mandatoryRelations = 0;
 };
 
 }  // namespace framework

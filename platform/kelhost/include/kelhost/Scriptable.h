@@ -189,12 +189,14 @@ class CScriptable {
     uint64_t next = 0;
   };
 
-  void SetValue(PropId id, const PropertyValue& v);
+  void SetValue(PropId id, PropertyValue&& v);
   PropertyValue GetValue(PropId id) const;
   const Property& FindPropertyChecked(PropId id) const;
   CollectionPropertyBase& WritableCollection(PropId id);
   std::string DescribeProperty(PropId id) const;
   void NotifyChanged(Property& prop);
+  // Whether `src` has the edge `fwd` to `dst`; both must be alive.
+  static bool Related(const CScriptable* src, const CScriptable* dst, RelationType fwd);
   // OnRelationModified, then the relation-change delegates.
   void NotifyRelation(RelationType rel, CScriptable* other, bool added);
   void BindStore(const CMetaClass& mc);
@@ -212,6 +214,8 @@ class CScriptable {
   ObjectState m_state = STATE_CREATED;
   CowDataStore m_store;
   std::vector<Edge> m_edges;
+  // The other end of the reverse ParentChild edge in m_edges, kept with it.
+  CScriptable* m_parent = nullptr;
   std::unique_ptr<DelegateTable> m_delegates;  // made with the first delegate
   std::vector<RelationChangeDelegate> m_relationDelegates;
 };

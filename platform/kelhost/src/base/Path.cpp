@@ -12,40 +12,48 @@ namespace framework {
 std::string Path::JoinPath(const std::string& a, const std::string& b) {
   if (a.empty()) return b;
   if (b.empty()) return a;
-  std::size_t end = a.find_last_not_of('/');
+  const std::size_t end = a.find_last_not_of('/');
   // `a` made only of separators is the root.
-  std::string head = end == std::string::npos ? std::string() : a.substr(0, end + 1);
-  std::size_t start = b.find_first_not_of('/');
-  std::string tail = start == std::string::npos ? std::string() : b.substr(start);
-  return head + "/" + tail;
+  const std::size_t headSize = end == std::string::npos ? 0 : end + 1;
+  const std::size_t start = b.find_first_not_of('/');
+  const std::size_t tailStart = start == std::string::npos ? b.size() : start;
+  // One allocation: paths are joined for every file the library looks at.
+  std::string out;
+  out.reserve(headSize + 1 + (b.size() - tailStart));
+  out.append(a, 0, headSize).append(1, '/').append(b, tailStart, std::string::npos);
+  return out;
 }
 
 std::string Path::Normalize(const std::string& path) {
   if (path.empty()) return path;
   const bool absolute = path[0] == '/';
-  std::vector<std::string> parts;
-  std::size_t i = 0;
-  while (i <= path.size()) {
+  // Built in place, without a list of parts: every test case a mapping file names is normalised.
+  std::string out;
+  out.reserve(path.size() + 1);
+  if (absolute) out += '/';
+  const std::size_t base = out.size();
+  std::size_t named = 0;  // parts at the end of `out` that a ".." takes away
+  for (std::size_t i = 0; i <= path.size();) {
     std::size_t j = path.find('/', i);
     if (j == std::string::npos) j = path.size();
-    std::string part = path.substr(i, j - i);
-    if (part.empty() || part == ".") {
-      // skip
-    } else if (part == "..") {
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-      } else if (!absolute) {
-        parts.push_back(part);
-      }
-    } else {
-      parts.push_back(part);
-    }
+    const std::size_t length = j - i;
+    const char* part = path.data() + i;
     i = j + 1;
-  }
-  std::string out = absolute ? "/" : "";
-  for (std::size_t k = 0; k < parts.size(); ++k) {
-    if (k > 0) out += '/';
-    out += parts[k];
+    if (length == 0 || (length == 1 && part[0] == '.')) continue;
+    if (length == 2 && part[0] == '.' && part[1] == '.') {
+      if (named > 0) {
+        const std::size_t slash = out.rfind('/');
+        out.resize(slash == std::string::npos || slash < base ? base : slash);
+        --named;
+        continue;
+      }
+      // Above the root is the root; a relative path keeps its leading "..".
+      if (absolute) continue;
+    } else {
+      ++named;
+    }
+    if (out.size() > base) out += '/';
+    out.append(part, length);
   }
   if (out.empty()) out = ".";
   return out;

@@ -13,7 +13,7 @@ CowDataStore::CowDataStore(const CowDataStore& other) { *this = other; }
 CowDataStore& CowDataStore::operator=(const CowDataStore& other) {
   if (this == &other) return *this;
   m_owner = other.m_owner;
-  m_order = other.m_order;
+  m_order = other.m_order;  // shared
   m_index = other.m_index;
   // Collections are handed out by reference and bound to their owner, so they are never shared.
   for (Entry& e : m_index)
@@ -21,18 +21,18 @@ CowDataStore& CowDataStore::operator=(const CowDataStore& other) {
   return *this;
 }
 
-std::vector<CowDataStore::Entry>::iterator CowDataStore::LowerBound(PropId id) {
-  return std::lower_bound(m_index.begin(), m_index.end(), id,
-                          [](const Entry& e, PropId key) { return e.first < key; });
+const std::vector<PropId>& CowDataStore::GetIds() const {
+  static const std::vector<PropId> kNone;
+  return m_order ? *m_order : kNone;
 }
 
-std::shared_ptr<Property>* CowDataStore::Slot(PropId id) {
-  auto it = LowerBound(id);
-  return it != m_index.end() && it->first == id ? &it->second : nullptr;
-}
-
-const std::shared_ptr<Property>* CowDataStore::Slot(PropId id) const {
-  return const_cast<CowDataStore*>(this)->Slot(id);
+std::vector<PropId>& CowDataStore::WritableOrder() {
+  if (!m_order) {
+    m_order = std::make_shared<std::vector<PropId>>();
+  } else if (m_order.use_count() > 1) {
+    m_order = std::make_shared<std::vector<PropId>>(*m_order);
+  }
+  return *m_order;
 }
 
 void CowDataStore::AddProperty(std::unique_ptr<Property> prop) {
@@ -44,7 +44,7 @@ void CowDataStore::AddProperty(std::unique_ptr<Property> prop) {
     return;
   }
   m_index.emplace(it, id, std::shared_ptr<Property>(std::move(prop)));
-  m_order.push_back(id);
+  WritableOrder().push_back(id);
 }
 
 Property& CowDataStore::AddDefault(const CMetaProperty& meta) {
@@ -56,12 +56,12 @@ Property& CowDataStore::AddDefault(const CMetaProperty& meta) {
 
 void CowDataStore::MergeFrom(const CowDataStore& ancestor) {
   if (&ancestor == this) return;
-  for (PropId id : ancestor.m_order) {
+  for (PropId id : ancestor.GetIds()) {
     auto it = LowerBound(id);
     if (it != m_index.end() && it->first == id) continue;
     const std::shared_ptr<Property>& p = *ancestor.Slot(id);
     m_index.emplace(it, id, p->IsCollection() ? std::shared_ptr<Property>(p->Clone()) : p);
-    m_order.push_back(id);
+    WritableOrder().push_back(id);
   }
 }
 
@@ -80,7 +80,7 @@ const Property* CowDataStore::Find(PropId id) const {
 Property* CowDataStore::FindForWrite(PropId id) {
   std::shared_ptr<Property>* slot = Slot(id);
   if (!slot) return nullptr;
-  if (slot->use_count() > 1) *slot = std::shared_ptr<Property>((*slot)->Clone());
+  if (slot->use_count() > 1) *slot = (*slot)->CloneShared();
   return slot->get();
 }
 

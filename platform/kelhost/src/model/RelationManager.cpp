@@ -114,20 +114,31 @@ RelationType CRelationManager::GetRelationType(const RelationInfo& rel) const {
 }
 
 std::vector<const CMetaClass*> CRelationManager::GetMandatoryChildren(const CMetaClass& mc) const {
+  // Resolving the class names of every definition costs far more than making an object, and the answer
+  // changes only when a definition or a class is added: kept per class until then.
+  const auto& classes = CMetaClassManager::Instance();
+  if (m_mandatoryClasses != classes.GetClasses().size() || m_mandatoryRelations != m_relations.size()) {
+    m_mandatory.clear();
+    m_mandatoryClasses = classes.GetClasses().size();
+    m_mandatoryRelations = m_relations.size();
+  }
+  const auto known = m_mandatory.find(&mc);
+  if (known != m_mandatory.end()) return known->second;
   std::vector<const CMetaClass*> chain;
   for (const CMetaClass* c = &mc; c; c = c->GetBase()) chain.insert(chain.begin(), c);
-  const auto& classes = CMetaClassManager::Instance();
   std::vector<const CMetaClass*> out;
   for (const CMetaClass* c : chain) {
     for (const auto& r : m_relations) {
       if (!r.IsMandatory() || r.typeName != "ParentChild") continue;
       if (classes.GetClass(r.srcClassRef) != c) continue;
       const CMetaClass* dst = classes.GetClass(r.dstClassRef);
+      // Not kept: the class may still register.
       if (!dst)
         throw CKelLogicError("Class " + r.dstClassRef + " of relation " + r.name + " is not registered");
       out.push_back(dst);
     }
   }
+  m_mandatory.emplace(&mc, out);
   return out;
 }
 

@@ -80,12 +80,7 @@ std::string CScriptable::GetDebugName() const { return GetName() + "(" + std::to
 bool CScriptable::GetActive() const { return m_store.Contains(PROP_ACTIVE) ? Get<bool>(PROP_ACTIVE) : true; }
 void CScriptable::SetActive(bool active) { Set(PROP_ACTIVE, active); }
 
-CScriptable* CScriptable::GetParent() const {
-  const RelationType up = ParentChild.Reverse();
-  for (const Edge& e : m_edges)
-    if (e.rel == up) return e.other;
-  return nullptr;
-}
+CScriptable* CScriptable::GetParent() const { return m_parent; }
 
 bool CScriptable::IsTypeOf(ClassId id) const { return Meta().IsTypeOf(id); }
 
@@ -115,12 +110,15 @@ PropertyValue CScriptable::GetValue(PropId id) const {
   return static_cast<const ScalarProperty&>(p).GetValue();
 }
 
-void CScriptable::SetValue(PropId id, const PropertyValue& v) {
-  Property* p = m_store.FindForWrite(id);
-  if (!p) throw CKelLogicError("No " + DescribeProperty(id));
-  if (p->IsCollection()) throw CKelLogicError("Scalar access to the collection " + DescribeProperty(id));
-  auto* sp = static_cast<ScalarProperty*>(p);
-  if (sp->SetValue(v)) NotifyChanged(*sp);
+void CScriptable::SetValue(PropId id, PropertyValue&& v) {
+  const Property* current = m_store.Find(id);
+  if (!current) throw CKelLogicError("No " + DescribeProperty(id));
+  if (current->IsCollection())
+    throw CKelLogicError("Scalar access to the collection " + DescribeProperty(id));
+  // A value set to what it is stays shared with the class defaults.
+  if (!static_cast<const ScalarProperty*>(current)->Differs(v)) return;
+  auto* sp = static_cast<ScalarProperty*>(m_store.FindForWrite(id));
+  if (sp->TakeValue(std::move(v))) NotifyChanged(*sp);
 }
 
 CollectionPropertyBase& CScriptable::WritableCollection(PropId id) {
@@ -190,11 +188,9 @@ void CScriptable::BindStore(const CMetaClass& mc) {
   const CowDataStore* defaults = mc.GetDefaultStore();
   if (defaults) m_store = *defaults;
   // Scalars stay shared with the defaults until written; only the collections (copied already) are bound.
-  for (PropId id : m_store.GetIds()) {
-    const Property* p = m_store.Find(id);
-    if (!p->IsCollection()) continue;
-    if (auto* c = dynamic_cast<CollectionPropertyBase*>(m_store.FindForWrite(id))) c->SetOwner(this);
-  }
+  m_store.ForEachCollection([this](Property& p) {
+    if (auto* c = dynamic_cast<CollectionPropertyBase*>(&p)) c->SetOwner(this);
+  });
 }
 
 // --- Relations ---
@@ -203,6 +199,13 @@ bool CScriptable::HasObject(const CScriptable* other, RelationType rel) const {
   for (const Edge& e : m_edges)
     if (e.rel == rel && e.other == other) return true;
   return false;
+}
+
+bool CScriptable::Related(const CScriptable* src, const CScriptable* dst, RelationType fwd) {
+  // Every edge is kept on both ends, so the shorter list answers: a parent with thousands of children
+  // is not walked for each child attached to it.
+  if (dst->m_edges.size() < src->m_edges.size()) return dst->HasObject(src, fwd.Reverse());
+  return src->HasObject(dst, fwd);
 }
 
 bool CScriptable::AddObject(CScriptable* other, RelationType rel) {
@@ -214,7 +217,7 @@ bool CScriptable::AddObject(CScriptable* other, RelationType rel) {
   CScriptable* src = rel.IsForward() ? this : other;
   CScriptable* dst = rel.IsForward() ? other : this;
   const RelationType fwd(rel.id, RelationType::DIR_FORWARD);
-  if (src->HasObject(dst, fwd)) return false;
+  if (Related(src, dst, fwd)) return false;
   if (rel.id == PARENT_CHILD_RELATION_ID) {
     if (dst->GetParent())
       throw CKelLogicError("AddObject: " + dst->GetDebugName() + " already has the parent " +
@@ -226,6 +229,7 @@ bool CScriptable::AddObject(CScriptable* other, RelationType rel) {
   }
   src->m_edges.push_back({fwd, dst});
   dst->m_edges.push_back({fwd.Reverse(), src});
+  if (rel.id == PARENT_CHILD_RELATION_ID) dst->m_parent = src;
   const StcHandle dstHandle = dst->m_handle;
   src->NotifyRelation(fwd, dst, true);
   if (Alive(dstHandle)) dst->NotifyRelation(fwd.Reverse(), src, true);
@@ -237,7 +241,7 @@ bool CScriptable::RemoveObject(CScriptable* other, RelationType rel) {
   CScriptable* src = rel.IsForward() ? this : other;
   CScriptable* dst = rel.IsForward() ? other : this;
   const RelationType fwd(rel.id, RelationType::DIR_FORWARD);
-  if (!src->HasObject(dst, fwd)) return false;
+  if (!Related(src, dst, fwd)) return false;
   auto drop = [](std::vector<Edge>& edges, RelationType r, CScriptable* o) {
     for (auto it = edges.begin(); it != edges.end(); ++it) {
       if (it->rel == r && it->other == o) {
@@ -248,6 +252,7 @@ bool CScriptable::RemoveObject(CScriptable* other, RelationType rel) {
   };
   drop(src->m_edges, fwd, dst);
   drop(dst->m_edges, fwd.Reverse(), src);
+  if (rel.id == PARENT_CHILD_RELATION_ID) dst->m_parent = nullptr;
   const StcHandle dstHandle = dst->m_handle;
   src->NotifyRelation(fwd, dst, false);
   if (Alive(dstHandle)) dst->NotifyRelation(fwd.Reverse(), src, false);
@@ -280,7 +285,9 @@ void CScriptable::NotifyRelation(RelationType rel, CScriptable* other, bool adde
 void CScriptable::DetachAll(bool notify) {
   std::vector<Edge> edges;
   edges.swap(m_edges);
+  m_parent = nullptr;
   for (const Edge& e : edges) {
+    if (e.rel == ParentChild) e.other->m_parent = nullptr;
     auto& theirs = e.other->m_edges;
     const RelationType mirror = e.rel.Reverse();
     for (auto it = theirs.begin(); it != theirs.end(); ++it) {
@@ -322,7 +329,7 @@ bool CScriptable::ConsentToDelete(std::vector<std::pair<CScriptable*, ObjectStat
   marked.emplace_back(this, m_state);
   m_state = STATE_DELETED;
   for (CScriptable* child : GetObjects(NULL_CLASS_ID, ParentChild)) {
-    if (child->m_state == STATE_DELETED || !HasObject(child, ParentChild)) continue;
+    if (child->m_state == STATE_DELETED || child->m_parent != this) continue;
     if (!child->ConsentToDelete(marked)) return false;
   }
   return true;
@@ -361,7 +368,7 @@ void CScriptable::DeleteConsented() {
   };
   try {
     for (CScriptable* child : GetObjects(NULL_CLASS_ID, ParentChild)) {
-      if (!HasObject(child, ParentChild)) continue;  // gone with an earlier sibling
+      if (child->m_parent != this) continue;  // gone with an earlier sibling
       child->DeleteConsented();
     }
     DetachAll(true);

@@ -1,7 +1,8 @@
 #include "kelhost/ScriptableCreator.h"
 
+#include <charconv>
 #include <cstdio>
-#include <map>
+#include <unordered_map>
 
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/MetaClassManager.h"
@@ -14,11 +15,27 @@ namespace framework {
 namespace {
 
 std::string FirstName(const CMetaClass& mc) {
-  static std::map<ClassId, uint64_t> counters;
-  std::string base = mc.GetDisplayName();
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  if (base.empty()) base = mc.GetShortName();
-  return base + " " + std::to_string(++counters[mc.GetClassId()]);
+  // Numbered per class id; the text before the number is worked out once per class.
+  struct Counter {
+    const CMetaClass* meta = nullptr;
+    std::string base;
+    uint64_t count = 0;
+  };
+  static std::unordered_map<ClassId, Counter> counters;
+  Counter& counter = counters[mc.GetClassId()];
+  if (counter.meta != &mc) {
+    std::string base = mc.GetDisplayName();
+    while (!base.empty() && base.back() == ' ') base.pop_back();
+    if (base.empty()) base = mc.GetShortName();
+    counter.meta = &mc;
+    counter.base = base + " ";
+  }
+  char number[24];
+  char* end = std::to_chars(number, number + sizeof number, ++counter.count).ptr;
+  std::string name;
+  name.reserve(counter.base.size() + static_cast<std::size_t>(end - number));
+  name.append(counter.base).append(number, static_cast<std::size_t>(end - number));
+  return name;
 }
 
 }  // namespace
@@ -56,7 +73,10 @@ CScriptable* CScriptableCreator::Create(const CMetaClass& mc, CScriptable* paren
 
   CProject* previous = CProject::GetCurrentActiveInstance();
   const StcHandle previousHandle = previous ? previous->GetObjectHandle() : NULL_STCHANDLE;
-  if (auto* project = dynamic_cast<CProject*>(obj)) CProject::SetCurrentActiveInstance(project);
+  // The class tells first, so the cast is paid by projects only.
+  if (mc.IsTypeOf(CProject::CLASS_ID)) {
+    if (auto* project = dynamic_cast<CProject*>(obj)) CProject::SetCurrentActiveInstance(project);
+  }
   auto undo = [&]() {
     bool wasActive = CProject::GetCurrentActiveInstance() == obj;
     DestroyUninitialised(obj);
@@ -82,7 +102,8 @@ CScriptable* CScriptableCreator::Create(const CMetaClass& mc, CScriptable* paren
     if (CHandleRegistry::Instance().Find(handle) == obj && !obj->IsDeleted()) undo();
     throw;
   }
-  obj->SetName(FirstName(mc));
+  // SetName, with the text moved in rather than copied.
+  obj->SetValue(CScriptable::PROP_NAME, PropertyValue(FirstName(mc)));
   return obj;
 }
 

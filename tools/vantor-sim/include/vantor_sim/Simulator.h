@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "vantor_sim/Backend.h"
 #include "vantor_sim/FileTransfer.h"
 #include "vantor_sim/Scenario.h"
 #include "vantor_sim/SessionInfo.h"
@@ -75,6 +76,10 @@ class Simulator {
   // Every file the device moved or tried to move, in the order the transfers ended.
   std::vector<TransferRecord> transfers() const;
   bool waitForTransfers(std::size_t count, std::chrono::milliseconds timeout) const;
+
+  // Another back end answers in place of the simulated device (the scenario then decides nothing); while
+  // stopped only. The server keeps the wire, the connections, the recording and the received messages.
+  void setBackend(std::shared_ptr<Backend> backend);
 
   std::vector<SessionInfo> sessions() const;
   std::size_t subscriptionCount() const;
