@@ -39,7 +39,7 @@ void WriteFile(const fs::path& path, const std::string& text) {
 }
 
 // Counts the replies the RPC manager delivers to its delegate; the benchmark thread waits for a number of
-// them with its task hold released, since the delivering dispatcher takes it.
+// them with its task hold released, since the delivering RPC thread takes it.
 class CReplyCount {
  public:
   void OnReply(uint16_t status, lynrpc::Message*, void*) {
@@ -127,23 +127,9 @@ void CBenchProject::WriteLibrary() const {
 }
 
 std::vector<CExternalDeviceSession*> CBenchProject::Sessions(std::size_t count, std::string& error) {
-  while (m_sessions.size() < count) {
-    auto* device = kel::framework::CScriptableCreator::CreateT<kel::core::CExternalDevice>(m_project);
-    if (device == nullptr) {
-      error = "cannot make a device";
-      return {};
-    }
-    const std::size_t n = m_sessions.size();
-    device->SetDeviceType(kBenchDeviceType);
-    device->SetHostName("10." + std::to_string(n / 65536 % 256) + "." + std::to_string(n / 256 % 256) + "." +
-                        std::to_string(n % 256));
-    auto* session = kel::framework::CScriptableCreator::CreateT<CExternalDeviceSession>(device);
-    if (session == nullptr) {
-      error = "cannot make a session";
-      return {};
-    }
-    m_sessions.push_back(session->GetObjectHandle());
-  }
+  if (m_sessions.size() < count &&
+      !AddSessions(m_project, m_sessions.size(), count - m_sessions.size(), m_sessions, error))
+    return {};
 
   std::vector<CExternalDeviceSession*> sessions;
   for (std::size_t i = 0; i < count; ++i) {
@@ -151,20 +137,43 @@ std::vector<CExternalDeviceSession*> CBenchProject::Sessions(std::size_t count, 
         kel::framework::CHandleRegistry::FindObject(m_sessions[i])));
   }
   if (m_connected < count) {
-    // One connect command over the new sessions: it applies their devices (connection, configuration,
-    // ports) and opens them, as a sequence does before its custom commands.
-    auto* connect = kel::framework::CScriptableCreator::CreateT<
-        kel::configurator::CExternalDeviceSessionConnectCommand>();
-    std::vector<uint32_t> handles(m_sessions.begin() + static_cast<std::ptrdiff_t>(m_connected),
-                                  m_sessions.begin() + static_cast<std::ptrdiff_t>(count));
-    connect->GetHandleList().Set(handles);
-    const bool passed = connect->Execute();
-    if (!passed) error = "the connect command failed: " + connect->GetErrorText();
-    connect->MarkDelete();
-    if (!passed) return {};
+    const std::vector<uint32_t> handles(m_sessions.begin() + static_cast<std::ptrdiff_t>(m_connected),
+                                        m_sessions.begin() + static_cast<std::ptrdiff_t>(count));
+    if (!ConnectSessions(handles, error)) return {};
     m_connected = count;
   }
   return sessions;
+}
+
+bool AddSessions(kel::framework::CScriptable* project, std::size_t first, std::size_t count,
+                 std::vector<kel::framework::StcHandle>& handles, std::string& error) {
+  for (std::size_t n = first; n < first + count; ++n) {
+    auto* device = kel::framework::CScriptableCreator::CreateT<kel::core::CExternalDevice>(project);
+    if (device == nullptr) {
+      error = "cannot make a device";
+      return false;
+    }
+    device->SetDeviceType(kBenchDeviceType);
+    device->SetHostName("10." + std::to_string(n / 65536 % 256) + "." + std::to_string(n / 256 % 256) + "." +
+                        std::to_string(n % 256));
+    auto* session = kel::framework::CScriptableCreator::CreateT<CExternalDeviceSession>(device);
+    if (session == nullptr) {
+      error = "cannot make a session";
+      return false;
+    }
+    handles.push_back(session->GetObjectHandle());
+  }
+  return true;
+}
+
+bool ConnectSessions(const std::vector<uint32_t>& handles, std::string& error) {
+  auto* connect =
+      kel::framework::CScriptableCreator::CreateT<kel::configurator::CExternalDeviceSessionConnectCommand>();
+  connect->GetHandleList().Set(handles);
+  const bool passed = connect->Execute();
+  if (!passed) error = "the connect command failed: " + connect->GetErrorText();
+  connect->MarkDelete();
+  return passed;
 }
 
 lynrpc::Message CBenchProject::CustomRequest(CExternalDeviceSession& session) const {
@@ -221,7 +230,7 @@ void RunRpcRequests(benchmark::State& state, std::size_t count) {
   }
   CReplyCount replies;
   uint64_t sent = 0;
-  // Sent under the hold and waited for without it, as the engine does, so that the dispatcher meets the
+  // Sent under the hold and waited for without it, as the engine does, so that the deliveries meet the
   // sends as it does in a command run.
   kel::framework::CTaskHold hold;
   for (auto _ : state) {

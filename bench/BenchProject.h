@@ -37,7 +37,7 @@ class CBenchProject {
   // Removes the temporary folder of the project, if one was made; for the end of a program.
   static void RemoveFiles();
 
-  // The first `count` sessions, made (each under a device of its own, so on a connection of its own) and
+  // The first `count` sessions, made (each under a device of its own; the devices share one connection) and
   // opened on the simulator by a connect command as needed. Empty, with `error` set, when that fails. Under
   // the task hold.
   std::vector<kel::configurator::CExternalDeviceSession*> Sessions(std::size_t count, std::string& error);
@@ -64,6 +64,15 @@ class CBenchProject {
   std::vector<kel::framework::StcHandle> m_sessions;
   std::size_t m_connected = 0;
 };
+
+// Adds `count` devices of the bench type under `project`, each with a session (the n-th device's address
+// made from `first` + n), and appends the sessions' handles. False with `error` set when one cannot be made.
+// Under the task hold.
+bool AddSessions(kel::framework::CScriptable* project, std::size_t first, std::size_t count,
+                 std::vector<kel::framework::StcHandle>& handles, std::string& error);
+// Opens the sessions on the simulator with one connect command, as a sequence does before its custom
+// commands (it applies their devices: connection, configuration, ports). Under the task hold.
+bool ConnectSessions(const std::vector<uint32_t>& handles, std::string& error);
 
 // The first `count` sessions for a benchmark, under the task hold the caller has; empty after
 // SkipWithError when they cannot be made.

@@ -1,7 +1,7 @@
-// A custom command fanned out to N connected sessions (each on a device, so a connection, of its own) next
-// to N raw TCP round trips of the same request frames to the same simulator on N connections, all written
-// before the first reply is read. Prints the ratio of the medians per N, and how much of the excess the RPC
-// manager alone takes.
+// A custom command fanned out to N connected sessions (each on a device of its own, the devices sharing one
+// connection) next to N raw TCP round trips of the same request frames to the same simulator on N
+// connections, all written before the first reply is read. Prints the ratio of the medians per N, and how
+// much of the excess the RPC manager alone takes.
 #include <benchmark/benchmark.h>
 
 #include <string>

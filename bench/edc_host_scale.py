@@ -51,12 +51,12 @@ SEQUENCE = """steps:
 """
 
 
-def run_once(host, data, work, devices):
+def run_once(host, data, work, devices, write=write_project, extra=()):
     """One edc-host run over a fresh copy of the library: (connect step ms, peak RSS in KiB)."""
     project = os.path.join(work, f"project{devices}.yaml")
     sequence = os.path.join(work, "sequence.yaml")
     report = os.path.join(work, "report.json")
-    write_project(project, devices)
+    write(project, devices)
     with open(sequence, "w") as f:
         f.write(SEQUENCE)
     data_dir = os.path.join(work, "data")
@@ -64,7 +64,7 @@ def run_once(host, data, work, devices):
     shutil.copytree(data, data_dir)
     proc = subprocess.run(
         ["/usr/bin/time", "-v", host, "run", project, "--sequence", sequence, "--data-dir", data_dir,
-         "--report", report, "--log-level", "warn"],
+         "--report", report, "--log-level", "warn", *extra],
         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     if proc.returncode != 0:
         sys.exit(f"edc-host failed over {devices} devices (status {proc.returncode}):\n{proc.stderr[-2000:]}")

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   edc_bench::PrintRow("custom command / raw round trip", command, raw,
                       "one whole custom command vs the raw TCP round trip it makes, same frames, same peer "
                       "(vantor_sim)",
-                      "1", "at most 2");
+                      "1", "at most 1.8");
   edc_bench::PrintShare("of which the RPC manager alone", rpc, command, raw);
   CBenchProject::RemoveFiles();
   benchmark::Shutdown();

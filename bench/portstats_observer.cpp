@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
   // the heap holds, which swamps the work compared.
   mallopt(M_TRIM_THRESHOLD, 256 << 20);
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
-  // Model code runs under the task hold, as the RPC dispatcher holds it while it delivers.
+  // Model code runs under the task hold, as the RPC thread holds it while it delivers.
   kel::framework::CTaskHold hold;
   edc_bench::CRatioReporter reporter;
   {

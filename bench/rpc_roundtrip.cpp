@@ -169,8 +169,8 @@ class CCompletion {
   std::atomic<uint64_t> m_failures{0};
 };
 
-// One request at a time, its reply awaited: through the dispatcher under the hold, or handed over on the
-// I/O thread (`noHold`), as a delegate that only records the reply may ask.
+// One request at a time, its reply awaited: delivered under the hold, or handed over as the RPC thread reads
+// it (`noHold`), as a delegate that only records the reply may ask.
 void AsyncRoundTrips(benchmark::State& state, bool noHold) {
   Messenger messenger;
   if (messenger.Connect(Peer().Endpoint(), 0, 10) != 0) {
@@ -288,7 +288,8 @@ int main(int argc, char** argv) {
     if (sync > 0)
       std::printf("sync round trip / raw ping-pong:  %.0f ns / %.0f ns = %.2f\n", sync, raw, sync / raw);
     if (noHold > 0)
-      std::printf("no-hold round trip / raw ping-pong: %.0f ns / %.0f ns = %.2f\n", noHold, raw, noHold / raw);
+      std::printf("no-hold round trip / raw ping-pong: %.0f ns / %.0f ns = %.2f\n", noHold, raw,
+                  noHold / raw);
     // The line `make bench` puts in its table.
     if (async > 0)
       std::printf(
@@ -297,7 +298,8 @@ int main(int argc, char** argv) {
           CPeer::Name(), async / raw);
     if (noHold > 0)
       std::printf(
-          "row: the same, with a delegate that needs no hold (handed over on the I/O thread) | 1 | %.2f | at "
+          "row: the same, with a delegate that needs no hold (handed over as the RPC thread reads it) | 1 | "
+          "%.2f | at "
           "most 1.3\n",
           noHold / raw);
   }

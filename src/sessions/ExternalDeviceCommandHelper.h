@@ -6,7 +6,7 @@
 // for each request, not the response handlers or their contexts (the sender's). Deleting it drops its
 // outstanding requests with the RPC manager first, so nothing is delivered to a deleted engine.
 // Threads: SendAsyncMessage, Execute and the destructor run on the caller's task holding the task hold,
-// which they release while they take m_mutex or wait; OnResponse runs on the RPC dispatcher thread.
+// which they release while they take m_mutex or wait; OnResponse runs where the RPC manager delivers.
 #include <atomic>
 #include <cstdint>
 #include <map>

@@ -1,7 +1,7 @@
 #pragma once
 // The request engine's callbacks for one session's reply: an object pointer plus its member function taking
 // (session, reply, context). The sender owns the handler and the context; the engine only keeps a pointer
-// to the handler until the reply came. Called on the RPC dispatcher thread, under the task hold and the
+// to the handler until the reply came. Called where the RPC manager delivers, under the task hold and the
 // engine's lock, so it must not call back into the same engine. Session and reply are never null.
 //
 // A handler reads the reply once and lets the message library's exception out when it cannot: the engine

@@ -90,9 +90,10 @@ TEST_F(HostTest, OutputReportOrRecordingThatCannotBeWrittenFailsTheRun) {
   SetStdout("");
 }
 
-// With the hard limit as low as the soft one the shell cannot raise it. Against a Device Vantor of its own
-// the connects that find no descriptor must say so; with the embedded one, which shares the shortage,
-// every failed session must still give a reason. Either way the report is written.
+// With the hard limit as low as the soft one the shell cannot raise it. Devices share one connection to the
+// Device Vantor, so forty of them connect within 48 descriptors. Below that, down to where the shell cannot
+// start the host at all, a connect that fails for want of descriptors (the shell's socket, or the embedded
+// simulator's accept, which shares the shortage) names the limit on the step, and the report is written.
 TEST_F(HostTest, ConnectsOutOfDescriptorsSaySoAndTheReportIsWritten) {
 #if defined(__SANITIZE_ADDRESS__)
   // The address sanitizer's runtime opens files of its own (the memory map for its checks) and, denied
@@ -104,22 +105,35 @@ TEST_F(HostTest, ConnectsOutOfDescriptorsSaySoAndTheReportIsWritten) {
   vantor_sim::Simulator sim;
   sim.setKeepReceived(false);
   sim.start("127.0.0.1", 0);
-  struct Case {
-    std::string vantor;
-    const char* expected;
-  } cases[] = {{sim.endpoint(), "out of file descriptors"}, {"embedded", "got error:"}};
-  SetShellPrefix("ulimit -n 48 && ");
-  for (const Case& c : cases) {
-    const HostResult r = Run({"run", project, "--sequence", sequence, "--data-dir", ExampleData(), "--vantor",
-                              c.vantor, "--report", Dir() + "/report.json"},
-                             false);
+  const auto run = [&](const std::string& vantor, int limit) {
+    SetShellPrefix("ulimit -n " + std::to_string(limit) + " && ");
+    HostResult r = Run({"run", project, "--sequence", sequence, "--data-dir", ExampleData(), "--vantor",
+                        vantor, "--report", Dir() + "/report.json"},
+                       false);
     std::filesystem::remove_all(Dir() + "/data");
-    EXPECT_EQ(r.exitStatus, 1) << c.vantor << "\n" << r.err.substr(0, 3000);
-    ASSERT_TRUE(r.report.is_object()) << c.vantor << "\n" << r.err.substr(0, 3000);
-    const auto& step = r.report["steps"][0];
-    EXPECT_EQ(step["outcome"], "failed");
-    EXPECT_NE(step["errorText"].get<std::string>().find(c.expected), std::string::npos) << c.vantor << "\n"
-                                                                                        << step["errorText"];
+    return r;
+  };
+  for (const std::string& vantor : {sim.endpoint(), std::string("embedded")}) {
+    const HostResult plenty = run(vantor, 48);
+    ASSERT_TRUE(plenty.report.is_object()) << vantor << "\n" << plenty.err.substr(0, 3000);
+    EXPECT_EQ(plenty.report["steps"][0]["outcome"], "passed") << vantor << "\n"
+                                                              << plenty.report["steps"][0]["errorText"];
+    int failed = 0;
+    for (int limit = 40; limit > 8; --limit) {
+      const HostResult r = run(vantor, limit);
+      if (!r.report.is_object()) break;  // the shell cannot start the host with so few
+      const auto& step = r.report["steps"][0];
+      if (step["outcome"] == "passed") continue;
+      ++failed;
+      EXPECT_EQ(r.exitStatus, 1) << vantor << " at " << limit << "\n" << r.err.substr(0, 3000);
+      EXPECT_NE(step["errorText"].get<std::string>().find("Too many open files"), std::string::npos)
+          << vantor << " at " << limit << "\n"
+          << step["errorText"];
+    }
+    // The embedded simulator needs descriptors of its own, so its runs meet the limit before the shell does.
+    if (vantor == "embedded") {
+      EXPECT_GT(failed, 0);
+    }
   }
   SetShellPrefix("");
 }

@@ -358,6 +358,29 @@ TEST_F(RpcManagerTest, DelegateMaySendSyncFromTheDispatcher) {
   EXPECT_EQ(2u, nested.seq);
 }
 
+// The delegate runs on the RPC thread, which must then make the connection and read its reply itself.
+TEST_F(RpcManagerTest, DelegateMayConnectAnotherMessengerAndAwaitItsReply) {
+  struct Nested {
+    CTestPeer otherPeer;
+    Messenger other;
+    int connected = -1;
+    int sent = -1;
+    CReceiver done;
+    void OnReply(uint16_t, lynrpc::Message*, void*) {
+      connected = other.Connect(otherPeer.Endpoint(), 0, 10);
+      lynrpc::Message reply;
+      sent = CRpcManager::Instance().SendSyncMessage(&other, Request("Dut_1.Reset", 2), reply, 10);
+      done.OnMessage(0, &reply, nullptr);
+    }
+  } nested;
+  ASSERT_EQ(0, Rpc().SendAsyncMessage(&m_messenger, Request("Dut_1.Reset", 1),
+                                      kel::framework::MakeDelegate(&nested, &Nested::OnReply), nullptr));
+  ASSERT_TRUE(nested.done.WaitFor(1));
+  EXPECT_EQ(0, nested.connected);
+  EXPECT_EQ(0, nested.sent);
+  EXPECT_EQ(2u, nested.done.Calls()[0].message.get_member_uint32(1, "Seq"));
+}
+
 TEST_F(RpcManagerTest, NullDelegateSendAwaitsNothing) {
   ASSERT_EQ(
       0, Rpc().SendAsyncMessage(&m_messenger, Request("Dut_1.DeleteSession"), ResponseDelegate(), nullptr));

@@ -20,6 +20,7 @@
 #include "DeviceVantor.h"
 #include "MessageConvert.h"
 #include "Recorder.h"
+#include "RefusedPeer.h"
 #include "WireFault.h"
 #include "vantor_sim/FileTransfer.h"
 
@@ -35,7 +36,8 @@ struct Simulator::Impl : ConnectionOwner, ReplySink {
   std::unique_ptr<tcp::acceptor> acceptor;
   std::unique_ptr<asio::steady_timer> acceptRetry;
   std::thread thread;
-  int reserveFd = -1;  // kept for refuseWaitingPeers
+  int reserveFd = -1;                    // kept for refuseWaitingPeers
+  std::shared_ptr<RefusedPeer> refused;  // the peer accepted on the reserve, while it is answered
   uint64_t nextConnection = 1;
   std::map<uint64_t, std::shared_ptr<Connection>> connections;
   std::map<SubKey, std::shared_ptr<asio::steady_timer>> subscriptionTimers;
@@ -118,21 +120,34 @@ struct Simulator::Impl : ConnectionOwner, ReplySink {
   }
 
   // Out of descriptors, a waiting peer would sit in the backlog with its requests unanswered until they
-  // time out. The reserve descriptor is given up to accept and close every waiting peer at once, so their
-  // connections end now; the process may be short of descriptors for a while, so accepting goes on.
+  // time out. The reserve descriptor is given up to accept one waiting peer and answer its requests with the
+  // reason before closing it, so it hears which limit was met; the others wait their turn, and accepting
+  // goes on, since the process may be short of descriptors only for a while.
   void refuseWaitingPeers(const boost::system::error_code& ec) {
+    if (refused) return;  // the reserve serves one refused peer at a time
     if (reserveFd >= 0) ::close(reserveFd);
-    int refused = 0;
+    reserveFd = -1;
     const int listener = acceptor->native_handle();
-    // Only peers already waiting: poll first, so an empty backlog never blocks the I/O thread.
-    for (pollfd p{listener, POLLIN, 0}; ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN); p.revents = 0) {
-      const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-      if (fd < 0) break;
-      ::close(fd);
-      ++refused;
+    // Only a peer already waiting: poll first, so an empty backlog never blocks the I/O thread.
+    pollfd p{listener, POLLIN, 0};
+    const int fd = ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN)
+                       ? ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)
+                       : -1;
+    boost::system::error_code assigned;
+    tcp::socket socket(*io);
+    if (fd >= 0) socket.assign(acceptor->local_endpoint().protocol(), fd, assigned);
+    if (fd < 0 || assigned) {
+      if (fd >= 0) ::close(fd);
+      reserveFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+      return;
     }
-    reserveFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    logError("accept failed: " + ec.message() + "; " + std::to_string(refused) + " waiting peer(s) closed");
+    logError("accept failed: " + ec.message() + "; a waiting peer is told so and closed");
+    refused =
+        RefusedPeer::start(*io, std::move(socket),
+                           "vantor-sim cannot take the connection: accept failed: " + ec.message(), [this] {
+                             refused.reset();
+                             reserveFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                           });
   }
 
   void onFrame(Connection& c, lynrpc::wire::Frame frame) override {
@@ -363,6 +378,7 @@ struct Simulator::Impl : ConnectionOwner, ReplySink {
     delayTimers.clear();
     auto all = connections;
     for (auto& c : all) c.second->close();
+    if (refused) refused->close();
     io->stop();
   }
 };
@@ -424,6 +440,10 @@ void Simulator::stop() {
   if (d.backend) d.backend->stop();
   d.joinWorkers();
   d.connections.clear();
+  if (d.refused) {
+    d.refused.reset();
+    d.reserveFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  }
   d.liveConnections = 0;
   d.acceptRetry.reset();
   d.acceptor.reset();

@@ -2,6 +2,7 @@
 // The context of one apply: the object being applied and the objects processed. Ending the context
 // (Commit, or its destruction) leaves every processed object that still exists in state 3 (unchanged since
 // the last apply). Owned by whoever runs the apply; under the task hold.
+#include <unordered_set>
 #include <vector>
 
 #include "kelhost/ModelTypes.h"
@@ -32,6 +33,7 @@ class ApplyContext {
   CApplyToILCommand* m_command;
   CScriptable* m_current = nullptr;
   std::vector<StcHandle> m_processed;
+  std::unordered_set<StcHandle> m_seen;  // m_processed as a set: an apply of 100,000 devices stays linear
   std::size_t m_committed = 0;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
-// A messenger is the host's end of one connection to a Device Vantor. CRpcManager sends through it and
-// routes its replies and notifications. Connect and Disconnect run on the host's threads; IsConnected may be
-// asked from any thread.
+// A messenger is the host's end of a connection to a Device Vantor. CRpcManager sends through it and routes
+// its replies and notifications. Messengers that reach the Device Vantor of every device (system
+// configuration "DeviceConfigurator.vantorEndpoint") share one connection to it; a messenger given an
+// address of its own has a connection of its own. Connect and Disconnect run on the host's threads;
+// IsConnected may be asked from any thread.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,7 +11,7 @@
 namespace kel {
 namespace framework {
 
-class CRpcConnection;
+struct RpcLink;
 
 class Messenger {
  public:
@@ -34,13 +36,15 @@ class Messenger {
   std::string LastConnectionError() const;
   // For the RPC core, when this messenger's connection closes.
   void NoteConnectionLost(const std::string& reason);
+  // Ends this messenger's use of its connection; its outstanding requests are answered. A shared connection
+  // stays open for the other messengers on it.
   void Disconnect();
 
   // Readable identity for log lines: host name and endpoint.
   std::string ToMessengerString() const;
 
-  // The live connection, or null; for the RPC manager.
-  std::shared_ptr<CRpcConnection> GetConnection() const;
+  // The connection and this messenger's link on it (empty when not connected); for the RPC manager.
+  RpcLink GetLink() const;
 
  private:
   struct Impl;

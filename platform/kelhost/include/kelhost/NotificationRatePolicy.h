@@ -7,7 +7,7 @@ namespace framework {
 
 // A plain value, copied into each registration. A notification that arrives sooner than the minimum
 // interval after the last one delivered on the same registration is dropped (and counted), so a Device
-// Vantor that floods cannot swamp the dispatcher. The default policy delivers every notification.
+// Vantor that floods cannot swamp the deliveries. The default policy delivers every notification.
 class NotificationRatePolicy {
  public:
   explicit NotificationRatePolicy(uint32_t minIntervalMs = 0) : m_minIntervalMs(minIntervalMs) {}

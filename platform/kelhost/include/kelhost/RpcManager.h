@@ -1,13 +1,14 @@
 #pragma once
 // The host's RPC manager: carries lynrpc messages between messengers and their Device Vantors.
 //
-// Threads. One I/O thread (Boost.Asio) reads and writes every connection; it never runs plug-in code. One
-// dispatcher thread calls reply and notification delegates, one at a time, in the order the frames
-// arrived on each connection, holding the task hold (CTaskHold) for each call. Replies of
-// SendSyncMessage are handed to the waiting caller by the I/O thread directly, never through the
-// dispatcher, so a delegate may call SendSyncMessage (it blocks further deliveries until it returns, at
-// most its time-out). A delegate must not wait for another delivery of the dispatcher (such as the reply
-// of a SendAsyncMessage it made itself): that wait can only end by its own time-out.
+// Threads. One RPC thread reads and writes every connection and calls reply and notification delegates, one
+// at a time, in the order the frames arrived on each connection, holding the task hold (CTaskHold) for each
+// call; when a task keeps the hold, a dispatcher thread takes the deliveries over and waits for it, so the
+// I/O goes on. Replies of SendSyncMessage are handed to the waiting caller as they are read, never queued,
+// so a delegate may call SendSyncMessage or Messenger::Connect (on the RPC thread the wait runs the I/O
+// itself; further deliveries wait until the delegate returns, at most its time-out). A delegate must not
+// wait for another delivery (such as the reply of a SendAsyncMessage it made itself): that wait can only end
+// by its own time-out.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,7 +56,7 @@ class CRpcManager {
 
   // Sends `request` (copied; the caller may destroy it at once) on the messenger's connection. Returns 0
   // when the frame is on its way, else an RpcStatus and the delegate is never called. After 0 a non-null
-  // delegate is called exactly once on the dispatcher: with the reply, or with an error reply when the
+  // delegate is called exactly once, under the hold: with the reply, or with an error reply when the
   // connection is lost, the time-out passes or the manager stops (unless DropPendingResponses forgot the
   // request first). A write that fails later on the socket closes the connection, which answers the request.
   //   timeoutMs: 0 = no time-out of the manager's own (the caller bounds its wait and drops the request);
@@ -67,10 +68,10 @@ class CRpcManager {
                        void* context, uint32_t timeoutMs = 0, bool final = true);
 
   // As SendAsyncMessage, for a delegate that touches nothing of the model (it records the reply and wakes its
-  // own waiter): the Device Vantor's reply is handed to it on the I/O thread, without the task hold, without
-  // the dispatcher's hop and outside the dispatcher's order. Such a delegate must be quick, must not block
-  // and must not call the manager. The manager's error replies still come through the dispatcher. Exactly
-  // once and DropPendingResponses hold as for SendAsyncMessage (a drop waits for a hand-over under way).
+  // own waiter): the Device Vantor's reply is handed to it as the RPC thread reads it, without the task hold
+  // and outside the order of deliveries. Such a delegate must be quick, must not block and must not call
+  // the manager. The manager's error replies still come as deliveries, under the hold. Exactly once and
+  // DropPendingResponses hold as for SendAsyncMessage (a drop waits for a hand-over under way).
   int SendAsyncMessageNoHold(Messenger* messenger, const lynrpc::Message& request, ResponseDelegate delegate,
                              void* context, uint32_t timeoutMs = 0, bool final = true);
 
@@ -81,7 +82,7 @@ class CRpcManager {
                       uint32_t timeoutSec = 0);
 
   // Forgets every outstanding request sent with that delegate, so it receives nothing afterwards, not even
-  // a reply already waiting on the dispatcher. Other delegates' requests are untouched. Takes the task hold
+  // a reply already queued for delivery. Other delegates' requests are untouched. Takes the task hold
   // briefly, so no delivery to the delegate is running when it returns (unless that delivery itself
   // released the hold), and waits for a hand-over of SendAsyncMessageNoHold under way. Returns how many
   // requests were forgotten.

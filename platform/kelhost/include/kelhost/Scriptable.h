@@ -7,6 +7,8 @@
 // has no locks of its own: every call is made holding the task hold (CTaskManager), and every callback
 // (OnPropertyModified, delegates, OnRelationModified) runs synchronously on the calling thread.
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -179,6 +181,13 @@ class CScriptable {
     PropId id;
     PropertyChangeDelegate d;
   };
+  // Property-change delegates in registration order, and each one's place in it: an object watched by
+  // every device of a large project (the options object) registers and drops each in log time.
+  struct DelegateTable {
+    std::map<uint64_t, DelegateEntry> byOrder;
+    std::map<std::pair<PropId, PropertyChangeDelegate>, uint64_t> byKey;
+    uint64_t next = 0;
+  };
 
   void SetValue(PropId id, PropertyValue&& v);
   PropertyValue GetValue(PropId id) const;
@@ -207,7 +216,7 @@ class CScriptable {
   std::vector<Edge> m_edges;
   // The other end of the reverse ParentChild edge in m_edges, kept with it.
   CScriptable* m_parent = nullptr;
-  std::vector<DelegateEntry> m_delegates;
+  std::unique_ptr<DelegateTable> m_delegates;  // made with the first delegate
   std::vector<RelationChangeDelegate> m_relationDelegates;
 };
 

@@ -1,7 +1,8 @@
 #pragma once
 // The task hold: one recursive lock that guards the whole object model. Every thread that runs model or
-// plug-in code holds it (command tasks, the shell's main thread, the RPC dispatcher while it runs a
-// delegate); anything that blocks releases it for the time it blocks.
+// plug-in code holds it (command tasks, the shell's main thread, the RPC thread or its dispatcher while it
+// runs a delegate); anything that blocks releases it for the time it blocks.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -24,6 +25,8 @@ class CTaskManager {
 
   // Takes one level of the hold for the calling thread, blocking while another thread owns it.
   void Lock();
+  // As Lock, but only when no other thread owns the hold; false (and nothing taken) otherwise.
+  bool TryLock();
   // Gives one level back. Throws CKelLogicError when the calling thread does not hold the hold.
   void Unlock();
   bool IsHeldByCurrentThread() const;
@@ -46,10 +49,12 @@ class CTaskManager {
   mutable std::mutex m_mutex;
   std::condition_variable m_freed;     // the hold became free
   std::condition_variable m_acquired;  // some thread took the free hold
-  std::thread::id m_owner;             // default id = free
+  // Default id = free. Written under m_mutex; read without it only as a hint (TryLock, the wait before
+  // sleeping in Reacquire).
+  std::atomic<std::thread::id> m_owner{};
   int m_depth = 0;
-  int m_waiters = 0;                  // threads blocked in Lock/Reacquire
-  uint64_t m_acquisitions = 0;        // counts takes of the free hold, for CtmYield's hand-over
+  int m_waiters = 0;            // threads blocked in Lock/Reacquire
+  uint64_t m_acquisitions = 0;  // counts takes of the free hold, for CtmYield's hand-over
 };
 
 // Releases the calling thread's hold (any depth) and takes it back.

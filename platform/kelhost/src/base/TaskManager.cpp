@@ -15,6 +15,23 @@ CTaskManager& CTaskManager::Instance() {
 
 void CTaskManager::Lock() { Reacquire(1); }
 
+bool CTaskManager::TryLock() {
+  const std::thread::id self = std::this_thread::get_id();
+  const std::thread::id seen = m_owner.load(std::memory_order_relaxed);
+  if (seen != std::thread::id() && seen != self) return false;  // without touching the lock its owner uses
+  std::lock_guard<std::mutex> guard(m_mutex);
+  if (m_owner == self) {
+    ++m_depth;
+    return true;
+  }
+  if (m_owner != std::thread::id()) return false;
+  m_owner = self;
+  m_depth = 1;
+  ++m_acquisitions;
+  m_acquired.notify_all();
+  return true;
+}
+
 void CTaskManager::Unlock() {
   std::lock_guard<std::mutex> guard(m_mutex);
   if (m_owner != std::this_thread::get_id() || m_depth <= 0) {
@@ -60,6 +77,16 @@ void CTaskManager::Reacquire(int depth) {
     return;
   }
   ++m_waiters;
+  if (m_owner != std::thread::id()) {
+    // The hold is mostly taken for a moment (a delivery, a table update between two sends); waking from a
+    // sleep costs more than that, so the hold is watched for a little while first.
+    lock.unlock();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (m_owner.load(std::memory_order_relaxed) != std::thread::id() &&
+           std::chrono::steady_clock::now() < until)
+      std::this_thread::yield();
+    lock.lock();
+  }
   m_freed.wait(lock, [this] { return m_owner == std::thread::id(); });
   --m_waiters;
   m_owner = self;

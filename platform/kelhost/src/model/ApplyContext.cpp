@@ -1,7 +1,5 @@
 #include "kelhost/ApplyContext.h"
 
-#include <algorithm>
-
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/Scriptable.h"
 
@@ -19,7 +17,7 @@ ApplyContext::~ApplyContext() {
 void ApplyContext::AddProcessedObject(CScriptable* obj, bool includeChildren) {
   if (!obj) return;
   StcHandle h = obj->GetObjectHandle();
-  if (std::find(m_processed.begin(), m_processed.end(), h) == m_processed.end()) m_processed.push_back(h);
+  if (m_seen.insert(h).second) m_processed.push_back(h);
   if (!includeChildren) return;
   for (CScriptable* child : obj->GetObjects(NULL_CLASS_ID, ParentChild)) AddProcessedObject(child, true);
 }

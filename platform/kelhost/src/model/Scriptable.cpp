@@ -156,31 +156,32 @@ void CScriptable::NotifyChanged(Property& prop) {
   const PropId id = prop.GetPropertyId();
   OnPropertyModified(prop);
   if (!Alive(self)) return;
+  if (!m_delegates) return;
   std::vector<PropertyChangeDelegate> targets;
-  for (const auto& e : m_delegates)
-    if (e.id == id) targets.push_back(e.d);
+  for (const auto& e : m_delegates->byOrder)
+    if (e.second.id == id) targets.push_back(e.second.d);
   for (const auto& d : targets) {
     if (!Alive(self)) return;
     // A delegate unregistered by an earlier one is not called.
-    bool still = std::any_of(m_delegates.begin(), m_delegates.end(),
-                             [&](const DelegateEntry& e) { return e.id == id && e.d == d; });
-    if (still) d(this, id);
+    if (m_delegates->byKey.count({id, d}) != 0) d(this, id);
   }
 }
 
 void CScriptable::RegisterPropertyChangeDelegate(PropId id, const PropertyChangeDelegate& d) {
   FindPropertyChecked(id);
   if (d.IsEmpty()) throw CKelLogicError("Registering an empty delegate for " + DescribeProperty(id));
-  for (const auto& e : m_delegates)
-    if (e.id == id && e.d == d) return;
-  m_delegates.push_back({id, d});
+  if (!m_delegates) m_delegates = std::make_unique<DelegateTable>();
+  if (!m_delegates->byKey.emplace(std::make_pair(id, d), m_delegates->next).second) return;
+  m_delegates->byOrder.emplace(m_delegates->next++, DelegateEntry{id, d});
   d(this, id);
 }
 
 void CScriptable::UnregisterPropertyChangeDelegate(PropId id, const PropertyChangeDelegate& d) {
-  m_delegates.erase(std::remove_if(m_delegates.begin(), m_delegates.end(),
-                                   [&](const DelegateEntry& e) { return e.id == id && e.d == d; }),
-                    m_delegates.end());
+  if (!m_delegates) return;
+  auto it = m_delegates->byKey.find({id, d});
+  if (it == m_delegates->byKey.end()) return;
+  m_delegates->byOrder.erase(it->second);
+  m_delegates->byKey.erase(it);
 }
 
 void CScriptable::BindStore(const CMetaClass& mc) {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <sstream>
 
-#include "kelhost/TaskManager.h"
+#include "rpc/RpcCore.h"
 
 namespace kel {
 namespace framework {
@@ -114,15 +114,13 @@ void CConnectAttempt::Finish(const std::string& error, const std::string& peer, 
   m_done.notify_all();
 }
 
-bool CConnectAttempt::Wait(std::string& error) {
-  bool ended = false;
-  {
-    CCtmReverseLock unhold;
-    std::unique_lock<std::mutex> lock(m_mutex);
-    // The I/O thread's timer ends the attempt; the margin only guards against a stopped I/O thread.
-    ended = m_done.wait_for(lock, std::chrono::seconds(m_seconds) + std::chrono::seconds(5),
-                            [&] { return m_ended; });
-  }
+bool CConnectAttempt::Wait(CRpcCore& core, std::string& error) {
+  // The RPC thread's timer ends the attempt; the margin only guards against a stopped RPC thread.
+  const bool ended =
+      core.Await(m_mutex, m_done,
+                 std::chrono::steady_clock::now() + std::chrono::seconds(m_seconds) + std::chrono::seconds(5),
+                 [&] { return m_ended; });
+  std::lock_guard<std::mutex> lock(m_mutex);
   if (!ended) {
     error = TimedOutText(m_seconds);
     return false;

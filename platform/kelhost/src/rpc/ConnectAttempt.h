@@ -10,9 +10,11 @@
 namespace kel {
 namespace framework {
 
-// Started and waited for by one caller thread (never the I/O thread); resolving, connecting and the deadline
-// run on the I/O thread, which owns the socket until the wait has ended. Handlers keep the attempt alive, so
-// a caller that gives up may drop it at once.
+// Started and waited for by one caller thread (never inside an I/O handler); resolving, connecting and the
+// deadline run on the RPC thread, which owns the socket until the wait has ended. Handlers keep the attempt
+// alive, so a caller that gives up may drop it at once.
+class CRpcCore;
+
 class CConnectAttempt : public std::enable_shared_from_this<CConnectAttempt> {
  public:
   static std::shared_ptr<CConnectAttempt> Start(boost::asio::io_context& io, const std::string& host,
@@ -21,8 +23,9 @@ class CConnectAttempt : public std::enable_shared_from_this<CConnectAttempt> {
   CConnectAttempt(const CConnectAttempt&) = delete;
   CConnectAttempt& operator=(const CConnectAttempt&) = delete;
 
-  // Waits with the caller's hold released. True once connected; false with `error` set otherwise.
-  bool Wait(std::string& error);
+  // Waits with the caller's hold released (on the RPC thread, running the I/O). True once connected; false
+  // with `error` set otherwise.
+  bool Wait(CRpcCore& core, std::string& error);
   // After a failed Wait: the peer could not be reached at all (refused, no route, no answer in time), as
   // opposed to a failure of this host (no descriptor, no such name).
   bool Unreachable() const {
@@ -44,7 +47,7 @@ class CConnectAttempt : public std::enable_shared_from_this<CConnectAttempt> {
   void Finish(const std::string& error, const std::string& peer, bool unreachable = false);
 
   const uint32_t m_seconds;
-  // I/O thread until the wait has ended.
+  // RPC thread until the wait has ended.
   boost::asio::ip::tcp::socket m_socket;
   boost::asio::ip::tcp::resolver m_resolver;
   boost::asio::steady_timer m_timer;

@@ -1,6 +1,7 @@
 #include "kelhost/Messenger.h"
 
 #include <mutex>
+#include <utility>
 
 #include "kelhost/Logger.h"
 #include "kelhost/RpcManager.h"
@@ -15,7 +16,7 @@ namespace framework {
 struct Messenger::Impl {
   std::string hostname;
   mutable std::mutex mutex;
-  std::shared_ptr<CRpcConnection> connection;
+  RpcLink link;
   std::string endpoint;  // last endpoint connected or tried, "address:port"
   std::string connectError;
 };
@@ -64,9 +65,9 @@ int Messenger::Connect(const std::string& host, uint16_t port, uint32_t timeoutS
   }
   std::string error;
   bool remembered = false;
-  std::shared_ptr<CRpcConnection> connection =
-      core.Connect(this, host, targetHost, targetPort, timeoutSec, error, remembered);
-  if (!connection) {
+  RpcLink link =
+      core.Connect(this, host, targetHost, targetPort, timeoutSec, !central.empty(), error, remembered);
+  if (!link.connection) {
     // An endpoint already known to be unreachable was said to be so when it was found.
     BLL_LOG(core.Log(), remembered ? LogLevel::Debug : LogLevel::Warn,
             "connect to " << host << " (" << target << ") " << (remembered ? "not tried" : "failed") << ": "
@@ -77,14 +78,14 @@ int Messenger::Connect(const std::string& host, uint16_t port, uint32_t timeoutS
   }
   std::lock_guard<std::mutex> lock(m_impl->mutex);
   m_impl->connectError.clear();
-  m_impl->connection = std::move(connection);
-  m_impl->endpoint = m_impl->connection->Peer();
+  m_impl->endpoint = link.connection->Peer();
+  m_impl->link = std::move(link);
   return 0;
 }
 
 bool Messenger::IsConnected() const {
   std::lock_guard<std::mutex> lock(m_impl->mutex);
-  return m_impl->connection && m_impl->connection->IsOpen();
+  return m_impl->link.connection && m_impl->link.connection->IsOpen();
 }
 
 std::string Messenger::LastConnectionError() const {
@@ -98,12 +99,12 @@ void Messenger::NoteConnectionLost(const std::string& reason) {
 }
 
 void Messenger::Disconnect() {
-  std::shared_ptr<CRpcConnection> connection;
+  RpcLink link;
   {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
-    connection.swap(m_impl->connection);
+    std::swap(link, m_impl->link);
   }
-  if (connection) CRpcCore::Get().Disconnect(this, connection, "disconnected by the host");
+  if (link.connection) CRpcCore::Get().Disconnect(link, "disconnected by the host");
 }
 
 std::string Messenger::ToMessengerString() const {
@@ -112,9 +113,9 @@ std::string Messenger::ToMessengerString() const {
   return m_impl->hostname + " (" + m_impl->endpoint + ")";
 }
 
-std::shared_ptr<CRpcConnection> Messenger::GetConnection() const {
+RpcLink Messenger::GetLink() const {
   std::lock_guard<std::mutex> lock(m_impl->mutex);
-  return m_impl->connection;
+  return m_impl->link;
 }
 
 }  // namespace framework

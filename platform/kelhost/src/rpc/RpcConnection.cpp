@@ -12,6 +12,10 @@ namespace framework {
 
 namespace {
 constexpr std::size_t kReadChunk = 64 * 1024;
+// Flushes closer together than this are a burst, which the RPC thread writes.
+constexpr std::chrono::microseconds kBurstGap{20};
+// How long a closing connection may take to write what was queued before its close.
+constexpr std::chrono::seconds kCloseFlushBound{5};
 }  // namespace
 
 CRpcConnection::CRpcConnection(CRpcCore& core, boost::asio::ip::tcp::socket socket, uint64_t id,
@@ -21,7 +25,7 @@ CRpcConnection::CRpcConnection(CRpcCore& core, boost::asio::ip::tcp::socket sock
       m_fd(m_socket.native_handle()),
       m_id(id),
       m_peer(std::move(peer)) {
-  // Reads wait for readiness and then read without blocking into the I/O thread's one buffer, so an idle
+  // Reads wait for readiness and then read without blocking into the RPC thread's one buffer, so an idle
   // connection holds no read buffer of its own.
   boost::system::error_code ignored;
   m_socket.non_blocking(true, ignored);
@@ -48,9 +52,18 @@ bool CRpcConnection::Queue(std::vector<uint8_t> frame, bool flush) {
       m_flushWanted = true;
       return true;
     }
-    // Nothing is being written: send here and spare the hand-off to the I/O thread.
-    if (SendNowLocked()) return true;
+    // A burst of sends (a fan-out over many sessions) is written by the RPC thread, which is watching for
+    // the replies anyway, in a few large writes while the sender goes on; a lone request is sent here at
+    // once, which spares the hand-off.
+    const auto now = std::chrono::steady_clock::now();
+    const bool burst = now - m_lastFlush < kBurstGap;
+    m_lastFlush = now;
     m_ioWriting = true;
+    if (burst && m_core.TakeWrite(shared_from_this())) return true;
+    if (SendNowLocked()) {
+      m_ioWriting = false;
+      return true;
+    }
   }
   auto self = shared_from_this();
   boost::asio::post(m_core.Io(), [self] { self->DoWrite(); });
@@ -67,7 +80,7 @@ bool CRpcConnection::SendNowLocked() {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      break;  // would block, or an error that the I/O thread's write reports
+      break;  // would block, or an error that the RPC thread's write reports
     }
   }
   if (sent == m_outbox.size()) {
@@ -84,7 +97,34 @@ void CRpcConnection::Close(const std::string& reason) {
     m_open.store(false);
   }
   auto self = shared_from_this();
-  boost::asio::post(m_core.Io(), [self, reason] { self->Fail(reason, CloseCause::ByHost); });
+  boost::asio::post(m_core.Io(), [self, reason] { self->CloseAfterWrites(reason); });
+}
+
+void CRpcConnection::CloseAfterWrites(const std::string& reason) {
+  if (m_closeReported || m_closing) return;
+  // What was sent before the close still goes out (the last session deletes of a shared connection, say):
+  // the socket is shut for sending once the outbox is written, and closed when the Device Vantor closes
+  // its side. Closing at once, with replies unread, would reset the connection and lose what it has not
+  // read yet. A peer that does not read or does not close is given up on after a bound.
+  m_closing = true;
+  m_closeReason = reason;
+  m_closeTimer = std::make_unique<boost::asio::steady_timer>(m_core.Io(), kCloseFlushBound);
+  m_closeTimer->async_wait([self = shared_from_this()](const boost::system::error_code& ec) {
+    if (!ec) self->Fail(self->m_closeReason, CloseCause::ByHost);
+  });
+  bool writing = false;
+  {
+    std::lock_guard<std::mutex> lock(m_outMutex);
+    writing = m_ioWriting;
+    if (!m_ioWriting && !m_outbox.empty())
+      m_ioWriting = true;  // frames held back for a flush that will not come
+  }
+  if (!writing) DoWrite();
+}
+
+void CRpcConnection::EndWrites() {
+  boost::system::error_code ignored;
+  m_socket.shutdown(boost::asio::ip::tcp::socket::shutdown_send, ignored);
 }
 
 void CRpcConnection::CloseNow() {
@@ -115,7 +155,10 @@ void CRpcConnection::DoRead() {
           }
         }
         if (ec) {
-          if (ec == boost::asio::error::eof && self->m_reader.buffered() != 0) {
+          if (self->m_closing) {
+            // The Device Vantor saw the end of what we sent and closed its side: the close is complete.
+            self->Fail(self->m_closeReason, CloseCause::ByHost);
+          } else if (ec == boost::asio::error::eof && self->m_reader.buffered() != 0) {
             // A peer that died while sending leaves part of a frame behind.
             self->Fail("the Device Vantor closed the connection in the middle of a frame (" +
                            std::to_string(self->m_reader.buffered()) + " bytes of a truncated frame)",
@@ -142,22 +185,29 @@ void CRpcConnection::DoRead() {
       });
 }
 
+void CRpcConnection::WriteQueued() { DoWrite(); }
+
 void CRpcConnection::DoWrite() {
   if (m_closeReported) return;
   {
     std::lock_guard<std::mutex> lock(m_outMutex);
     m_flushWanted = false;
-    if (m_outbox.empty()) {
+    if (!m_outbox.empty()) {
+      m_writeBuffer.swap(m_outbox);
+      m_outbox.clear();
+    } else {
       m_ioWriting = false;
-      return;
     }
-    m_writeBuffer.swap(m_outbox);
-    m_outbox.clear();
+  }
+  if (m_writeBuffer.empty()) {
+    if (m_closing) EndWrites();
+    return;
   }
   auto self = shared_from_this();
   boost::asio::async_write(m_socket, boost::asio::buffer(m_writeBuffer),
                            [self](const boost::system::error_code& ec, std::size_t) {
-                             // A large frame's buffer is given back rather than kept for the connection's life.
+                             // A large frame's buffer is given back rather than kept for the connection's
+                             // life.
                              if (self->m_writeBuffer.capacity() > 16 * 1024) {
                                std::vector<uint8_t>().swap(self->m_writeBuffer);
                              } else {
@@ -172,16 +222,21 @@ void CRpcConnection::DoWrite() {
                              {
                                std::lock_guard<std::mutex> lock(self->m_outMutex);
                                // Frames queued without a flush wait for the next flushing Queue.
-                               more = !self->m_outbox.empty() && self->m_flushWanted;
+                               more = !self->m_outbox.empty() && (self->m_flushWanted || self->m_closing);
                                if (!more) self->m_ioWriting = false;
                              }
-                             if (more) self->DoWrite();
+                             if (more) {
+                               self->DoWrite();
+                             } else if (self->m_closing) {
+                               self->EndWrites();
+                             }
                            });
 }
 
 void CRpcConnection::Fail(const std::string& reason, CloseCause cause) {
   if (m_closeReported) return;
   m_closeReported = true;
+  if (m_closeTimer) m_closeTimer->cancel();
   {
     std::lock_guard<std::mutex> lock(m_outMutex);
     m_open.store(false);

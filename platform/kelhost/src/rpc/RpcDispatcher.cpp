@@ -1,4 +1,5 @@
-// The dispatcher thread: runs reply and notification delegates one at a time and expires deadlines.
+// Deliveries: the RPC thread runs reply and notification delegates itself while it can take the task hold
+// at once; otherwise the dispatcher thread waits for the hold and runs them. One deliverer at a time.
 #include <exception>
 #include <utility>
 
@@ -9,33 +10,74 @@
 namespace kel {
 namespace framework {
 
+bool CRpcCore::DrainDeliveries(bool& delivered) {
+  delivered = false;
+  if (m_queued.load() == 0) return false;
+  std::unique_lock<std::mutex> lock(m_mutex);
+  if (m_queue.empty() || m_deliverer != Deliverer::None || m_stopping) return false;
+  m_deliverer = Deliverer::RpcThread;
+  bool heldOut = false;
+  while (!m_queue.empty() && !m_stopping) {
+    lock.unlock();
+    // Waiting here for a task that has the hold would stop every connection's I/O.
+    const bool held = CTaskManager::Instance().TryLock();
+    lock.lock();
+    if (!held) {
+      heldOut = true;
+      break;
+    }
+    if (m_queue.empty() || m_stopping) {
+      lock.unlock();
+      CTaskManager::Instance().Unlock();
+      lock.lock();
+      break;
+    }
+    Delivery delivery = std::move(m_queue.front());
+    m_queue.pop_front();
+    m_queued.store(m_queue.size());
+    lock.unlock();
+    Deliver(delivery);
+    CTaskManager::Instance().Unlock();
+    delivered = true;
+    WriteTaken();  // a sender's burst does not wait for the whole queue
+    lock.lock();
+  }
+  m_deliverer = Deliverer::None;
+  return heldOut && !m_queue.empty();
+}
+
+void CRpcCore::HandToDispatcher() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_queue.empty() || m_deliverer != Deliverer::None) return;
+  m_deliverer = Deliverer::Dispatcher;
+  m_dispatchWake.notify_one();
+}
+
 void CRpcCore::DispatchLoop() {
   m_dispatchThreadId.store(std::this_thread::get_id());
   std::unique_lock<std::mutex> lock(m_mutex);
   while (!m_stopping) {
-    if (!m_queue.empty()) {
-      Delivery delivery = std::move(m_queue.front());
-      m_queue.pop_front();
-      lock.unlock();
-      Deliver(delivery);
-      lock.lock();
-      continue;
-    }
-    if (m_deadlines.empty()) {
+    if (m_deliverer != Deliverer::Dispatcher) {
       m_dispatchWake.wait(lock);
       continue;
     }
-    const Clock::time_point first = m_deadlines.begin()->first;
-    if (first <= Clock::now()) {
-      ExpireLocked(Clock::now());
-    } else {
-      m_dispatchWake.wait_until(lock, first);
+    if (m_queue.empty()) {
+      m_deliverer = Deliverer::None;  // the RPC thread delivers again
+      continue;
     }
+    Delivery delivery = std::move(m_queue.front());
+    m_queue.pop_front();
+    m_queued.store(m_queue.size());
+    lock.unlock();
+    {
+      CTaskHold hold;
+      Deliver(delivery);
+    }
+    lock.lock();
   }
 }
 
 void CRpcCore::Deliver(Delivery& delivery) {
-  CTaskHold hold;
   ResponseDelegate delegate;
   void* context = nullptr;
   const char* kind = "";
@@ -51,8 +93,7 @@ void CRpcCore::Deliver(Delivery& delivery) {
       context = it->second.context;
       kind = "reply";
       name = it->second.requestName;
-      if (it->second.timeoutMs != 0) m_deadlines.erase({it->second.deadline, it->first});
-      m_pending.erase(it);
+      ErasePendingLocked(it);
     } else {
       auto it = m_routes.find(delivery.routeId);
       if (it == m_routes.end()) return;
@@ -78,7 +119,13 @@ void CRpcCore::CallDelegate(const ResponseDelegate& delegate, uint16_t status, l
 
 void CRpcCore::QueueDeliveryLocked(Delivery&& delivery) {
   m_queue.push_back(std::move(delivery));
-  m_dispatchWake.notify_one();
+  m_queued.store(m_queue.size());
+  // The RPC thread drains what it queued itself; what another thread queues (an error answer of a
+  // disconnect, say) goes to the dispatcher unless someone delivers already.
+  if (!OnRpcThread() && m_deliverer == Deliverer::None) {
+    m_deliverer = Deliverer::Dispatcher;
+    m_dispatchWake.notify_one();
+  }
 }
 
 }  // namespace framework

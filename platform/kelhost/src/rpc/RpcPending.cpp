@@ -17,7 +17,8 @@ namespace wire = lynrpc::wire;
 int CRpcCore::Transmit(Messenger* messenger, const lynrpc::Message& request, Pending&& pending,
                        bool wantsReply, bool flush, uint32_t& correlationId) {
   if (messenger == nullptr) return RPC_NOT_CONNECTED;
-  std::shared_ptr<CRpcConnection> connection = messenger->GetConnection();
+  const RpcLink link = messenger->GetLink();
+  const std::shared_ptr<CRpcConnection>& connection = link.connection;
   if (!connection || !connection->IsOpen()) return RPC_NOT_CONNECTED;
 
   const bool awaited = wantsReply && !pending.sync;
@@ -32,33 +33,40 @@ int CRpcCore::Transmit(Messenger* messenger, const lynrpc::Message& request, Pen
     return RPC_SEND_FAILED;
   }
 
-  {
+  if (wantsReply) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stopping) return RPC_SHUT_DOWN;
-    if (wantsReply) {
-      pending.connectionId = connection->Id();
-      if (pending.timeoutMs != 0) {
-        pending.deadline = Clock::now() + std::chrono::milliseconds(pending.timeoutMs);
-        m_deadlines.emplace(pending.deadline, correlationId);
-        m_dispatchWake.notify_one();
-      }
-      // Only a wrapped counter can meet an old entry; the older request is forgotten.
-      auto old = m_pending.find(correlationId);
-      if (old != m_pending.end()) ErasePendingLocked(old);
-      m_pending.emplace(correlationId, std::move(pending));
-      if (awaited) m_awaitedReplies.fetch_add(1);
+    // A link that ended meanwhile answers nothing more: the request is not sent.
+    if (m_links.count(link.id) == 0) return RPC_NOT_CONNECTED;
+    pending.connectionId = connection->Id();
+    pending.linkId = link.id;
+    if (pending.timeoutMs != 0) {
+      pending.deadline = Clock::now() + std::chrono::milliseconds(pending.timeoutMs);
+      m_deadlines.emplace(pending.deadline, correlationId);
+      m_hasDeadlines.store(true);
     }
+    // Only a wrapped counter can meet an old entry; the older request is forgotten.
+    auto old = m_pending.find(correlationId);
+    if (old != m_pending.end()) ErasePendingLocked(old);
+    InsertPendingLocked(correlationId, std::move(pending));
+    if (awaited) m_awaitedReplies.fetch_add(1);
+  } else {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stopping) return RPC_SHUT_DOWN;
   }
 
   TrafficLog("sent", wire::FrameKind::Request, correlationId, connection->Peer(), request);
-  if (connection->Queue(std::move(frame), flush)) return 0;
+  if (connection->Queue(std::move(frame), flush)) {
+    if (wantsReply) NoteActivity();
+    return 0;
+  }
 
   if (!wantsReply) return RPC_NOT_CONNECTED;
   std::lock_guard<std::mutex> lock(m_mutex);
   auto it = m_pending.find(correlationId);
-  if (it == m_pending.end() || it->second.answered || it->second.connectionId != connection->Id()) {
-    // The closing connection has answered it already (or is about to, through the dispatcher): the caller
-    // gets exactly that one answer.
+  if (it == m_pending.end() || it->second.answered || it->second.linkId != link.id) {
+    // The closing connection has answered it already (or is about to, through the queue): the caller gets
+    // exactly that one answer.
     return 0;
   }
   ErasePendingLocked(it);
@@ -94,17 +102,14 @@ int CRpcCore::SendSync(Messenger* messenger, const lynrpc::Message& request, lyn
     return rc;
   }
 
-  bool finished = false;
-  {
-    CCtmReverseLock unhold;
-    std::unique_lock<std::mutex> lock(slot->mutex);
-    finished = slot->done.wait_for(lock, std::chrono::seconds(seconds), [&] { return slot->finished; });
-  }
+  // On the RPC thread (a delegate's call) the wait runs the I/O that brings the reply.
+  const bool finished = Await(slot->mutex, slot->done, Clock::now() + std::chrono::seconds(seconds),
+                              [&] { return slot->finished; });
   if (!finished) {
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_pending.find(correlationId);
     if (it != m_pending.end() && it->second.sync == slot) {
-      m_pending.erase(it);
+      ErasePendingLocked(it);
       std::ostringstream info;
       info << "no reply to " << request.get_request_name() << " within " << seconds << " s";
       BLL_LOG(m_log, LogLevel::Warn, info.str());
@@ -120,7 +125,7 @@ int CRpcCore::SendSync(Messenger* messenger, const lynrpc::Message& request, lyn
 
 int CRpcCore::DropPending(const ResponseDelegate& delegate) {
   if (delegate.IsEmpty()) return 0;
-  CTaskHold hold;  // no delivery of the dispatcher runs while we hold it
+  CTaskHold hold;  // no delivery runs while we hold it
   std::unique_lock<std::mutex> lock(m_mutex);
   int dropped = 0;
   for (auto it = m_pending.begin(); it != m_pending.end();) {
@@ -131,8 +136,9 @@ int CRpcCore::DropPending(const ResponseDelegate& delegate) {
       ++it;
     }
   }
-  // A no-hold reply taken before the erase may still be in its delegate.
-  if (!OnIoThread()) m_handOverDone.wait(lock, [&] { return m_handOvers == 0; });
+  // A no-hold reply taken before the erase may still be in its delegate (on the RPC thread, so not when the
+  // RPC thread itself asks).
+  if (!OnRpcThread()) m_handOverDone.wait(lock, [&] { return m_handOvers == 0; });
   return dropped;
 }
 
@@ -152,7 +158,7 @@ void CRpcCore::OnReply(CRpcConnection& connection, wire::Frame&& frame) {
   }
   if (it->second.sync) {
     std::shared_ptr<SyncSlot> slot = it->second.sync;
-    m_pending.erase(it);
+    ErasePendingLocked(it);
     CompleteSync(*slot, RPC_OK, std::move(frame.message));
     return;
   }
@@ -177,6 +183,7 @@ void CRpcCore::OnReply(CRpcConnection& connection, wire::Frame&& frame) {
 
 void CRpcCore::AnswerWithErrorLocked(uint32_t correlationId, Pending& pending, uint16_t status,
                                      const std::string& info) {
+  UnlinkPendingLocked(correlationId, pending);
   lynrpc::Message reply = MakeRpcErrorReply(pending.requestName, info);
   if (pending.sync) {
     CompleteSync(*pending.sync, status, std::move(reply));
@@ -192,17 +199,17 @@ void CRpcCore::AnswerWithErrorLocked(uint32_t correlationId, Pending& pending, u
   m_answeredReplies.fetch_add(1);
 }
 
-void CRpcCore::AnswerConnectionLostLocked(uint64_t connectionId, const std::string& info) {
-  for (auto it = m_pending.begin(); it != m_pending.end();) {
-    Pending& pending = it->second;
-    if (pending.connectionId != connectionId || pending.answered) {
-      ++it;
-      continue;
-    }
-    ForgetDeadlineLocked(it->first, pending);
-    AnswerWithErrorLocked(it->first, pending, RPC_CONNECTION_LOST, info);
-    // An async request stays, answered, until the dispatcher delivers its error reply.
-    it = pending.sync ? m_pending.erase(it) : std::next(it);
+void CRpcCore::AnswerLinkLostLocked(Link& link, const std::string& info) {
+  // Taken out first: answering unlinks each request from this list.
+  const std::set<uint32_t> waiting = std::move(link.unanswered);
+  link.unanswered.clear();
+  for (uint32_t correlationId : waiting) {
+    auto it = m_pending.find(correlationId);
+    if (it == m_pending.end() || it->second.answered) continue;
+    ForgetDeadlineLocked(it->first, it->second);
+    AnswerWithErrorLocked(it->first, it->second, RPC_CONNECTION_LOST, info);
+    // An async request stays, answered, until its error reply is delivered.
+    if (it->second.sync) ErasePendingLocked(it);
   }
 }
 
@@ -228,9 +235,24 @@ void CRpcCore::ExpireLocked(Clock::time_point now) {
   }
 }
 
+void CRpcCore::InsertPendingLocked(uint32_t correlationId, Pending&& pending) {
+  auto link = m_links.find(pending.linkId);
+  if (link != m_links.end()) link->second.unanswered.insert(correlationId);
+  m_pending.emplace(correlationId, std::move(pending));
+  m_pendingCount.store(m_pending.size());
+}
+
 CRpcCore::PendingMap::iterator CRpcCore::ErasePendingLocked(PendingMap::iterator it) {
   ForgetDeadlineLocked(it->first, it->second);
-  return m_pending.erase(it);
+  if (!it->second.answered) UnlinkPendingLocked(it->first, it->second);
+  auto next = m_pending.erase(it);
+  m_pendingCount.store(m_pending.size());
+  return next;
+}
+
+void CRpcCore::UnlinkPendingLocked(uint32_t correlationId, const Pending& pending) {
+  auto link = m_links.find(pending.linkId);
+  if (link != m_links.end()) link->second.unanswered.erase(correlationId);
 }
 
 void CRpcCore::ForgetDeadlineLocked(uint32_t correlationId, const Pending& pending) {

@@ -1,4 +1,5 @@
 // Notification routes: registering, forgetting, and matching arriving notifications to them.
+#include <algorithm>
 #include <climits>
 #include <utility>
 #include <vector>
@@ -50,7 +51,8 @@ int CRpcCore::Register(Messenger* messenger, const lynrpc::Message& request, con
                                                           : " needs a uint32 asyncNotifierId in group 1"));
     return id;
   }
-  if (messenger->GetConnection() == nullptr || !messenger->GetConnection()->IsOpen()) {
+  const RpcLink link = messenger->GetLink();
+  if (!link.connection || !link.connection->IsOpen()) {
     id = -static_cast<int>(RPC_NOT_CONNECTED);
     return id;
   }
@@ -76,7 +78,8 @@ int CRpcCore::Register(Messenger* messenger, const lynrpc::Message& request, con
   const int rc = Subscribe(messenger, request, awaitReply);
   if (rc != 0) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_routes.erase(routeId);
+    auto it = m_routes.find(routeId);
+    if (it != m_routes.end()) EraseRouteLocked(it);
     id = -rc;
     return id;
   }
@@ -90,8 +93,32 @@ int CRpcCore::AddRouteLocked(Route&& route) {
     routeId = m_nextRouteId;
     m_nextRouteId = m_nextRouteId == INT_MAX ? 1 : m_nextRouteId + 1;
   } while (m_routes.count(routeId) != 0);
+  m_routesByNotifier.emplace(route.notifierId, routeId);
+  m_routesByMessenger.emplace(route.messenger, routeId);
   m_routes.emplace(routeId, std::move(route));
   return routeId;
+}
+
+namespace {
+
+// Removes the one (key, id) entry of an index.
+template <typename Index, typename Key>
+void EraseIndexEntry(Index& index, const Key& key, int routeId) {
+  auto range = index.equal_range(key);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second == routeId) {
+      index.erase(it);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+void CRpcCore::EraseRouteLocked(std::map<int, Route>::iterator it) {
+  EraseIndexEntry(m_routesByNotifier, it->second.notifierId, it->first);
+  EraseIndexEntry(m_routesByMessenger, it->second.messenger, it->first);
+  m_routes.erase(it);
 }
 
 int CRpcCore::Subscribe(Messenger* messenger, const lynrpc::Message& request, bool awaitReply) {
@@ -113,7 +140,7 @@ int CRpcCore::Deregister(Messenger* messenger, const lynrpc::Message* request, i
     std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_routes.find(id);
     if (it != m_routes.end() && it->second.messenger == messenger) {
-      m_routes.erase(it);
+      EraseRouteLocked(it);
       existed = true;
     }
   }
@@ -124,11 +151,19 @@ int CRpcCore::Deregister(Messenger* messenger, const lynrpc::Message* request, i
 void CRpcCore::ForgetMessenger(Messenger* owner) {
   CTaskHold hold;
   std::lock_guard<std::mutex> lock(m_mutex);
-  for (auto it = m_routes.begin(); it != m_routes.end();) {
-    it = it->second.messenger == owner ? m_routes.erase(it) : std::next(it);
+  // Only this messenger's routes, found by the index: closing a project stays linear in its devices.
+  auto range = m_routesByMessenger.equal_range(owner);
+  std::vector<int> ids;
+  for (auto it = range.first; it != range.second; ++it) ids.push_back(it->second);
+  for (int id : ids) {
+    auto it = m_routes.find(id);
+    if (it != m_routes.end()) EraseRouteLocked(it);
   }
-  for (auto& entry : m_connections) {
-    if (entry.second.owner == owner) entry.second.owner = nullptr;
+  auto linked = m_linkOfMessenger.find(owner);
+  if (linked != m_linkOfMessenger.end()) {
+    auto link = m_links.find(linked->second);
+    if (link != m_links.end()) link->second.owner = nullptr;
+    m_linkOfMessenger.erase(linked);
   }
 }
 
@@ -159,13 +194,22 @@ void CRpcCore::OnNotification(CRpcConnection& connection, wire::Frame&& frame) {
 std::vector<int> CRpcCore::TakeRoutesLocked(uint64_t connectionId, uint32_t notifierId,
                                             const std::string& name) {
   std::vector<int> targets;
-  auto entry = m_connections.find(connectionId);
-  Messenger* owner = entry != m_connections.end() ? entry->second.owner : nullptr;
-  if (owner == nullptr) return targets;
+  auto range = m_routesByNotifier.equal_range(notifierId);
+  for (auto it = range.first; it != range.second; ++it) {
+    auto route = m_routes.find(it->second);
+    if (route == m_routes.end() || route->second.name != name) continue;
+    // The route's messenger must be linked over this connection now.
+    auto linked = m_linkOfMessenger.find(route->second.messenger);
+    if (linked == m_linkOfMessenger.end()) continue;
+    auto link = m_links.find(linked->second);
+    if (link == m_links.end() || link->second.connection->Id() != connectionId) continue;
+    targets.push_back(it->second);
+  }
+  std::sort(targets.begin(), targets.end());  // registration order, as the routes' ids give it
   const Clock::time_point now = Clock::now();
-  for (auto& route : m_routes) {
-    Route& r = route.second;
-    if (r.messenger != owner || r.notifierId != notifierId || r.name != name) continue;
+  std::vector<int> taken;
+  for (int id : targets) {
+    Route& r = m_routes.find(id)->second;
     const uint32_t minMs = r.policy.GetMinIntervalMs();
     if (minMs != 0 && r.delivered && now - r.lastDelivery < std::chrono::milliseconds(minMs)) {
       m_droppedNotifications.fetch_add(1);
@@ -173,9 +217,9 @@ std::vector<int> CRpcCore::TakeRoutesLocked(uint64_t connectionId, uint32_t noti
     }
     r.delivered = true;
     r.lastDelivery = now;
-    targets.push_back(route.first);
+    taken.push_back(id);
   }
-  return targets;
+  return taken;
 }
 
 }  // namespace framework
