@@ -111,7 +111,8 @@ PgServer::PgServer() {
     m_skip = "the server did not start: " + log;
     return;
   }
-  std::ofstream(PassFile()) << m_dir << ":5432:*:" << kUser << ":" << m_password << "\n";
+  // Any host: the tests also reach the server through a proxy's socket.
+  std::ofstream(PassFile()) << "*:5432:*:" << kUser << ":" << m_password << "\n";
   ::chmod(PassFile().c_str(), 0600);
   ::setenv("PGPASSFILE", PassFile().c_str(), 1);
   for (const char* v : {"PGPASSWORD", "PGSERVICE", "PGSERVICEFILE", "PGHOST", "PGDATABASE", "PGUSER"})
