@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <thread>
 #include <tuple>
 
@@ -147,7 +148,14 @@ class PostgresResults : public RunListener {
     m_db->Prepare("object",
                   "INSERT INTO result_objects (run_id, class, owner, name, handle) VALUES ($1, $2, $3, $4, $5) "
                   "ON CONFLICT (run_id, class, owner, name) DO UPDATE SET run_id = EXCLUDED.run_id RETURNING id");
-    for (const std::size_t n : {std::size_t{1}, kRowsPerInsert}) {
+    m_rowStatements.clear();
+  }
+
+  // The insert of `n` rows, prepared on the connection when first used: the rows of a step take one
+  // statement per kRowsPerInsert rows and one for the rest, each a round trip to the server.
+  std::string RowStatement(std::size_t n) {
+    const std::string name = "rows" + std::to_string(n);
+    if (m_rowStatements.insert(n).second) {
       std::string sql =
           "INSERT INTO result_rows (object_id, step_id, view, series, property, time_ms, value, number) VALUES ";
       for (std::size_t row = 0; row < n; ++row) {
@@ -155,8 +163,9 @@ class PostgresResults : public RunListener {
         for (int c = 1; c <= kRowColumns; ++c)
           sql += "$" + std::to_string(row * kRowColumns + c) + (c < kRowColumns ? ", " : ")");
       }
-      m_db->Prepare("rows" + std::to_string(n), sql);
+      m_db->Prepare(name, sql);
     }
+    return name;
   }
 
   // Runs `write` in a transaction until it commits. A transient failure (the server went or restarts) is
@@ -244,18 +253,12 @@ class PostgresResults : public RunListener {
     if (m_batch.size() == kRowsPerInsert) FlushRows();
   }
 
-  // A full batch goes in one statement, what is left one row at a time.
   void FlushRows() {
-    const bool full = m_batch.size() == kRowsPerInsert;
+    if (m_batch.empty()) return;
     std::vector<const char*> values;
-    for (std::size_t i = 0; i < m_batch.size(); ++i) {
-      for (const auto& v : m_batch[i]) values.push_back(v ? v->c_str() : nullptr);
-      if (!full) {
-        m_db->ExecPrepared("rows1", values);
-        values.clear();
-      }
-    }
-    if (full) m_db->ExecPrepared("rows" + std::to_string(kRowsPerInsert), values);
+    for (const Row& row : m_batch)
+      for (const auto& v : row) values.push_back(v ? v->c_str() : nullptr);
+    m_db->ExecPrepared(RowStatement(m_batch.size()), values);
     m_batch.clear();
   }
 
@@ -271,6 +274,7 @@ class PostgresResults : public RunListener {
   std::map<ObjectKey, std::string> m_objects;
   std::vector<ObjectKey> m_added;  // by the transaction under way
   std::vector<Row> m_batch;        // rows of the transaction under way, not yet inserted
+  std::set<std::size_t> m_rowStatements;  // the row counts prepared on this connection
 };
 
 }  // namespace
