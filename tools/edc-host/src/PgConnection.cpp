@@ -28,12 +28,18 @@ Options Parse(const std::string& target, std::string& error) {
   return options;
 }
 
-// libpq ends its texts with a line break and may give several lines.
+// libpq's texts end with a line break and may go on over several lines, indented: one line here.
 std::string Trimmed(const char* text) {
-  std::string out = text ? text : "";
+  std::string out;
+  for (const char* c = text ? text : ""; *c; ++c) {
+    if (*c != '\n') {
+      out += *c;
+      continue;
+    }
+    while (c[1] == '\t' || c[1] == ' ') ++c;
+    out += ' ';
+  }
   while (!out.empty() && std::isspace(static_cast<unsigned char>(out.back()))) out.pop_back();
-  for (char& c : out)
-    if (c == '\n') c = ' ';
   return out.empty() ? "no reason given" : out;
 }
 
