@@ -105,8 +105,10 @@ struct RawSqlite {
     sqlite3_open(path.c_str(), &db);
     sqlite3_busy_timeout(db, 30000);
     sqlite3_exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
-    sqlite3_exec(db, "INSERT INTO runs (started_ms, project, sequence, data_dir, vantor) VALUES (1, 'p', 's', 'd', 'v')",
-                 nullptr, nullptr, nullptr);
+    sqlite3_exec(
+        db,
+        "INSERT INTO runs (started_ms, project, sequence, data_dir, vantor) VALUES (1, 'p', 's', 'd', 'v')",
+        nullptr, nullptr, nullptr);
     run = sqlite3_last_insert_rowid(db);
     for (int o = 0; o < kObjects; ++o) {
       const std::string sql = "INSERT INTO result_objects (run_id, class, owner, name, handle) VALUES (" +
@@ -114,15 +116,17 @@ struct RawSqlite {
       sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
       objects.push_back(sqlite3_last_insert_rowid(db));
     }
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO steps (run_id, step_index, command, name, outcome, expected, as_expected, "
-                       "pass_fail_state, status, error_text, started_ms, ended_ms, duration_ms, handle, teardown) "
-                       "VALUES (?, ?, ?, ?, 'passed', 'passed', 1, 1, '', '', ?, ?, 0, 0, 0)",
-                       -1, &step, nullptr);
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO result_rows (object_id, step_id, view, series, property, time_ms, value, number) "
-                       "VALUES (?, ?, NULL, NULL, ?, ?, ?, ?)",
-                       -1, &row, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO steps (run_id, step_index, command, name, outcome, expected, as_expected, "
+        "pass_fail_state, status, error_text, started_ms, ended_ms, duration_ms, handle, teardown) "
+        "VALUES (?, ?, ?, ?, 'passed', 'passed', 1, 1, '', '', ?, ?, 0, 0, 0)",
+        -1, &step, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "INSERT INTO result_rows (object_id, step_id, view, series, property, time_ms, value, number) "
+        "VALUES (?, ?, NULL, NULL, ?, ?, ?, ?)",
+        -1, &row, nullptr);
   }
   ~RawSqlite() {
     sqlite3_finalize(step);
@@ -151,7 +155,8 @@ struct RawSqlite {
         sqlite3_step(row);
         sqlite3_reset(row);
       }
-    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+    if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db));
   }
   sqlite3* db = nullptr;
   sqlite3_stmt* step = nullptr;
@@ -165,20 +170,23 @@ struct RawPostgres {
     edc_host::MakePostgresResultsDb(target);  // the schema
     db = PQconnectdb(target);
     if (PQstatus(db) != CONNECTION_OK) throw std::runtime_error(PQerrorMessage(db));
-    run = Value("INSERT INTO runs (started_ms, project, sequence, data_dir, vantor) VALUES (1, 'p', 's', 'd', 'v') "
-                "RETURNING id");
+    run = Value(
+        "INSERT INTO runs (started_ms, project, sequence, data_dir, vantor) VALUES (1, 'p', 's', 'd', 'v') "
+        "RETURNING id");
     for (int o = 0; o < kObjects; ++o)
-      objects.push_back(Value("INSERT INTO result_objects (run_id, class, owner, name, handle) VALUES (" + run +
-                              ", 'c', 'edge" + std::to_string(o) + "', 'n', 1) RETURNING id"));
-    PQclear(PQprepare(db, "step",
-                      "INSERT INTO steps (run_id, step_index, command, name, outcome, expected, as_expected, "
-                      "pass_fail_state, status, error_text, started_ms, ended_ms, duration_ms, handle, teardown) "
-                      "VALUES ($1, $2, $3, $4, 'passed', 'passed', 1, 1, '', '', $5, $6, 0, 0, 0) RETURNING id",
-                      0, nullptr));
-    PQclear(PQprepare(db, "row",
-                      "INSERT INTO result_rows (object_id, step_id, view, series, property, time_ms, value, number) "
-                      "VALUES ($1, $2, NULL, NULL, $3, $4, $5, $6)",
-                      0, nullptr));
+      objects.push_back(Value("INSERT INTO result_objects (run_id, class, owner, name, handle) VALUES (" +
+                              run + ", 'c', 'edge" + std::to_string(o) + "', 'n', 1) RETURNING id"));
+    PQclear(
+        PQprepare(db, "step",
+                  "INSERT INTO steps (run_id, step_index, command, name, outcome, expected, as_expected, "
+                  "pass_fail_state, status, error_text, started_ms, ended_ms, duration_ms, handle, teardown) "
+                  "VALUES ($1, $2, $3, $4, 'passed', 'passed', 1, 1, '', '', $5, $6, 0, 0, 0) RETURNING id",
+                  0, nullptr));
+    PQclear(PQprepare(
+        db, "row",
+        "INSERT INTO result_rows (object_id, step_id, view, series, property, time_ms, value, number) "
+        "VALUES ($1, $2, NULL, NULL, $3, $4, $5, $6)",
+        0, nullptr));
   }
   ~RawPostgres() { PQfinish(db); }
   std::string Value(const std::string& sql) {
@@ -190,15 +198,16 @@ struct RawPostgres {
   void Step(int index, const std::vector<ResultRecord>& records, const std::string& name) {
     PQclear(PQexec(db, "BEGIN"));
     const std::string i = std::to_string(index);
-    const char* stepValues[] = {run.c_str(), i.c_str(), records[0].resultClass.c_str(), name.c_str(), i.c_str(),
-                                i.c_str()};
+    const char* stepValues[] = {run.c_str(),  i.c_str(), records[0].resultClass.c_str(),
+                                name.c_str(), i.c_str(), i.c_str()};
     PGresult* r = PQexecPrepared(db, "step", 6, stepValues, nullptr, nullptr, 0);
     const std::string stepId = PQgetvalue(r, 0, 0);
     PQclear(r);
     for (int o = 0; o < kObjects; ++o)
       for (const auto& v : records[o].values) {
-        const char* values[] = {objects[o].c_str(), stepId.c_str(), v.property.c_str(), i.c_str(), v.text.c_str(),
-                                v.text[0] == 't' ? nullptr : v.text.c_str()};
+        const char* values[] = {objects[o].c_str(), stepId.c_str(),
+                                v.property.c_str(), i.c_str(),
+                                v.text.c_str(),     v.text[0] == 't' ? nullptr : v.text.c_str()};
         PQclear(PQexecPrepared(db, "row", 6, values, nullptr, nullptr, 0));
       }
     r = PQexec(db, "COMMIT");
@@ -257,9 +266,11 @@ int main(int argc, char** argv) {
   edc_bench::PrintRow("results store, SQLite", reporter.Ns("BM_SqliteStore"), reporter.Ns("BM_SqliteRaw"),
                       "results store, SQLite (per step)", size, "<= 1.5");
   edc_bench::PrintRow("results store, PostgreSQL", reporter.Ns("BM_PostgresStore/real_time"),
-                      reporter.Ns("BM_PostgresRaw/real_time"), "results store, PostgreSQL (per step)", size, "<= 1.5");
-  edc_bench::PrintRow("results store, PostgreSQL, 8 writers", reporter.Ns("BM_PostgresStore/real_time/threads:8"),
-                      reporter.Ns("BM_PostgresRaw/real_time/threads:8"), "results store, PostgreSQL, 8 writers",
-                      size, "<= 1.5");
+                      reporter.Ns("BM_PostgresRaw/real_time"), "results store, PostgreSQL (per step)", size,
+                      "<= 1.5");
+  edc_bench::PrintRow("results store, PostgreSQL, 8 writers",
+                      reporter.Ns("BM_PostgresStore/real_time/threads:8"),
+                      reporter.Ns("BM_PostgresRaw/real_time/threads:8"),
+                      "results store, PostgreSQL, 8 writers", size, "<= 1.5");
   benchmark::Shutdown();
 }

@@ -22,11 +22,13 @@ std::string OpenError(const std::string& target) {
 }
 
 TEST_F(PgTest, TheReaderRunsQueriesWithQuestionMarksReadOnly) {
-  ASSERT_EQ(Run(RunArgs(Dir(), Sequence(Step("ExternalDeviceCustom1Command", "it's ?")), Target())).exitStatus, 0);
+  ASSERT_EQ(
+      Run(RunArgs(Dir(), Sequence(Step("ExternalDeviceCustom1Command", "it's ?")), Target())).exitStatus, 0);
   const auto reader = OpenPostgresReader(Target());
   // A ? inside quotes is text; NULL is no value.
   const auto rows = reader->Query(
-      "SELECT name, '?', \"pass_fail_state\", CAST(NULL AS TEXT) FROM steps WHERE step_index = ? AND name <> ? "
+      "SELECT name, '?', \"pass_fail_state\", CAST(NULL AS TEXT) FROM steps WHERE step_index = ? AND name <> "
+      "? "
       "ORDER BY id",
       {"2", "it''s"});
   ASSERT_EQ(rows.size(), 1u);
@@ -68,9 +70,15 @@ TEST(PgTargets, WhichTargetsAreServersAndHowTheyAreShown) {
       {"service=lab", true, "service=lab"},
       {" host=db1 dbname=results", true, "host=db1 dbname=results"},
       {"postgres://db1/results", true, "postgres://db1/results"},
-      {"postgresql://edc:pw@db1:5433/results?sslmode=require", true, "postgresql://edc@db1:5433/results?sslmode=require"},
+      {"postgresql://edc:pw@db1:5433/results?sslmode=require", true,
+       "postgresql://edc@db1:5433/results?sslmode=require"},
       {"postgresql://db1/results?password=pw", true, "postgresql://db1/results"},
       {"host=db1 password='p w\\'x' dbname=r", true, "host=db1 dbname=r"},
+      // A slash in the user info, not percent-encoded, ends the host part for libpq.
+      {"postgresql://edc:pa/ss@db1/r", true, "postgresql://edc@db1/r"},
+      // What libpq cannot read.
+      {"postgresql://edc:pa%zz@db1/r", true, "postgresql://edc@db1/r"},
+      {"host=db1 password='unterminated", true, "host=db1"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(edc_host::IsPostgresTarget(c.target), c.server) << c.target;

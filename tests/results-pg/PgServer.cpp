@@ -12,8 +12,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -96,9 +96,10 @@ PgServer::PgServer() {
   ::chown(pwFile.c_str(), m_uid, m_gid);
   ::chmod(pwFile.c_str(), 0600);
   std::string log;
-  const int initdb = RunAsServer({m_bin + "/initdb", "-D", m_dir + "/data", "-U", kUser, "--auth=scram-sha-256",
-                                  "--pwfile=" + pwFile, "-N", "-E", "UTF8", "--no-locale"},
-                                 log);
+  const int initdb =
+      RunAsServer({m_bin + "/initdb", "-D", m_dir + "/data", "-U", kUser, "--auth=scram-sha-256",
+                   "--pwfile=" + pwFile, "-N", "-E", "UTF8", "--no-locale"},
+                  log);
   std::filesystem::remove(pwFile);
   if (initdb != 0) {
     m_skip = "initdb failed: " + log;
@@ -129,13 +130,11 @@ std::string PgServer::Target(const std::string& db) const {
   return "host=" + m_dir + " port=5432 user=" + kUser + " dbname=" + db;
 }
 
-void PgServer::CreateDatabase(const std::string& db) {
-  PgQuery(Target("postgres"), "CREATE DATABASE " + db);
-}
+void PgServer::CreateDatabase(const std::string& db) { PgQuery(Target("postgres"), "CREATE DATABASE " + db); }
 
 bool PgServer::Ctl(const std::string& action, std::string& log) {
-  std::vector<std::string> argv = {m_bin + "/pg_ctl", "-D", m_dir + "/data", "-l", m_dir + "/server.log", "-w",
-                                   "-t", "60", action};
+  std::vector<std::string> argv = {
+      m_bin + "/pg_ctl", "-D", m_dir + "/data", "-l", m_dir + "/server.log", "-w", "-t", "60", action};
   if (action != "start") argv.insert(argv.end(), {"-m", "fast"});
   return RunAsServer(argv, log) == 0;
 }
@@ -173,7 +172,8 @@ PgRows PgQuery(const std::string& target, const std::string& sql, const std::vec
     PQfinish(conn);
     return rows;
   }
-  PQsetNoticeProcessor(conn, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      conn, [](void*, const char*) {}, nullptr);
   std::vector<const char*> values;
   for (const auto& p : params) values.push_back(p.c_str());
   // Without parameters, several statements may go at once.
@@ -186,7 +186,8 @@ PgRows PgQuery(const std::string& target, const std::string& sql, const std::vec
   } else {
     for (int i = 0; i < PQntuples(r); ++i) {
       std::vector<std::string> row;
-      for (int c = 0; c < PQnfields(r); ++c) row.push_back(PQgetisnull(r, i, c) ? "NULL" : PQgetvalue(r, i, c));
+      for (int c = 0; c < PQnfields(r); ++c)
+        row.push_back(PQgetisnull(r, i, c) ? "NULL" : PQgetvalue(r, i, c));
       rows.push_back(std::move(row));
     }
   }

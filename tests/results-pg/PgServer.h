@@ -46,7 +46,9 @@ class PgServer {
 };
 
 // Every row of a query (each column as text, "NULL" for null); a failed test when it fails.
-PgRows PgQuery(const std::string& target, const std::string& sql, const std::vector<std::string>& params = {});
-std::string PgOne(const std::string& target, const std::string& sql, const std::vector<std::string>& params = {});
+PgRows PgQuery(const std::string& target, const std::string& sql,
+               const std::vector<std::string>& params = {});
+std::string PgOne(const std::string& target, const std::string& sql,
+                  const std::vector<std::string>& params = {});
 
 }  // namespace edc_results_pg_test

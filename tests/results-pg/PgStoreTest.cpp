@@ -60,11 +60,13 @@ TEST_F(PgTest, ARunHoldsWhatTheSqliteStoreHolds) {
   }
 
   for (const char* table : {"runs", "steps", "result_objects", "result_rows"}) {
-    const PgRows sqliteColumns = SqliteQuery(sqlite, std::string("SELECT name FROM pragma_table_info('") + table + "')");
-    const PgRows pgColumns = PgQuery(Target(),
-                                     "SELECT column_name FROM information_schema.columns WHERE table_name = $1 "
-                                     "ORDER BY ordinal_position",
-                                     {table});
+    const PgRows sqliteColumns =
+        SqliteQuery(sqlite, std::string("SELECT name FROM pragma_table_info('") + table + "')");
+    const PgRows pgColumns =
+        PgQuery(Target(),
+                "SELECT column_name FROM information_schema.columns WHERE table_name = $1 "
+                "ORDER BY ordinal_position",
+                {table});
     EXPECT_EQ(pgColumns, sqliteColumns) << table;
   }
   // Ids aside; both stores answer the same queries.
@@ -72,10 +74,12 @@ TEST_F(PgTest, ARunHoldsWhatTheSqliteStoreHolds) {
     const char* sql;
     int numberColumn;
   } kContent[] = {
-      {"SELECT project, sequence, data_dir, exit_status, outcome, CASE WHEN ended_ms >= started_ms THEN 1 END "
+      {"SELECT project, sequence, data_dir, exit_status, outcome, CASE WHEN ended_ms >= started_ms THEN 1 "
+       "END "
        "FROM runs",
        -1},
-      {"SELECT step_index, command, name, outcome, expected, as_expected, pass_fail_state, status, error_text, "
+      {"SELECT step_index, command, name, outcome, expected, as_expected, pass_fail_state, status, "
+       "error_text, "
        "handle, teardown, CASE WHEN ended_ms >= started_ms THEN 1 END FROM steps ORDER BY step_index",
        -1},
       {"SELECT class, owner, name, handle FROM result_objects ORDER BY class, owner, name", -1},
@@ -94,7 +98,8 @@ TEST_F(PgTest, ARunHoldsWhatTheSqliteStoreHolds) {
     EXPECT_FALSE(fromPg.empty()) << q.sql;
     EXPECT_EQ(fromPg, fromSqlite) << q.sql;
   }
-  EXPECT_EQ(PgOne(Target(), "SELECT name FROM steps WHERE step_index = 2"), "it's \"x\"'); DROP TABLE steps; --");
+  EXPECT_EQ(PgOne(Target(), "SELECT name FROM steps WHERE step_index = 2"),
+            "it's \"x\"'); DROP TABLE steps; --");
 }
 
 TEST_F(PgTest, APasswordInTheTargetIsRefusedAndShownNowhere) {
@@ -125,7 +130,8 @@ TEST_F(PgTest, APasswordInTheTargetIsRefusedAndShownNowhere) {
 TEST_F(PgTest, AFailedLoginCarriesNoPassword) {
   const std::string sequence = Sequence(Step("ExternalDeviceCustom1Command", "one"));
   const std::string wrongFile = Write("wrong-pgpass", Server().Dir() + ":5432:*:edc:wr0ng-pw\n");
-  std::filesystem::permissions(wrongFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  std::filesystem::permissions(wrongFile,
+                               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   // The wrong password from a password file, then from libpq's variable.
   for (const std::string& env : {"PGPASSFILE=" + edc_host_test::ShellQuote(wrongFile) + " ",
                                  std::string("PGPASSFILE=/nonexistent PGPASSWORD=wr0ng-pw ")}) {

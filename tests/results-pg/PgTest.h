@@ -29,8 +29,8 @@ class PgTest : public edc_host_test::HostTest {
   }
   static std::string Step(const std::string& command, const std::string& name,
                           const std::string& targets = "edge1-telnet") {
-    return "  - command: " + command + "\n    name: \"" + name + "\"\n    properties: {HandleList: [" + targets +
-           "], WaitTime: 20}\n";
+    return "  - command: " + command + "\n    name: \"" + name + "\"\n    properties: {HandleList: [" +
+           targets + "], WaitTime: 20}\n";
   }
   // `n` custom steps, with a short pause after each when `pauseS` is given.
   static std::string Steps(int n, const std::string& pauseS = std::string()) {
@@ -43,7 +43,9 @@ class PgTest : public edc_host_test::HostTest {
   }
   std::vector<std::string> RunArgs(const std::string& folder, const std::string& sequence,
                                    const std::string& resultsDb) const {
-    return {"run", Examples() + "/project.yaml", "--sequence", sequence, "--data-dir", Data(folder),
+    return {"run",          Examples() + "/project.yaml",
+            "--sequence",   sequence,
+            "--data-dir",   Data(folder),
             "--results-db", resultsDb};
   }
   // A private copy of the example's data in `folder`.

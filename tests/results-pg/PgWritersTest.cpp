@@ -41,10 +41,12 @@ std::string StepFaults(const std::string& target, const std::string& run, int n,
   std::string faults;
   const std::string count = PgOne(target, "SELECT count(*) FROM steps WHERE run_id = $1", {run});
   const std::string distinct =
-      PgOne(target, "SELECT count(DISTINCT step_index) FROM steps WHERE run_id = $1 AND step_index BETWEEN 1 AND $2",
+      PgOne(target,
+            "SELECT count(DISTINCT step_index) FROM steps WHERE run_id = $1 AND step_index BETWEEN 1 AND $2",
             {run, std::to_string(n)});
   if (count != std::to_string(n) || distinct != std::to_string(n))
-    faults += "run " + run + ": " + count + " steps, " + distinct + " distinct of 1.." + std::to_string(n) + "\n";
+    faults +=
+        "run " + run + ": " + count + " steps, " + distinct + " distinct of 1.." + std::to_string(n) + "\n";
   for (const auto& row :
        PgQuery(target,
                "SELECT s.step_index, count(r.id) FROM steps s LEFT JOIN result_rows r ON r.step_id = s.id "
@@ -68,7 +70,8 @@ TEST_F(PgTest, EightWritersAtOnceKeepEveryStepOfEveryRun) {
     std::filesystem::create_directories(folders.back());
     Data(folders.back());
   }
-  for (const std::string& folder : folders) hosts.push_back(StartHost(folder, RunArgs(folder, sequence, Target())));
+  for (const std::string& folder : folders)
+    hosts.push_back(StartHost(folder, RunArgs(folder, sequence, Target())));
   for (int i = 0; i < kWriters; ++i) {
     const int status = WaitForHost(hosts[i]);
     EXPECT_EQ(status, 0) << ReadHostResult(folders[i], status).err;
@@ -153,7 +156,8 @@ TEST_F(PgMidRunTest, AServerGoneForLongerThanTheWaitFailsTheRunWithTheReason) {
   const int status = WaitForHost(host);
   const auto r = ReadHostResult(Dir(), status);
   EXPECT_EQ(status, 1) << r.err;
-  EXPECT_NE(r.err.find("edc-host: --results-db " + Target() + ": cannot write step "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("edc-host: --results-db " + Target() + ": cannot write step "), std::string::npos)
+      << r.err;
   EXPECT_NE(r.err.find(": the server did not come back within 1.5 s ("), std::string::npos) << r.err;
   ASSERT_TRUE(Server().Ctl("start", log)) << log;
   // What was committed stayed: the first steps, in one piece.

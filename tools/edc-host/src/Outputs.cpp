@@ -29,7 +29,8 @@ std::vector<NamedListener> MakeOutputs(const HostOptions& options, const SecretM
   if (!options.resultsDb.empty()) {
     // A server's connection string is shown without its password.
     if (IsPostgresTarget(options.resultsDb))
-      out.push_back({"--results-db " + ShownTarget(options.resultsDb), MakePostgresResultsDb(options.resultsDb)});
+      out.push_back(
+          {"--results-db " + ShownTarget(options.resultsDb), MakePostgresResultsDb(options.resultsDb)});
     else
       out.push_back({"--results-db " + options.resultsDb, MakeResultsDb(options.resultsDb)});
   }

@@ -70,17 +70,33 @@ bool IsPostgresTarget(const std::string& target) {
   return false;
 }
 
-std::string ShownTarget(const std::string& target) {
+namespace {
+
+// A URI's user info with a colon: a password, even where libpq reads the URI otherwise (an unencoded
+// slash in it ends the host part for libpq).
+bool UriPasswordGiven(const std::string& target) {
+  if (!IsUri(target)) return false;
+  const std::size_t hostStart = target.find("://") + 3;
+  const std::size_t at = target.rfind('@', target.find('?', hostStart));
+  const std::size_t colon = target.find(':', hostStart);
+  return at != std::string::npos && at >= hostStart && colon < at;
+}
+
+// Whether a target may carry a password anywhere.
+bool MayCarryPassword(const std::string& target) {
+  return target.find("password") != std::string::npos || UriPasswordGiven(target);
+}
+
+// The target as written, with the password taken out where it stands where it should.
+std::string WithoutPassword(const std::string& target) {
   std::string shown;
   if (IsUri(target)) {
-    // scheme://user:password@host/db?password=...: the userinfo's password and the query's go.
-    const std::size_t hostStart = target.find("://") + 3;
-    const std::size_t pathAt = target.find_first_of("/?", hostStart);
-    const std::size_t at = target.rfind('@', pathAt == std::string::npos ? std::string::npos : pathAt);
+    // scheme://user:password@host/db?password=...: the user info's password and the query's go.
     shown = target;
-    if (at != std::string::npos && at >= hostStart) {
-      const std::size_t colon = target.find(':', hostStart);
-      if (colon != std::string::npos && colon < at) shown = target.substr(0, colon) + target.substr(at);
+    if (UriPasswordGiven(target)) {
+      const std::size_t hostStart = target.find("://") + 3;
+      shown = target.substr(0, target.find(':', hostStart)) +
+              target.substr(target.rfind('@', target.find('?', hostStart)));
     }
     const std::size_t query = shown.find('?');
     if (query != std::string::npos) {
@@ -90,8 +106,7 @@ std::string ShownTarget(const std::string& target) {
         std::size_t end = shown.find('&', from);
         if (end == std::string::npos) end = shown.size();
         const std::string pair = shown.substr(from, end - from);
-        if (!pair.empty() && !StartsWith(pair, "password="))
-          kept += (kept.empty() ? "" : "&") + pair;
+        if (!pair.empty() && !StartsWith(pair, "password=")) kept += (kept.empty() ? "" : "&") + pair;
         from = end + 1;
       }
       shown = shown.substr(0, query) + (kept.empty() ? "" : "?" + kept);
@@ -103,7 +118,8 @@ std::string ShownTarget(const std::string& target) {
     std::size_t end = at;
     while (end < target.size() && std::isspace(static_cast<unsigned char>(target[end]))) ++end;
     const std::size_t keyAt = end;
-    while (end < target.size() && !std::isspace(static_cast<unsigned char>(target[end])) && target[end] != '=')
+    while (end < target.size() && !std::isspace(static_cast<unsigned char>(target[end])) &&
+           target[end] != '=')
       ++end;
     const std::string key = target.substr(keyAt, end - keyAt);
     while (end < target.size() && std::isspace(static_cast<unsigned char>(target[end]))) ++end;
@@ -127,20 +143,45 @@ std::string ShownTarget(const std::string& target) {
   return shown;
 }
 
+}  // namespace
+
+std::string ShownTarget(const std::string& target) {
+  const std::string shown = WithoutPassword(target);
+  std::string error;
+  const Options options = Parse(target, error);
+  if (!options) return shown;
+  std::string password;
+  for (const PQconninfoOption* o = options.get(); o->keyword; ++o)
+    if (std::strcmp(o->keyword, "password") == 0 && o->val) password = o->val;
+  if (password.empty() || shown.find(password) == std::string::npos) return shown;
+  // Written in a way the text above does not take apart: libpq's reading of it, without the password.
+  std::string pairs;
+  for (const PQconninfoOption* o = options.get(); o->keyword; ++o)
+    if (o->val && *o->val && std::strcmp(o->keyword, "password") != 0)
+      pairs += std::string(pairs.empty() ? "" : " ") + o->keyword + "=" + o->val;
+  return pairs;
+}
+
 PgConnection::PgConnection(const std::string& target) {
   std::string error;
   const Options options = Parse(target, error);
+  bool password = UriPasswordGiven(target);
+  for (const PQconninfoOption* o = options ? options.get() : nullptr; o && o->keyword; ++o)
+    password = password || (std::strcmp(o->keyword, "password") == 0 && o->val && *o->val);
+  if (password)
+    throw InputError(ShownTarget(target), 0, 0,
+                     "the connection string carries a password; give it in a password file (PGPASSFILE) or a "
+                     "service file instead");
+  // libpq's reason may quote the text, password and all.
   if (!options)
-    throw InputError(ShownTarget(target), 0, 0, "cannot read the connection string: " + error);
+    throw InputError(ShownTarget(target), 0, 0,
+                     MayCarryPassword(target) ? "libpq cannot read the connection string"
+                                              : "cannot read the connection string: " + error);
   std::vector<const char*> keys;
   std::vector<const char*> values;
   bool timeout = false;
   for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
     if (!o->val || !*o->val) continue;
-    if (std::strcmp(o->keyword, "password") == 0)
-      throw InputError(ShownTarget(target), 0, 0,
-                       "the connection string carries a password; give it in a password file (PGPASSFILE) "
-                       "or a service file instead");
     timeout = timeout || std::strcmp(o->keyword, "connect_timeout") == 0;
     keys.push_back(o->keyword);
     values.push_back(o->val);
@@ -164,7 +205,8 @@ PgConnection::PgConnection(const std::string& target) {
     throw PgError(text, true);
   }
   // The server's notices ("relation ... already exists, skipping") are not the user's business.
-  PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+  PQsetNoticeProcessor(
+      m_conn, [](void*, const char*) {}, nullptr);
 }
 
 PgConnection::~PgConnection() { PQfinish(m_conn); }

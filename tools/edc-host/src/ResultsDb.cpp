@@ -162,7 +162,9 @@ void Migrate(Db& db) {
 }
 
 // "locked by another process (waited 30 s)"
-std::string LockedText(int waitMs) { return "locked by another process (waited " + SecondsText(waitMs) + ")"; }
+std::string LockedText(int waitMs) {
+  return "locked by another process (waited " + SecondsText(waitMs) + ")";
+}
 
 // Another writer held the file for the whole busy time.
 struct LockedError : std::runtime_error {

@@ -38,8 +38,8 @@ void Migrate(PgConnection& db) {
   const int want = ResultsSchemaVersion();
   if (have > want) {
     db.Run("ROLLBACK");
-    throw std::runtime_error("its schema version " + std::to_string(have) + " is newer than this edc-host's (" +
-                             std::to_string(want) + ")");
+    throw std::runtime_error("its schema version " + std::to_string(have) +
+                             " is newer than this edc-host's (" + std::to_string(want) + ")");
   }
   for (int v = have; v < want; ++v) db.Run(ResultsSchemaStep(v, SqlDialect::Postgres));
   if (!version.Rows())
@@ -76,13 +76,17 @@ class PostgresResults : public RunListener {
   void RunStarted(const RunStart& s) override {
     Transact(
         "the run",
-        [&] { return m_run && m_db->Exec("SELECT 1 FROM runs WHERE id = $1", {std::to_string(m_run)}).Rows() > 0; },
+        [&] {
+          return m_run && m_db->Exec("SELECT 1 FROM runs WHERE id = $1", {std::to_string(m_run)}).Rows() > 0;
+        },
         [&] {
           // The id is taken apart from the insert (a sequence is not rolled back), so that a retry can look
           // for its row.
-          if (!m_run) m_run = m_db->Exec("SELECT nextval(pg_get_serial_sequence('runs', 'id'))", {}).Int(0, 0);
+          if (!m_run)
+            m_run = m_db->Exec("SELECT nextval(pg_get_serial_sequence('runs', 'id'))", {}).Int(0, 0);
           m_db->Exec(
-              "INSERT INTO runs (id, started_ms, project, sequence, data_dir, vantor) VALUES ($1, $2, $3, $4, "
+              "INSERT INTO runs (id, started_ms, project, sequence, data_dir, vantor) VALUES ($1, $2, $3, "
+              "$4, "
               "$5, $6)",
               {std::to_string(m_run), std::to_string(s.timeMs), s.project, s.sequence, s.dataDir, s.vantor});
         });
@@ -99,8 +103,7 @@ class PostgresResults : public RunListener {
     Transact(
         "step " + std::to_string(step.outcome.index),
         [&] {
-          return m_db
-                     ->Exec("SELECT 1 FROM steps WHERE run_id = $1 AND step_index = $2",
+          return m_db->Exec("SELECT 1 FROM steps WHERE run_id = $1 AND step_index = $2",
                             {std::to_string(m_run), std::to_string(step.outcome.index)})
                      .Rows() > 0;
         },
@@ -145,9 +148,10 @@ class PostgresResults : public RunListener {
                   "pass_fail_state, status, error_text, started_ms, ended_ms, duration_ms, handle, teardown) "
                   "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15) RETURNING id");
     // A retry after a commit whose outcome was unknown finds the objects it added already there.
-    m_db->Prepare("object",
-                  "INSERT INTO result_objects (run_id, class, owner, name, handle) VALUES ($1, $2, $3, $4, $5) "
-                  "ON CONFLICT (run_id, class, owner, name) DO UPDATE SET run_id = EXCLUDED.run_id RETURNING id");
+    m_db->Prepare(
+        "object",
+        "INSERT INTO result_objects (run_id, class, owner, name, handle) VALUES ($1, $2, $3, $4, $5) "
+        "ON CONFLICT (run_id, class, owner, name) DO UPDATE SET run_id = EXCLUDED.run_id RETURNING id");
     m_rowStatements.clear();
   }
 
@@ -157,7 +161,8 @@ class PostgresResults : public RunListener {
     const std::string name = "rows" + std::to_string(n);
     if (m_rowStatements.insert(n).second) {
       std::string sql =
-          "INSERT INTO result_rows (object_id, step_id, view, series, property, time_ms, value, number) VALUES ";
+          "INSERT INTO result_rows (object_id, step_id, view, series, property, time_ms, value, number) "
+          "VALUES ";
       for (std::size_t row = 0; row < n; ++row) {
         sql += row ? ", (" : "(";
         for (int c = 1; c <= kRowColumns; ++c)
@@ -236,10 +241,9 @@ class PostgresResults : public RunListener {
     if (auto it = m_objects.find(key); it != m_objects.end()) return it->second;
     const std::string run = std::to_string(m_run);
     const std::string handleText = std::to_string(handle);
-    const std::string id =
-        m_db->ExecPrepared("object", {run.c_str(), cls.c_str(), owner.c_str(), name.c_str(),
-                                      handle ? handleText.c_str() : nullptr})
-            .Text(0, 0);
+    const std::string id = m_db->ExecPrepared("object", {run.c_str(), cls.c_str(), owner.c_str(),
+                                                         name.c_str(), handle ? handleText.c_str() : nullptr})
+                               .Text(0, 0);
     m_objects.emplace(key, id);
     m_added.push_back(key);
     return id;
@@ -272,8 +276,8 @@ class PostgresResults : public RunListener {
   int64_t m_pendingMs = 0;
   std::vector<ResultRecord> m_pending;
   std::map<ObjectKey, std::string> m_objects;
-  std::vector<ObjectKey> m_added;  // by the transaction under way
-  std::vector<Row> m_batch;        // rows of the transaction under way, not yet inserted
+  std::vector<ObjectKey> m_added;         // by the transaction under way
+  std::vector<Row> m_batch;               // rows of the transaction under way, not yet inserted
   std::set<std::size_t> m_rowStatements;  // the row counts prepared on this connection
 };
 

@@ -1,7 +1,7 @@
 #pragma once
-// The schema of a results database and the wait both stores share, written once: each step brings a database from the
-// version before it to the next. SQLite keeps the version in PRAGMA user_version, PostgreSQL in the table
-// schema_version.
+// The schema of a results database and the wait both stores share, written once: each step brings a database
+// from the version before it to the next. SQLite keeps the version in PRAGMA user_version, PostgreSQL in the
+// table schema_version.
 #include <string>
 
 namespace edc_host {
