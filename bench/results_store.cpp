@@ -59,15 +59,21 @@ void RemoveDb(const std::string& path) {
   for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path + suffix);
 }
 
-// One store, one run; each iteration one step. Rows per second over every thread.
-void StoreSteps(benchmark::State& state, const std::function<std::unique_ptr<RunListener>()>& open) {
-  std::unique_ptr<RunListener> store;
+// What `open` makes; null, and the benchmark skipped with the reason, when it throws.
+template <typename T>
+std::unique_ptr<T> OpenOrSkip(benchmark::State& state, const std::function<std::unique_ptr<T>()>& open) {
   try {
-    store = open();
+    return open();
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
-    return;
+    return nullptr;
   }
+}
+
+// One store, one run; each iteration one step. Rows per second over every thread.
+void StoreSteps(benchmark::State& state, const std::function<std::unique_ptr<RunListener>()>& open) {
+  const std::unique_ptr<RunListener> store = OpenOrSkip(state, open);
+  if (!store) return;
   store->RunStarted({"/bench/project.yaml", "/bench/sequence.yaml", "/bench/data", "embedded", 1});
   const std::vector<edc_host::CollectedLine> log;
   int step = 0;
@@ -222,13 +228,8 @@ struct RawPostgres {
 
 template <typename Raw>
 void RawSteps(benchmark::State& state, const std::function<std::unique_ptr<Raw>()>& open) {
-  std::unique_ptr<Raw> raw;
-  try {
-    raw = open();
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
-    return;
-  }
+  const std::unique_ptr<Raw> raw = OpenOrSkip(state, open);
+  if (!raw) return;
   int step = 0;
   for (auto _ : state) {
     ++step;

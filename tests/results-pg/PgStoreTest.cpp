@@ -1,11 +1,10 @@
 // A run written to PostgreSQL holds what the SQLite store holds; targets with passwords are refused and
 // no error shows one; an older schema is migrated, a newer one refused.
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
+#include "OutputsTest.h"
 #include "PgTest.h"
 
 namespace edc_results_pg_test {
@@ -15,23 +14,7 @@ using edc_host_test::HostResult;
 
 // Every row of a query on a SQLite file, as PgQuery gives them.
 PgRows SqliteQuery(const std::string& path, const std::string& sql) {
-  PgRows rows;
-  sqlite3* db = nullptr;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-    ADD_FAILURE() << path << ": " << sqlite3_errmsg(db);
-  while (stmt && sqlite3_step(stmt) == SQLITE_ROW) {
-    std::vector<std::string> row;
-    for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-      const unsigned char* t = sqlite3_column_text(stmt, c);
-      row.push_back(t ? reinterpret_cast<const char*>(t) : "NULL");
-    }
-    rows.push_back(std::move(row));
-  }
-  sqlite3_finalize(stmt);
-  sqlite3_close(db);
-  return rows;
+  return edc_host_test::Query(path, sql).Rows();
 }
 
 // The stores print a double each their own way ("1.0", "1").
@@ -52,9 +35,16 @@ TEST_F(PgTest, ARunHoldsWhatTheSqliteStoreHolds) {
   const std::string sequence = Sequence(Step("ExternalDeviceCustom1Command", kSqlName) +
                                         Step("ExternalDeviceCustom3Command", "unmapped") +
                                         Step("ExternalDeviceCustom1Command", "again"));
+  // Values that read as numbers each their own way, and one that is none.
+  const std::string scenario =
+      Write("scenario.yaml",
+            "rules:\n  - request: Dut_1.CustomizedCommand\n    ColumnCount: 6\n"
+            "    Result: [\"nan\", \"inf\", \"-1.5e300\", \"0.1\", \"0x10\", \"up\"]\n");
   const std::string sqlite = Dir() + "/results.db";
   for (const std::string& db : {sqlite, Target()}) {
-    const HostResult r = Run(RunArgs(Dir(), sequence, db));
+    std::vector<std::string> args = RunArgs(Dir(), sequence, db);
+    args.insert(args.end(), {"--scenario", scenario});
+    const HostResult r = Run(args);
     ASSERT_EQ(r.exitStatus, 1) << r.out << r.err;
     EXPECT_EQ(r.err.find("--results-db"), std::string::npos) << r.err;
   }
@@ -100,6 +90,19 @@ TEST_F(PgTest, ARunHoldsWhatTheSqliteStoreHolds) {
   }
   EXPECT_EQ(PgOne(Target(), "SELECT name FROM steps WHERE step_index = 2"),
             "it's \"x\"'); DROP TABLE steps; --");
+}
+
+TEST_F(PgTest, AServiceNameAndAUriReachTheDatabase) {
+  const std::string sequence = Sequence(Step("ExternalDeviceCustom1Command", "one"));
+  const std::string services =
+      Write("pg_service.conf", "[lab]\nhost=" + Server().Dir() + "\nport=5432\nuser=edc\ndbname=results\n");
+  SetShellPrefix("PGSERVICEFILE=" + edc_host_test::ShellQuote(services) + " ");
+  for (const std::string& target :
+       {std::string("service=lab"), "postgresql://edc@/results?host=" + Server().Dir()}) {
+    const HostResult r = Run(RunArgs(Dir(), sequence, target));
+    EXPECT_EQ(r.exitStatus, 0) << target << ": " << r.err;
+  }
+  EXPECT_EQ(PgOne(Target(), "SELECT count(*) FROM steps"), "4");
 }
 
 TEST_F(PgTest, APasswordInTheTargetIsRefusedAndShownNowhere) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -12,7 +13,6 @@
 #include <tuple>
 
 #include "InputError.h"
-#include "Outputs.h"
 #include "ResultValues.h"
 #include "ResultsPostgres.h"
 #include "ResultsSchema.h"
@@ -66,8 +66,7 @@ struct StepRow {
 
 class PostgresResults : public RunListener {
  public:
-  PostgresResults(const std::string& target, int waitMs)
-      : m_target(target), m_shown(ShownTarget(target)), m_waitMs(waitMs) {
+  PostgresResults(const std::string& target, int waitMs) : m_target(target), m_waitMs(waitMs) {
     m_db = std::make_unique<PgConnection>(m_target);
     Migrate(*m_db);
     Prepare();
@@ -131,9 +130,10 @@ class PostgresResults : public RunListener {
   }
 
  private:
+  // A NaN ("nan" reads as one) is no number, as SQLite stores it: NULL.
   static std::optional<std::string> Number(const std::string& text) {
     const auto n = AsNumber(text);
-    return n ? std::optional<std::string>(NumberText(n)) : std::nullopt;
+    return n && !std::isnan(*n) ? std::optional<std::string>(NumberText(n)) : std::nullopt;
   }
 
   void Connect() {
@@ -269,7 +269,6 @@ class PostgresResults : public RunListener {
   using ObjectKey = std::tuple<std::string, std::string, std::string>;
 
   std::string m_target;
-  std::string m_shown;
   int m_waitMs;
   std::unique_ptr<PgConnection> m_db;  // null after a lost connection, until the next try
   int64_t m_run = 0;
