@@ -32,7 +32,7 @@ fuzz: deps
 # Release build of the benchmark programs, then one table of their ratios (timing: not run by CI).
 bench: deps
 	cmake --preset bench
-	cmake --build --preset bench -j $(JOBS) --target rpc_roundtrip mapping_load portstats_observer engine_request custom_fanout project_close edc-host vantor-sim device_configurator agent_ssh vantor-agent
+	cmake --build --preset bench -j $(JOBS) --target rpc_roundtrip mapping_load portstats_observer engine_request custom_fanout project_close results_store edc-host vantor-sim device_configurator agent_ssh vantor-agent
 	bash bench/run-all build/bench
 
 demo: deps

@@ -39,6 +39,9 @@ edc_require(nlohmann_json_FOUND nlohmann-json3-dev)
 find_package(SQLite3 QUIET)
 edc_require(SQLite3_FOUND libsqlite3-dev)
 
+pkg_check_modules(PQ QUIET IMPORTED_TARGET libpq)
+edc_require(PQ_FOUND libpq-dev)
+
 # The HTML page of a run inlines Chart.js; edc-host reads it at run time (EDC_CHARTJS overrides).
 find_file(EDC_CHARTJS_FILE NAMES chart.min.js chart.umd.js PATHS /usr/share/javascript/chart.js NO_DEFAULT_PATH)
 edc_require(EDC_CHARTJS_FILE libjs-chart.js)

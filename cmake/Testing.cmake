@@ -8,8 +8,9 @@ include(GoogleTest)
 # "<folder>.<Suite>.<Case>" (lynrpc.Wire.EveryTypeAndNestingSurvivesARoundTrip), so a folder's tests are
 # picked by name: `ctest -R lynrpc`, or `ctest -R '^commands\.'` where one folder's name is in another's.
 # [PROPERTIES <test properties...>] are set on every test of the suite (the CTest fixture they need, say).
+# [PREFIX <name>] names the tests after <name> instead of the folder.
 function(edc_test_suite name)
-  cmake_parse_arguments(ARG "FILE_SERVERS" "" "LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "FILE_SERVERS" "PREFIX" "LIBS;PROPERTIES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   set(support edc_test_support)
@@ -22,6 +23,9 @@ function(edc_test_suite name)
     add_dependencies(${name} file_servers)
   endif()
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  if(ARG_PREFIX)
+    set(folder ${ARG_PREFIX})
+  endif()
   gtest_discover_tests(${name} TEST_PREFIX "${folder}." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120
                        ${ARG_PROPERTIES})
 endfunction()

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "InputError.h"
 #include "ReportFile.h"
+#include "ResultsPostgres.h"
 
 namespace edc_host {
 
@@ -25,8 +26,14 @@ std::vector<NamedListener> MakeOutputs(const HostOptions& options, const SecretM
   if (!options.junit.empty()) CheckWritable(options.junit, "JUnit file");
   if (!options.html.empty()) CheckWritable(options.html, "HTML file");
   if (!options.report.empty()) CheckWritable(options.report, "report file");
-  if (!options.resultsDb.empty())
-    out.push_back({"--results-db " + options.resultsDb, MakeResultsDb(options.resultsDb)});
+  if (!options.resultsDb.empty()) {
+    // A server's connection string is shown without its password.
+    if (IsPostgresTarget(options.resultsDb))
+      out.push_back(
+          {"--results-db " + ShownTarget(options.resultsDb), MakePostgresResultsDb(options.resultsDb)});
+    else
+      out.push_back({"--results-db " + options.resultsDb, MakeResultsDb(options.resultsDb)});
+  }
   if (!options.csv.empty()) out.push_back({"--csv " + options.csv, MakeCsvOutput(options.csv)});
   if (!options.junit.empty()) out.push_back({"--junit " + options.junit, MakeJUnitOutput(options.junit)});
   if (!options.html.empty()) out.push_back({"--html " + options.html, MakeHtmlOutput(options.html)});

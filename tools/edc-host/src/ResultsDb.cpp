@@ -18,99 +18,13 @@
 #include "Outputs.h"
 #include "Printable.h"
 #include "ResultValues.h"
+#include "ResultsSchema.h"
 
 namespace edc_host {
 
 namespace {
 
-// The schema version this program writes (PRAGMA user_version); each entry of kMigrations brings a file
-// from the version before it to the next.
-const char* const kMigrations[] = {
-    R"sql(
-CREATE TABLE runs (
-  id INTEGER PRIMARY KEY,
-  started_ms INTEGER NOT NULL,
-  ended_ms INTEGER,
-  project TEXT NOT NULL,
-  sequence TEXT NOT NULL,
-  data_dir TEXT NOT NULL,
-  vantor TEXT NOT NULL,
-  exit_status INTEGER
-);
-CREATE TABLE steps (
-  id INTEGER PRIMARY KEY,
-  run_id INTEGER NOT NULL REFERENCES runs(id),
-  step_index INTEGER NOT NULL,
-  command TEXT NOT NULL,
-  name TEXT NOT NULL,
-  outcome TEXT NOT NULL,
-  expected TEXT NOT NULL,
-  as_expected INTEGER NOT NULL,
-  pass_fail_state INTEGER,
-  status TEXT NOT NULL,
-  error_text TEXT NOT NULL,
-  started_ms INTEGER NOT NULL,
-  ended_ms INTEGER NOT NULL,
-  duration_ms INTEGER NOT NULL,
-  handle INTEGER NOT NULL,
-  UNIQUE (run_id, step_index)
-);
-CREATE INDEX steps_by_outcome ON steps (run_id, outcome);
-CREATE TABLE result_objects (
-  id INTEGER PRIMARY KEY,
-  run_id INTEGER NOT NULL REFERENCES runs(id),
-  class TEXT NOT NULL,
-  owner TEXT NOT NULL,
-  name TEXT NOT NULL,
-  handle INTEGER,
-  UNIQUE (run_id, class, owner, name)
-);
-CREATE INDEX result_objects_by_name ON result_objects (owner, name);
-CREATE TABLE result_rows (
-  id INTEGER PRIMARY KEY,
-  object_id INTEGER NOT NULL REFERENCES result_objects(id),
-  step_id INTEGER REFERENCES steps(id),
-  view TEXT,
-  series TEXT,
-  property TEXT NOT NULL,
-  time_ms INTEGER NOT NULL,
-  value TEXT NOT NULL,
-  number REAL
-);
-CREATE INDEX result_rows_series ON result_rows (object_id, property, time_ms);
-)sql",
-    // Version 2: teardown steps; a skipped step has the outcome 'skipped'.
-    R"sql(
-ALTER TABLE steps ADD COLUMN teardown INTEGER NOT NULL DEFAULT 0;
-)sql",
-    // Version 3: the run's outcome ('passed', 'failed', or 'interrupted' for a run a signal cut). Older
-    // runs get theirs from the exit status: a signal used to end the process before its row was finished.
-    R"sql(
-ALTER TABLE runs ADD COLUMN outcome TEXT;
-UPDATE runs SET outcome = CASE WHEN exit_status IS NULL THEN NULL WHEN exit_status = 0 THEN 'passed'
-                               ELSE 'failed' END;
-)sql",
-    // Version 4: the series index keeps an object's rows together in time, so that the rows of a step land
-    // on one index page per object rather than one per object and property.
-    R"sql(
-DROP INDEX result_rows_series;
-CREATE INDEX result_rows_series ON result_rows (object_id, time_ms);
-)sql",
-};
-constexpr int kSchemaVersion = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
-
-// How long a write waits for another writer (another run appending, a tool holding the file): long
-// enough for any reader or run on the same machine. EDC_RESULTS_DB_WAIT_MS sets another.
-constexpr int kDefaultWaitMs = 30000;
-
-int WaitMs() {
-  const char* env = std::getenv("EDC_RESULTS_DB_WAIT_MS");
-  if (!env || !*env) return kDefaultWaitMs;
-  const std::string text = env;
-  if (text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
-    throw InputError("EDC_RESULTS_DB_WAIT_MS", 0, 0, "expected milliseconds, got \"" + text + "\"");
-  return std::stoi(text);
-}
+const int kSchemaVersion = ResultsSchemaVersion();
 
 // A failed call: SQLite's text, with the system's reason when a system call failed.
 class DbError : public std::runtime_error {
@@ -241,7 +155,7 @@ void Migrate(Db& db) {
   if (have > kSchemaVersion)
     throw std::runtime_error("its schema version " + std::to_string(have) +
                              " is newer than this edc-host's (" + std::to_string(kSchemaVersion) + ")");
-  for (int v = have; v < kSchemaVersion; ++v) db.Exec(kMigrations[v]);
+  for (int v = have; v < kSchemaVersion; ++v) db.Exec(ResultsSchemaStep(v, SqlDialect::Sqlite).c_str());
   // PRAGMA takes no parameters; the value is our own number.
   if (have != kSchemaVersion) db.Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
   t.Commit();
@@ -249,14 +163,7 @@ void Migrate(Db& db) {
 
 // "locked by another process (waited 30 s)"
 std::string LockedText(int waitMs) {
-  std::string seconds = std::to_string(waitMs / 1000);
-  if (waitMs % 1000) {
-    char frac[8];
-    std::snprintf(frac, sizeof frac, ".%03d", waitMs % 1000);
-    seconds += frac;
-    while (seconds.back() == '0') seconds.pop_back();
-  }
-  return "locked by another process (waited " + seconds + " s)";
+  return "locked by another process (waited " + SecondsText(waitMs) + ")";
 }
 
 // Another writer held the file for the whole busy time.
@@ -480,7 +387,7 @@ class ResultsDb : public RunListener {
 }  // namespace
 
 std::unique_ptr<RunListener> MakeResultsDb(const std::string& path) {
-  const int waitMs = WaitMs();
+  const int waitMs = ResultsDbWaitMs();
   try {
     return std::make_unique<ResultsDb>(path, waitMs);
   } catch (const DbError& e) {
