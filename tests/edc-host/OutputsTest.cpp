@@ -340,28 +340,10 @@ TEST_F(OutputsTest, AnOutputThatCannotBeWrittenIsNamedAndTheOthersAreStillWritte
 
 // Loads the page in headless Chromium with a check of our own added: script errors, the pixels drawn on
 // each chart's canvas, and what the step names show.
-class HtmlInBrowserTest : public OutputsTest {
+class HtmlInBrowserTest : public BrowserTest {
  protected:
-  static std::string Chromium() {
-    if (const char* env = std::getenv("EDC_CHROMIUM"); env && *env) return env;
-    return EDC_CHROMIUM;
-  }
-  std::string Browser(const std::string& what, const std::string& url) {
-    std::string cmd =
-        Quote(Chromium()) +
-        " --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking "
-        "--disable-component-update --disable-sync --user-data-dir=" +
-        Quote(Dir() + "/profile-" + std::to_string(++m_profiles));
-    if (geteuid() == 0) cmd += " --no-sandbox";
-    cmd += " " + what + " " + Quote(url) + " 2>" + Quote(Dir() + "/chromium.err");
-    int status = -1;
-    const std::string out = Capture(cmd, status);
-    EXPECT_EQ(status, 0) << edc_test_support::ReadFile(Dir() + "/chromium.err");
-    return out;
-  }
   // What the page shows once loaded (the check below, run in it); `dom` is the page as it ended.
   nlohmann::json Check(std::string html, std::string& dom);
-  int m_profiles = 0;
 };
 
 const char kErrorHook[] =

@@ -25,7 +25,9 @@ bool IsTraffic(const CollectedLine& line) {
          (line.text.rfind("sent ", 0) == 0 || line.text.rfind("received ", 0) == 0);
 }
 
-std::string Seconds(int64_t ms) {
+// "840 ms", "12.3 s"
+std::string Duration(int64_t ms) {
+  if (ms < 1000) return std::to_string(ms) + " ms";
   char text[32];
   std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(ms) / 1000.0);
   return text;
@@ -135,7 +137,8 @@ class HtmlOutput : public RunListener {
         page += "<p class=\"interrupted\" id=\"interrupted\">The run was interrupted by " +
                 EscapeMarkup(e.signal) + ".</p>\n";
       page += "<h2>Steps</h2>\n" + html::StepFilter() + "<table id=\"steps\">\n" +
-              html::HeaderRow({"Step", "Command", "Name", "Outcome", "Expected", "Status", "Error", "ms"});
+              html::HeaderRow(
+                  {"Step", "Command", "Name", "Outcome", "Expected", "Status", "Error", "Duration (ms)"});
       out(page);
       m_steps.ReadAll([&](const char* data, std::size_t size) { out(std::string(data, size)); });
       out("</table>\n<h2>Step by step</h2>\n");
@@ -188,7 +191,7 @@ class HtmlOutput : public RunListener {
                     count(passed, "passed", "good") + count(failed, "failed", "bad") +
                     count(skipped, "skipped", "neutral") + count(expected, "as expected", "good") +
                     count(unexpected, "not as expected", "bad") +
-                    html::Badge(Seconds(e.timeMs - m_start.timeMs), "neutral") + "</p>\n";
+                    html::Badge("took " + Duration(e.timeMs - m_start.timeMs), "neutral") + "</p>\n";
     if (m_unexpected.empty()) return s;
     s += "<p>Not as expected:</p>\n<ul id=\"unexpected\">\n";
     for (const Unexpected& u : m_unexpected)
@@ -208,7 +211,8 @@ class HtmlOutput : public RunListener {
     return s.name.rfind(prefix, 0) == 0 ? s.name.substr(prefix.size()) : s.property;
   }
 
-  // The result objects as the last step left them, a table per class.
+  // The result objects as the last step left them, a table per class; a column no object holds a value in
+  // is named below the table rather than drawn, so the table fits the window.
   std::string ResultTables() const {
     std::vector<std::string> order;
     std::map<std::string, std::vector<const ResultRecord*>> byClass;
@@ -220,16 +224,29 @@ class HtmlOutput : public RunListener {
     if (order.empty()) out += "<p>No result objects.</p>\n";
     for (const std::string& cls : order) {
       const auto& rows = byClass[cls];
+      const std::vector<ResultValue>& columns = rows.front()->values;
+      std::vector<bool> shown(columns.size(), false);
+      for (const ResultRecord* r : rows)
+        for (std::size_t i = 0; i < r->values.size() && i < shown.size(); ++i)
+          shown[i] = shown[i] || !r->values[i].text.empty();
       std::vector<std::string> header = {"Owner", "Name"};
-      for (const ResultValue& v : rows.front()->values)
-        header.push_back(html::QuantityOf(v.displayName).Label());
+      std::string empty;
+      for (std::size_t i = 0; i < columns.size(); ++i) {
+        const std::string label = html::QuantityOf(columns[i].displayName).Label();
+        if (shown[i])
+          header.push_back(label);
+        else
+          empty += (empty.empty() ? "" : ", ") + label;
+      }
       out += "<h3>" + EscapeMarkup(cls) + "</h3>\n<table class=\"results\">\n" + html::HeaderRow(header);
       for (const ResultRecord* r : rows) {
         out += "<tr>" + Cell(r->owner) + Cell(r->name);
-        for (const ResultValue& v : r->values) out += Cell(v.text);
+        for (std::size_t i = 0; i < r->values.size(); ++i)
+          if (i >= shown.size() || shown[i]) out += Cell(r->values[i].text);
         out += "</tr>\n";
       }
       out += "</table>\n";
+      if (!empty.empty()) out += "<p class=\"empty\">Empty: " + EscapeMarkup(empty) + ".</p>\n";
     }
     return out;
   }
@@ -253,7 +270,8 @@ class HtmlOutput : public RunListener {
     std::map<std::pair<std::string, std::string>, std::size_t> index;
     const auto axes = [&](const std::string& resultClass, const std::string& displayName) {
       const html::Quantity q = html::QuantityOf(displayName);
-      return html::ChartAxes{resultClass + ": " + q.name, "time (s)", q.Label(), {}};
+      return html::ChartAxes{
+          resultClass + ": " + q.name, "time (s)", q.Label(), {}, std::nullopt, std::nullopt};
     };
     const auto add = [&](const std::string& resultClass, const std::string& property,
                          const std::string& displayName, bool changes, Line line) {

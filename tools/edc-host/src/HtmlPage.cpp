@@ -18,11 +18,12 @@ namespace {
 
 // No fixed widths: long cells wrap anywhere, so no column is cut at any window width.
 const char kStyle[] = R"css(
-body { font-family: sans-serif; margin: 1.5em; color: #222; }
+body { font-family: sans-serif; margin: 1.5em; color: #222; overflow-wrap: anywhere; }
 table { border-collapse: collapse; margin: 0.5em 0 1.5em; max-width: 100%; }
-th, td { border: 1px solid #ccc; padding: 0.25em 0.6em; text-align: left; vertical-align: top;
-         overflow-wrap: anywhere; }
-th { background: #f3f3f3; }
+p.empty { margin-top: -1em; color: #666; }
+th, td { border: 1px solid #ccc; padding: 0.25em 0.45em; text-align: left; vertical-align: top; }
+td { overflow-wrap: anywhere; }
+th { background: #f3f3f3; overflow-wrap: normal; }
 tr.unexpected td { background: #fde2e2; }
 tr.skipped td { background: #f0f0f0; color: #666; }
 tr.interrupted td { background: #fff0c2; }
@@ -53,6 +54,9 @@ const char kDraw[] = R"js(
   function config(c) {
     var x = { type: c.xType, title: { display: true, text: c.x } };
     if (c.labels) x.labels = c.labels;
+    var y = { title: { display: true, text: c.y } };
+    if (c.yMin !== undefined) y.min = c.yMin;
+    if (c.yMax !== undefined) y.max = c.yMax;
     return {
       type: 'line',
       data: { datasets: c.series.map(function (s, k) {
@@ -61,7 +65,7 @@ const char kDraw[] = R"js(
                  data: s.points.map(function (p) { return { x: p[0], y: p[1] }; }) };
       }) },
       options: { animation: false, responsive: true, maintainAspectRatio: false, parsing: true,
-                 scales: { x: x, y: { title: { display: true, text: c.y } } } }
+                 scales: { x: x, y: y } }
     };
   }
   data.charts.forEach(function (c, i) { new Chart(document.getElementById('chart-' + i), config(c)); });
@@ -209,6 +213,8 @@ void ChartWriter::BeginChart(const ChartAxes& axes) {
                          {"xType", axes.labels.empty() ? "linear" : "category"},
                          {"y", axes.y}};
   if (!axes.labels.empty()) head["labels"] = axes.labels;
+  if (axes.yMin) head["yMin"] = *axes.yMin;
+  if (axes.yMax) head["yMax"] = *axes.yMax;
   std::string text = ScriptJson(head);
   text.pop_back();  // the closing brace: the series follow
   Put((m_firstChart ? "" : ",") + text + ",\"series\":[");

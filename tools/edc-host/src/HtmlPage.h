@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,8 @@ struct ChartAxes {
   std::string x;                    // the x axis' label
   std::string y;                    // the y axis' label
   std::vector<std::string> labels;  // category axis only
+  std::optional<double> yMin;       // else as the values go
+  std::optional<double> yMax;
 };
 
 // Writes the charts' figures and their data, a point at a time, so that a long run's points never stand in
