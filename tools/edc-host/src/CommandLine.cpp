@@ -14,7 +14,7 @@ const char kUsage[] =
     "[--csv DIR]\n"
     "                [--junit FILE] [--html FILE] [--log-level LEVEL] [--plugin FILE] [--stop-on-failure]\n"
     "       edc-host classes [CLASS...] [--plugin FILE]\n"
-    "       edc-host report DB --html FILE [--last N] [--sequence NAME]";
+    "       edc-host report DB --html FILE [--last N] [--sequence NAME] [--plugin FILE]";
 
 bool SplitEndpoint(const std::string& text, std::string& host, uint16_t& port) {
   const auto colon = text.rfind(':');
@@ -31,7 +31,7 @@ bool SplitEndpoint(const std::string& text, std::string& host, uint16_t& port) {
 
 namespace {
 
-// edc-host report DB --html FILE [--last N] [--sequence NAME]
+// edc-host report DB --html FILE [--last N] [--sequence NAME] [--plugin FILE]
 HostOptions ParseReport(int argc, char** argv) {
   HostOptions o;
   o.mode = HostOptions::Mode::Report;
@@ -46,6 +46,8 @@ HostOptions ParseReport(int argc, char** argv) {
       value(o.html);
     } else if (arg == "--sequence") {
       value(o.sequence);
+    } else if (arg == "--plugin") {
+      value(o.plugin);
     } else if (arg == "--last") {
       std::string v;
       value(v);

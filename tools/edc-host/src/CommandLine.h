@@ -3,7 +3,7 @@
 //   edc-host run PROJECT.yaml --sequence SEQUENCE.yaml [options]
 //   edc-host demo [options]
 //   edc-host classes [CLASS...]
-//   edc-host report DB --html FILE [--last N] [--sequence NAME]
+//   edc-host report DB --html FILE [--last N] [--sequence NAME] [--plugin FILE]
 // Options: --data-dir DIR, --vantor embedded|HOST:PORT, --scenario FILE, --record FILE, --report FILE,
 // --results-db FILE, --csv DIR, --junit FILE, --html FILE, --log-level LEVEL, --plugin FILE,
 // --stop-on-failure, --keep (demo: keep its temporary folder), --outputs DIR (demo: where every output goes).

@@ -10,8 +10,12 @@
 #include "HtmlPage.h"
 #include "InputError.h"
 #include "OutputText.h"
+#include "PluginLoader.h"
 #include "ReportFile.h"
 #include "ResultsReader.h"
+#include "kelhost/Logger.h"
+#include "kelhost/MetaClassManager.h"
+#include "kelhost/TaskManager.h"
 
 namespace edc_host {
 
@@ -125,17 +129,23 @@ class HistoryPage {
     }
   }
 
+  // The series with numbers, those that change first; one that never left 0 is an empty column.
   void ReadSeries() {
     if (m_runs.empty()) return;
-    for (const ResultsRow& r : m_reader.Query(
-             "SELECT o.class, o.owner, o.name, r.property FROM result_objects o JOIN result_rows r ON "
-             "r.object_id = o.id WHERE o.run_id IN (" +
-                 Marks(m_ids.size()) +
-                 ") AND r.number IS NOT NULL AND r.property <> 'Timestamp' GROUP BY o.class, o.owner, "
-                 "o.name, "
-                 "r.property ORDER BY o.class, o.owner, o.name, r.property",
-             m_ids))
-      m_series.push_back({Text(r[0]), Text(r[1]), Text(r[2]), Text(r[3])});
+    std::vector<Series> still;
+    for (
+        const ResultsRow& r : m_reader.Query(
+            "SELECT o.class, o.owner, o.name, r.property, MIN(r.number), MAX(r.number) FROM result_objects o "
+            "JOIN result_rows r ON r.object_id = o.id WHERE o.run_id IN (" +
+                Marks(m_ids.size()) +
+                ") AND r.number IS NOT NULL AND r.property <> 'Timestamp' GROUP BY o.class, o.owner, o.name, "
+                "r.property ORDER BY o.class, o.owner, o.name, r.property",
+            m_ids)) {
+      const double low = Number(r[4]), high = Number(r[5]);
+      if (low == 0 && high == 0) continue;
+      (low != high ? m_series : still).push_back({Text(r[0]), Text(r[1]), Text(r[2]), Text(r[3])});
+    }
+    m_series.insert(m_series.end(), still.begin(), still.end());
   }
 
   void Write(const html::Sink& out, const std::string& chartJs) {
@@ -208,8 +218,9 @@ class HistoryPage {
     for (const Run& r : m_runs) labels.push_back(r.Label());
     std::vector<std::string> choices;
     for (const auto& [cls, owner, name, property] : m_series)
-      choices.push_back(owner + " " + property + " (" + cls + (name.empty() ? "" : ", " + name) + ")");
-    out("<h2>Charts</h2>\n" +
+      choices.push_back(owner + " " + Quantity(cls, property).name + " (" + cls +
+                        (name.empty() ? "" : ", " + name) + ")");
+    out("<h2 id=\"charts\">Charts</h2>\n" +
         html::ChartWriter::Figures({"Pass rate per run", "Duration per run"}, choices, "A result series:"));
     if (choices.empty()) out("<p>The runs hold no result series with numbers.</p>\n");
     html::ChartWriter data(out);
@@ -261,6 +272,10 @@ class HistoryPage {
     data.EndData();
   }
 
+  html::Quantity Quantity(const std::string& resultClass, const std::string& property) const {
+    return html::QuantityOf(m_request.displayName ? m_request.displayName(resultClass, property) : property);
+  }
+
   ResultsReader& m_reader;
   const HistoryRequest& m_request;
   std::vector<Run> m_runs;
@@ -280,10 +295,35 @@ void WriteHistoryPage(ResultsReader& reader, const HistoryRequest& request, cons
   WriteWholeFile(request.html, [&](const ReportFile::Sink& out) { page.Write(out, chartJs); });
 }
 
+namespace {
+
+// The plug-in's meta-data names the properties on the page. Without a plug-in at the usual place the page
+// shows the property names; one named by --plugin must load.
+bool LoadMetaData(const HostOptions& options) {
+  kel::framework::BLLLoggerFactory::GetInstance()->SetConsoleEnabled(false);
+  try {
+    LoadAndRegisterPlugin(PluginPath(options.plugin));
+    return true;
+  } catch (const InputError&) {
+    if (!options.plugin.empty()) throw;
+    return false;
+  }
+}
+
+std::string DisplayName(const std::string& resultClass, const std::string& property) {
+  const kel::framework::CTaskHold hold;
+  const kel::framework::CMetaClass* mc = kel::framework::CMetaClassManager::Instance().GetClass(resultClass);
+  const kel::framework::CMetaProperty* p = mc ? mc->FindProperty(property) : nullptr;
+  return p && !p->GetDisplayName().empty() ? p->GetDisplayName() : property;
+}
+
+}  // namespace
+
 int RunReport(const HostOptions& options, Console& console) {
-  const HistoryRequest request{options.resultsDb, options.html, options.last, options.sequence};
+  HistoryRequest request{options.resultsDb, options.html, options.last, options.sequence, nullptr};
   try {
     const std::string chartJs = html::LoadChartJs();
+    if (LoadMetaData(options)) request.displayName = DisplayName;
     const std::unique_ptr<ResultsReader> reader = OpenResultsReader(options.resultsDb);
     WriteHistoryPage(*reader, request, chartJs);
   } catch (const InputError& e) {

@@ -2,6 +2,7 @@
 // edc-host report DB --html FILE: the runs of a results database over time on one offline page: pass rate
 // and duration per run, each step's outcome across the runs as a grid, and a chosen result series across
 // the runs. Reads the database through ResultsReader only, so any store that implements it will do.
+#include <functional>
 #include <string>
 
 namespace edc_host {
@@ -15,6 +16,8 @@ struct HistoryRequest {
   std::string html;
   int last = 20;         // the newest runs drawn
   std::string sequence;  // only the runs of this sequence (its path, or its file name); empty: all
+  // The display name of a result class's property (the database keeps the names only); none: the name.
+  std::function<std::string(const std::string& resultClass, const std::string& property)> displayName;
 };
 
 // Throws std::runtime_error for a failed query ("cannot write PATH: REASON" for the page).

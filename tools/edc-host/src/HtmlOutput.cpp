@@ -141,7 +141,7 @@ class HtmlOutput : public RunListener {
                   {"Step", "Command", "Name", "Outcome", "Expected", "Status", "Error", "Duration (ms)"});
       out(page);
       m_steps.ReadAll([&](const char* data, std::size_t size) { out(std::string(data, size)); });
-      out("</table>\n<h2>Step by step</h2>\n");
+      out("</table>\n<h2 id=\"folds\">Step by step</h2>\n");
       m_details.ReadAll([&](const char* data, std::size_t size) { out(std::string(data, size)); });
       out(ResultTables());
       Charts(e.series, out);
@@ -220,7 +220,7 @@ class HtmlOutput : public RunListener {
       if (!byClass.count(r.resultClass)) order.push_back(r.resultClass);
       byClass[r.resultClass].push_back(&r);
     }
-    std::string out = "<h2>Results</h2>\n";
+    std::string out = "<h2 id=\"results\">Results</h2>\n";
     if (order.empty()) out += "<p>No result objects.</p>\n";
     for (const std::string& cls : order) {
       const auto& rows = byClass[cls];
@@ -318,7 +318,7 @@ class HtmlOutput : public RunListener {
         if (seen[l.legend] > 1) l.legend += " (" + (l.view ? l.view->result : m_series[l.history].name) + ")";
     }
 
-    out("<h2>Charts</h2>\n");
+    out("<h2 id=\"charts\">Charts</h2>\n");
     if (charts.empty() && choices.empty()) return out("<p>No series with numbers to draw.</p>\n");
     if (charts.empty()) out("<p>No series changed during the run.</p>\n");
     std::vector<std::string> titles, choiceTitles;
