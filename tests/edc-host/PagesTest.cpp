@@ -223,7 +223,8 @@ TEST_F(PagesTest, ThePasswordsOfTheProjectReachNoFoldOfThePage) {
 class HistoryTest : public PagesTest {
  protected:
   void SetUp() override {
-    const std::string steps = kConnect + Step("ExternalDeviceCustom1Command", "version", "core1-ssh");
+    const std::string steps =
+        kConnect + Step("ExternalDeviceCustom1Command", "version <b>1</b>", "core1-ssh");
     const std::string main = Write("main.yaml", "steps:\n" + steps);
     const std::string other = Write("other.yaml", "steps:\n" + steps + "  - wait: 0\n    name: pause\n");
     const std::string fails = Write("fails.yaml", kScenario + std::string("x\"\n"));
@@ -254,7 +255,7 @@ TEST_F(HistoryTest, DrawsPassRateDurationTheStepGridAndAChosenSeriesAcrossTheRun
     EXPECT_EQ(v["grid"][1], nlohmann::json::array({"1", "ExternalDeviceSessionConnectCommand", "grid good:✓",
                                                    "grid good:✓", "grid good:✓"}));
     EXPECT_EQ(v["grid"][2],
-              nlohmann::json::array({"2", "version", "grid good:✓", "grid bad:✗", "grid good:✓"}));
+              nlohmann::json::array({"2", "version <b>1</b>", "grid good:✓", "grid bad:✗", "grid good:✓"}));
     EXPECT_EQ(v["grid"][3], nlohmann::json::array({"3", "pause", "grid:", "grid:", "grid good:✓"}));
 
     std::map<std::string, nlohmann::json> byY;

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <map>
+
 #include "InputError.h"
 
 namespace edc_host {
@@ -42,12 +44,10 @@ HostOptions ParseReport(int argc, char** argv) {
       if (i + 1 >= argc || std::string(argv[i + 1]).empty()) fail(arg + " needs a value");
       out = argv[++i];
     };
-    if (arg == "--html") {
-      value(o.html);
-    } else if (arg == "--sequence") {
-      value(o.sequence);
-    } else if (arg == "--plugin") {
-      value(o.plugin);
+    const std::map<std::string, std::string*> texts = {
+        {"--html", &o.html}, {"--sequence", &o.sequence}, {"--plugin", &o.plugin}};
+    if (const auto text = texts.find(arg); text != texts.end()) {
+      value(*text->second);
     } else if (arg == "--last") {
       std::string v;
       value(v);

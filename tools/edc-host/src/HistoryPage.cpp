@@ -1,5 +1,6 @@
 #include "HistoryPage.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>

@@ -2,6 +2,7 @@
 // expected), the steps with a filter and a fold each (log lines, requests and replies, files), the result
 // tables as the run left them, and charts of the series that change (the views' first), the others behind
 // a chooser. The page code is HtmlPage's, which the history page shares.
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <set>
