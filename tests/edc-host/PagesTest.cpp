@@ -165,9 +165,10 @@ TEST_F(PagesTest, RunPageSummarisesFiltersFoldsAndChartsWhatChangesAtBothWidths)
   ASSERT_EQ(r.exitStatus, 1) << r.out << r.err;
 
   for (const nlohmann::json& v : Load(page, "run-page")) {
-    EXPECT_EQ(v["summary"],
-              "failed6 passed1 failed0 skipped6 as expected1 not as expectedtook " +
-                  v["summary"].get<std::string>().substr(v["summary"].get<std::string>().rfind("took ") + 5))
+    // The counts, then how long the run took.
+    EXPECT_EQ(v["summary"].get<std::string>().rfind(
+                  "failed6 passed1 failed0 skipped6 as expected1 not as expectedtook ", 0),
+              0u)
         << v["summary"];
     // The step not as expected is linked to its fold, and is all the filter leaves.
     EXPECT_EQ(v["links"], nlohmann::json::array({"DETAILS step-5"}));
