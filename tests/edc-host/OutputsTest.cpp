@@ -264,9 +264,8 @@ TEST_F(OutputsTest, ViewSeriesReachTheDatabaseCsvAndPage) {
   const std::string csv = edc_test_support::ReadFile(Dir() + "/csv/ExternalDevicePortResults.csv");
   EXPECT_EQ(csv.rfind("time,view,owner,name,TotalTxCount\r\n", 0), 0u) << csv;
   EXPECT_NE(csv.find(",counters,sw/p0,"), std::string::npos) << csv;
-  EXPECT_NE(
-      edc_test_support::ReadFile(Dir() + "/report.html").find("\"name\":\"sw/p0.Total Tx Count (pkts)\""),
-      std::string::npos);
+  EXPECT_NE(edc_test_support::ReadFile(Dir() + "/report.html").find("\"name\":\"sw/p0 Total Tx Count\""),
+            std::string::npos);
 }
 
 // Outputs keep what their end needs on disk while the run goes: a long run's files come out whole, and
@@ -317,10 +316,13 @@ TEST_F(OutputsTest, ALongRunsOutputsComeOutWholeFromWhatWaitedOnDisk) {
   ASSERT_NE(at, std::string::npos);
   const auto charts = nlohmann::json::parse(
       page.substr(at + open.size(), page.find("</script>", at) - at - open.size()), nullptr, false);
-  ASSERT_TRUE(charts.is_array() && !charts.empty()) << page.substr(at, 2000);
-  for (const auto& chart : charts)
-    for (const auto& series : chart["series"])
-      EXPECT_EQ(series["points"].size(), std::size_t{kSteps}) << series["name"];
+  ASSERT_TRUE(charts.is_object()) << page.substr(at, 2000);
+  // The values stand still from step to step: every series waits in the chooser.
+  ASSERT_FALSE(charts["choices"].empty()) << page.substr(at, 2000);
+  for (const char* list : {"charts", "choices"})
+    for (const auto& chart : charts[list])
+      for (const auto& series : chart["series"])
+        EXPECT_EQ(series["points"].size(), std::size_t{kSteps}) << series["name"];
 
   for (const std::string& folder : {out, out + "/csv"})
     for (const auto& entry : fs::directory_iterator(folder))
@@ -340,28 +342,10 @@ TEST_F(OutputsTest, AnOutputThatCannotBeWrittenIsNamedAndTheOthersAreStillWritte
 
 // Loads the page in headless Chromium with a check of our own added: script errors, the pixels drawn on
 // each chart's canvas, and what the step names show.
-class HtmlInBrowserTest : public OutputsTest {
+class HtmlInBrowserTest : public BrowserTest {
  protected:
-  static std::string Chromium() {
-    if (const char* env = std::getenv("EDC_CHROMIUM"); env && *env) return env;
-    return EDC_CHROMIUM;
-  }
-  std::string Browser(const std::string& what, const std::string& url) {
-    std::string cmd =
-        Quote(Chromium()) +
-        " --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking "
-        "--disable-component-update --disable-sync --user-data-dir=" +
-        Quote(Dir() + "/profile-" + std::to_string(++m_profiles));
-    if (geteuid() == 0) cmd += " --no-sandbox";
-    cmd += " " + what + " " + Quote(url) + " 2>" + Quote(Dir() + "/chromium.err");
-    int status = -1;
-    const std::string out = Capture(cmd, status);
-    EXPECT_EQ(status, 0) << edc_test_support::ReadFile(Dir() + "/chromium.err");
-    return out;
-  }
   // What the page shows once loaded (the check below, run in it); `dom` is the page as it ended.
   nlohmann::json Check(std::string html, std::string& dom);
-  int m_profiles = 0;
 };
 
 const char kErrorHook[] =

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -113,6 +114,31 @@ class OutputsTest : public HostTest {
     return Dir() + "/data";
   }
   std::string Db() const { return Dir() + "/results.db"; }
+};
+
+// Pages loaded in headless Chromium (EDC_CHROMIUM names another), each with a profile of its own in the
+// test's folder.
+class BrowserTest : public OutputsTest {
+ protected:
+  static std::string Chromium() {
+    if (const char* env = std::getenv("EDC_CHROMIUM"); env && *env) return env;
+    return EDC_CHROMIUM;
+  }
+  // Chromium's stdout for `what` (--dump-dom, --screenshot=...) done on `url`.
+  std::string Browser(const std::string& what, const std::string& url) {
+    std::string cmd =
+        Quote(Chromium()) +
+        " --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking "
+        "--disable-component-update --disable-sync --user-data-dir=" +
+        Quote(Dir() + "/profile-" + std::to_string(++m_profiles));
+    if (geteuid() == 0) cmd += " --no-sandbox";
+    cmd += " " + what + " " + Quote(url) + " 2>" + Quote(Dir() + "/chromium.err");
+    int status = -1;
+    const std::string out = Capture(cmd, status);
+    EXPECT_EQ(status, 0) << edc_test_support::ReadFile(Dir() + "/chromium.err");
+    return out;
+  }
+  int m_profiles = 0;
 };
 
 inline const std::string kConnect =

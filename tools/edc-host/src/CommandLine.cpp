@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <map>
+
 #include "InputError.h"
 
 namespace edc_host {
@@ -13,7 +15,8 @@ const char kUsage[] =
     "       edc-host demo [--keep] [--outputs DIR] [--record FILE] [--report FILE] [--results-db FILE] "
     "[--csv DIR]\n"
     "                [--junit FILE] [--html FILE] [--log-level LEVEL] [--plugin FILE] [--stop-on-failure]\n"
-    "       edc-host classes [CLASS...] [--plugin FILE]";
+    "       edc-host classes [CLASS...] [--plugin FILE]\n"
+    "       edc-host report DB --html FILE [--last N] [--sequence NAME] [--plugin FILE]";
 
 bool SplitEndpoint(const std::string& text, std::string& host, uint16_t& port) {
   const auto colon = text.rfind(':');
@@ -28,11 +31,52 @@ bool SplitEndpoint(const std::string& text, std::string& host, uint16_t& port) {
   return true;
 }
 
+namespace {
+
+// edc-host report DB --html FILE [--last N] [--sequence NAME] [--plugin FILE]
+HostOptions ParseReport(int argc, char** argv) {
+  HostOptions o;
+  o.mode = HostOptions::Mode::Report;
+  auto fail = [](const std::string& problem) -> void { throw InputError("edc-host: " + problem); };
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc || std::string(argv[i + 1]).empty()) fail(arg + " needs a value");
+      out = argv[++i];
+    };
+    const std::map<std::string, std::string*> texts = {
+        {"--html", &o.html}, {"--sequence", &o.sequence}, {"--plugin", &o.plugin}};
+    if (const auto text = texts.find(arg); text != texts.end()) {
+      value(*text->second);
+    } else if (arg == "--last") {
+      std::string v;
+      value(v);
+      if (v.size() > 5 || v.find_first_not_of("0123456789") != std::string::npos || std::stoi(v) < 1 ||
+          std::stoi(v) > 10000)
+        fail("--last takes a number of runs from 1 to 10000, not \"" + v + "\"");
+      o.last = std::stoi(v);
+    } else if (arg == "--help" || arg == "-h") {
+      o.mode = HostOptions::Mode::Help;
+      return o;
+    } else if (!arg.empty() && arg[0] != '-' && o.resultsDb.empty()) {
+      o.resultsDb = arg;
+    } else {
+      fail("unknown option \"" + arg + "\" for report");
+    }
+  }
+  if (o.resultsDb.empty()) fail("report needs a results database (the file --results-db wrote)");
+  if (o.html.empty()) fail("report needs --html FILE");
+  return o;
+}
+
+}  // namespace
+
 HostOptions ParseCommandLine(int argc, char** argv) {
   HostOptions o;
   auto fail = [](const std::string& problem) -> void { throw InputError("edc-host: " + problem); };
-  if (argc < 2) fail("no command given (run, demo or classes)");
+  if (argc < 2) fail("no command given (run, demo, classes or report)");
   const std::string mode = argv[1];
+  if (mode == "report") return ParseReport(argc, argv);
   if (mode == "run") {
     o.mode = HostOptions::Mode::Run;
   } else if (mode == "demo") {
@@ -43,7 +87,7 @@ HostOptions ParseCommandLine(int argc, char** argv) {
     o.mode = HostOptions::Mode::Help;
     return o;
   } else {
-    fail("unknown command \"" + mode + "\" (run, demo or classes)");
+    fail("unknown command \"" + mode + "\" (run, demo, classes or report)");
   }
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];

@@ -3,6 +3,7 @@
 //   edc-host run PROJECT.yaml --sequence SEQUENCE.yaml [options]
 //   edc-host demo [options]
 //   edc-host classes [CLASS...]
+//   edc-host report DB --html FILE [--last N] [--sequence NAME] [--plugin FILE]
 // Options: --data-dir DIR, --vantor embedded|HOST:PORT, --scenario FILE, --record FILE, --report FILE,
 // --results-db FILE, --csv DIR, --junit FILE, --html FILE, --log-level LEVEL, --plugin FILE,
 // --stop-on-failure, --keep (demo: keep its temporary folder), --outputs DIR (demo: where every output goes).
@@ -15,7 +16,7 @@
 namespace edc_host {
 
 struct HostOptions {
-  enum class Mode { Run, Demo, Classes, Help };
+  enum class Mode { Run, Demo, Classes, Report, Help };
   Mode mode = Mode::Help;
   std::string project;
   std::string sequence;
@@ -36,6 +37,7 @@ struct HostOptions {
   bool keep = false;
   std::string outputs;               // demo: the folder of its outputs
   std::vector<std::string> classes;  // classes mode
+  int last = 20;                     // report: the newest runs drawn (resultsDb the database, html the page)
 };
 
 extern const char kUsage[];

@@ -11,6 +11,7 @@
 #include "CommandLine.h"
 #include "Console.h"
 #include "ExitSignals.h"
+#include "HistoryPage.h"
 #include "InputError.h"
 #include "PluginLoader.h"
 #include "Shell.h"
@@ -63,6 +64,7 @@ int Main(int argc, char** argv) {
     return 0;
   }
   Console console;
+  if (options.mode == HostOptions::Mode::Report) return RunReport(options, console);
   if (options.mode == HostOptions::Mode::Classes) {
     kel::framework::BLLLoggerFactory::GetInstance()->SetConsoleEnabled(false);
     try {
