@@ -1,5 +1,6 @@
 // The history page's reader on a PostgreSQL target: the queries written for SQLite run as they are.
 #include "InputError.h"
+#include "TempDir.h"
 #include "PgConnection.h"
 #include "PgTest.h"
 #include "ResultsPostgres.h"
@@ -57,6 +58,34 @@ TEST_F(PgTest, TheReaderRefusesWhatIsNoResultsDatabaseOfItsVersion) {
   EXPECT_EQ(OpenError(Target()), "");
   PgQuery(Target(), "UPDATE schema_version SET version = 99");
   EXPECT_EQ(OpenError(Target()), Target() + ": its schema version 99 is newer than this edc-host's (4)");
+}
+
+// The history page reads either store: the same runs give the same grid of step outcomes.
+TEST_F(PgTest, TheHistoryPageOfAServerIsThatOfAFileWithTheSameRuns) {
+  const std::string sqlite = Dir() + "/results.db";
+  const std::string ok = Sequence(Step("ExternalDeviceCustom1Command", "version <b>1</b>"));
+  const std::string fails = Write("fails.yaml",
+                                  "rules:\n  - request: Dut_1.CustomizedCommand\n    session: edge1-telnet\n"
+                                  "    Return: false\n    ErrorInfo: \"x\"\n");
+  for (const std::string& db : {Target(), sqlite}) {
+    for (const bool fail : {false, true, false}) {
+      std::vector<std::string> args = RunArgs(Dir(), ok, db);
+      if (fail) args.insert(args.end(), {"--scenario", fails});
+      const edc_host_test::HostResult r = Run(args);
+      ASSERT_NE(r.exitStatus, 2) << r.out << r.err;
+    }
+  }
+  const auto grid = [&](const std::string& db) {
+    const std::string page = Dir() + "/history.html";
+    const edc_host_test::HostResult r = Run({"report", db, "--html", page}, false);
+    EXPECT_EQ(r.exitStatus, 0) << r.out << r.err;
+    const std::string html = edc_test_support::ReadFile(page);
+    const auto from = html.find("<table id=\"grid\">");
+    return from == std::string::npos ? std::string() : html.substr(from, html.find("</table>", from) - from);
+  };
+  const std::string fromServer = grid(Target());
+  EXPECT_NE(fromServer.find("grid bad"), std::string::npos) << fromServer;
+  EXPECT_EQ(fromServer, grid(sqlite));
 }
 
 TEST(PgTargets, WhichTargetsAreServersAndHowTheyAreShown) {

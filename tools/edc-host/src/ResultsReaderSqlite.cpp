@@ -8,15 +8,13 @@
 #include <stdexcept>
 
 #include "InputError.h"
+#include "ResultsPostgres.h"
 #include "ResultsReader.h"
+#include "ResultsSchema.h"
 
 namespace edc_host {
 
 namespace {
-
-// The newest schema this program reads: the results database's version (ResultsDb.cpp).
-constexpr int kNewestSchema = 4;
-constexpr int kWaitMs = 30000;
 
 std::string Reason(sqlite3* db) {
   if (!db) return "out of memory";
@@ -34,7 +32,7 @@ class SqliteReader : public ResultsReader {
       m_db = nullptr;
       throw std::runtime_error(reason);
     }
-    sqlite3_busy_timeout(m_db, kWaitMs);
+    sqlite3_busy_timeout(m_db, ResultsDbWaitMs());
   }
   ~SqliteReader() override { sqlite3_close_v2(m_db); }
   SqliteReader(const SqliteReader&) = delete;
@@ -81,6 +79,7 @@ class SqliteReader : public ResultsReader {
 }  // namespace
 
 std::unique_ptr<ResultsReader> OpenResultsReader(const std::string& target) {
+  if (IsPostgresTarget(target)) return OpenPostgresReader(target);
   const auto refuse = [&](const std::string& why) { return InputError(target, 0, 0, why); };
   // SQLite's own words for a missing file say nothing of why.
   struct stat st {};
@@ -97,9 +96,9 @@ std::unique_ptr<ResultsReader> OpenResultsReader(const std::string& target) {
     throw refuse(std::string("not a results database: ") + e.what());
   }
   if (version == 0) throw refuse("not a results database (it has no schema version)");
-  if (version > kNewestSchema)
+  if (version > ResultsSchemaVersion())
     throw refuse("its schema version " + std::to_string(version) + " is newer than this edc-host's (" +
-                 std::to_string(kNewestSchema) + ")");
+                 std::to_string(ResultsSchemaVersion()) + ")");
   return reader;
 }
 
