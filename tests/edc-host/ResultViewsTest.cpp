@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <string>
 
 #include "HostRun.h"
@@ -110,6 +111,9 @@ TEST_F(ResultViewsTest, PortStatisticsViewCollectsTheSimulatorsCountersAtItsInte
                                ".Total Tx Count (pkts): " + std::to_string(s["points"].size()) +
                                " points, last " + res["properties"]["TotalTxCount"].dump();
       EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+      // The result table names the port by its path, as the series do: two devices may have a p0.
+      const std::regex row("\\| " + res["handle"].dump() + " *\\| sw/" + port + " +\\| ");
+      EXPECT_TRUE(std::regex_search(r.out, row)) << r.out;
     }
   }
   EXPECT_NE(r.out.find("view \"counters\" (ExternalDevicePortResults, every 100 ms): 4 series"),

@@ -341,9 +341,33 @@ const char* OutcomeText(const StepOutcome& o) {
   return o.passed ? "passed" : "failed";
 }
 
+namespace {
+
+// "step 3 (teardown) ExternalDeviceSessionDisconnectCommand "disconnect"", the colon after the number.
+std::string StepTitle(const StepOutcome& o, const char* colon) {
+  std::string title = "step " + std::to_string(o.index) + (o.teardown ? " (teardown)" : "") + colon + " " +
+                      o.command;
+  if (!o.name.empty()) title += " \"" + o.name + "\"";
+  return title;
+}
+
+}  // namespace
+
+std::string UnexpectedText(const StepOutcome& o) {
+  if (!o.passed) return o.errorText.empty() ? (o.status.empty() ? "failed" : o.status) : o.errorText;
+  return "passed, but it was expected to fail";
+}
+
+std::vector<std::string> FormatUnexpectedSteps(const std::vector<StepOutcome>& outcomes) {
+  std::vector<std::string> lines;
+  for (const StepOutcome& o : outcomes)
+    if (!o.skipped && !o.AsExpected()) lines.push_back("  " + StepTitle(o, "") + ": " + UnexpectedText(o));
+  if (!lines.empty()) lines.insert(lines.begin(), "Not as expected:");
+  return lines;
+}
+
 std::string FormatStepLine(const StepOutcome& o) {
-  std::string line = "step " + std::to_string(o.index) + (o.teardown ? " (teardown): " : ": ") + o.command;
-  if (!o.name.empty()) line += " \"" + o.name + "\"";
+  std::string line = StepTitle(o, ":");
   line += std::string(" ") + OutcomeText(o);
   line += "; status \"" + o.status + "\"; error \"" + o.errorText + "\"";
   if (o.interrupted)

@@ -206,8 +206,8 @@ struct RunContext {
   const std::string& endpoint;
 };
 
-// Prints the result tables, the result views and the count of steps (and the signal that interrupted the
-// run, if one did); returns the exit status the steps make.
+// Prints the result tables, the result views, the steps not as expected and the count of steps (and the
+// signal that interrupted the run, if one did); returns the exit status the steps make.
 int PrintOutcome(const RunContext& run, const std::vector<StepOutcome>& outcomes,
                  const std::vector<CScriptable*>& objects, const ResultViews& views,
                  const std::vector<vantor_sim::TransferRecord>& transfers, const std::string& signal) {
@@ -216,6 +216,8 @@ int PrintOutcome(const RunContext& run, const std::vector<StepOutcome>& outcomes
   for (const std::string& line : TransferLines(transfers)) run.console.Out("  " + line);
   const std::vector<std::string> summary = views.Summary();
   for (std::size_t i = 0; i < summary.size(); ++i) run.console.Out((i == 0 ? "\n" : "") + summary[i]);
+  const std::vector<std::string> notExpected = FormatUnexpectedSteps(outcomes);
+  for (std::size_t i = 0; i < notExpected.size(); ++i) run.console.Out((i == 0 ? "\n" : "") + notExpected[i]);
   std::size_t unexpected = 0;
   std::size_t skipped = 0;
   for (const StepOutcome& o : outcomes) {
@@ -286,7 +288,8 @@ SequenceEnd RunSequence(const RunContext& run, const RunInputs& inputs, vantor_s
   const StopBySignal stopBySignal(signals, runner);
   const ReportResults stepResults(runner.Commands());
   run.feed.Started({Absolute(run.plan.project), Absolute(run.plan.sequence), run.dataDir,
-                    run.options.embedded ? "embedded " + run.endpoint : run.endpoint, 0});
+                    run.options.embedded ? "embedded " + run.endpoint : run.endpoint, 0,
+                    steps + inputs.sequence.teardown.size()});
   views.Start();
   const std::vector<StepOutcome> outcomes = runner.Run([&](const StepOutcome& o) {
     run.feed.StepEnded(o, stepResults.Find(model.Project()));
