@@ -97,6 +97,37 @@ TEST_F(HostTest, WaitUntilSeesNotificationsAndClearResultsClearsOnlyWhatItNames)
   EXPECT_EQ(polling["properties"]["Column1"], 0.0);
 }
 
+// The handlers clear below the object named; below a port nothing holds results, so the step says so
+// and clears nothing, not even what the other names hold.
+TEST_F(HostTest, ClearResultsOfAPortFailsNamingWhatCanBeCleared) {
+  const std::string project = Write("project.yaml",
+                                    "devices:\n"
+                                    "  - name: r1\n"
+                                    "    deviceType: EdgeRouter\n"
+                                    "    ports: [Gi0/1]\n"
+                                    "    session: {Name: r1-s}\n");
+  const std::string scenario = Write("scenario.yaml", kPollingScenario);
+  const std::string sequence = Write("sequence.yaml",
+                                     "steps:\n"
+                                     "  - command: ExternalDeviceSessionConnectCommand\n"
+                                     "    properties: {WaitTime: 10}\n"
+                                     "  - command: ExternalDeviceCustom1Command\n"
+                                     "    properties: {WaitTime: 10}\n"
+                                     "  - clearResults: [r1, r1/Gi0/1]\n");
+  const HostResult r =
+      Run({"run", project, "--sequence", sequence, "--scenario", scenario, "--data-dir", ExampleData()});
+  EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
+  ASSERT_TRUE(r.report.is_object()) << r.err;
+  const auto& step = r.report["steps"][2];
+  EXPECT_EQ(step["outcome"], "failed");
+  EXPECT_EQ(step["errorText"],
+            "clearResults: nothing below r1/Gi0/1 holds results, so clearing it clears nothing; a port's "
+            "results are cleared with its device: name \"r1\" (its ports and its session) or project");
+  const nlohmann::json custom = ResultUnder(r, "ExternalDeviceCustom1CommandResults", "r1-s");
+  ASSERT_TRUE(custom.is_object());
+  EXPECT_EQ(custom["properties"]["Column1"], 3.0);
+}
+
 TEST_F(HostTest, UntilOnAnObjectThatNeverComesFailsWithTheBound) {
   const std::string project = Write("project.yaml", kTwoRouters);
   const std::string sequence = Write("sequence.yaml",
