@@ -104,11 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"UnknownDeviceType", "devices:\n  - name: r1\n    deviceType: EdgeRouter\n", kSequence,
                     "project.yaml:3:17: deviceType: the template library holds no device type \"EdgeRouter\" "
                     "(known: VMachine)"},
-        BadFileCase{
-            "CommandAndWait", kProject,
-            "steps:\n  - command: ExternalDeviceSessionConnectCommand\n"
-            "    wait: 1\n",
-            "sequence.yaml:2:5: steps[0]: give exactly one of \"command\", \"wait\" or \"clearResults\""},
+        BadFileCase{"CommandAndWait", kProject,
+                    "steps:\n  - command: ExternalDeviceSessionConnectCommand\n"
+                    "    wait: 1\n",
+                    "sequence.yaml:2:5: steps[0]: give exactly one of \"command\", \"wait\", \"check\" or "
+                    "\"clearResults\""},
         BadFileCase{"WaitNotSeconds", kProject, "steps:\n  - wait: soon\n",
                     "sequence.yaml:2:11: steps[0].wait: expected seconds from 0 to 86400, got \"soon\""},
         BadFileCase{"NegativeWait", kProject, "steps:\n  - wait: -1\n",
@@ -118,7 +118,37 @@ INSTANTIATE_TEST_SUITE_P(
                     "sequence.yaml:3:12: steps[0].until belongs to a wait step"},
         BadFileCase{"UntilBothTests", kProject,
                     "steps:\n  - wait: 1\n    until: {object: r1, property: Name, is: x, atLeast: 1}\n",
-                    "sequence.yaml:3:12: steps[0].until: give exactly one of \"is\" or \"atLeast\""},
+                    "sequence.yaml:3:12: steps[0].until: give exactly one of \"is\", \"atMost\", "
+                    "\"atLeast\", \"between\" or \"matches\""},
+        BadFileCase{"CheckBadRegex", kProject,
+                    "steps:\n  - check: {object: r1-s, property: Name, matches: \"(ab\"}\n",
+                    "sequence.yaml:2:52: steps[0].check.matches: \"(ab\" is no regular expression "
+                    "(ECMAScript): "},
+        BadFileCase{"CheckBetweenNotAPair", kProject,
+                    "steps:\n  - check: {object: r1-s, property: Name, between: [1]}\n",
+                    "sequence.yaml:2:52: steps[0].check.between: expected [low, high], two numbers"},
+        BadFileCase{"CheckBetweenUpsideDown", kProject,
+                    "steps:\n  - check: {object: r1-s, property: Name, between: [5, 1.5]}\n",
+                    "sequence.yaml:2:52: steps[0].check.between: the low end 5 is above the high end 1.5"},
+        BadFileCase{"CheckNotANumber", kProject,
+                    "steps:\n  - check: {object: r1-s, property: Name, atMost: lots}\n",
+                    "sequence.yaml:2:51: steps[0].check.atMost: \"lots\" is no number"},
+        // A name that can never hold the result is refused before the run, with the names that can.
+        BadFileCase{
+            "CheckObjectThatCannotHoldTheResult",
+            "devices:\n"
+            "  - name: core1\n    ports: [xe-0/0/0]\n    session: {Name: core1-s}\n"
+            "  - name: edge1\n    ports: [Gi0/1]\n    session: {Name: edge1-s}\n",
+            "steps:\n  - check: {object: edge1-s, result: ExternalDevicePortResults, "
+            "property: TotalTxCount, atLeast: 1}\n",
+            "sequence.yaml:2:21: check.object: edge1-s can hold no ExternalDevicePortResults (objects "
+            "that can: edge1, core1, edge1/Gi0/1, core1/xe-0/0/0)"},
+        BadFileCase{"UntilPortForSessionResults",
+                    "devices:\n  - name: edge1\n    ports: [Gi0/1]\n    session: {Name: edge1-s}\n",
+                    "steps:\n  - wait: 1\n    until: {object: edge1/Gi0/1, result: "
+                    "ExternalDeviceCustom1CommandResults, property: Column1, is: x}\n",
+                    "sequence.yaml:3:21: until.object: edge1/Gi0/1 can hold no "
+                    "ExternalDeviceCustom1CommandResults (objects that can: edge1-s, edge1)"},
         BadFileCase{"UntilUnknownObject", kProject,
                     "steps:\n  - wait: 1\n    until: {object: r9, property: Name, is: x}\n",
                     "sequence.yaml:3:21: until.object: no object named \"r9\""},

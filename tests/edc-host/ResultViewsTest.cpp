@@ -40,7 +40,9 @@ const char kSteps[] =
     "  - command: WaitCommand\n"
     "    properties: {WaitTime: 1}\n"
     "  - command: ExternalDevicePortStatsStopCommand\n"
-    "    properties: {HandleList: [sw, vm]}\n";
+    "    properties: {HandleList: [sw, vm]}\n"
+    // A device stands for its ports' results, as in a view.
+    "  - check: {object: sw, result: ExternalDevicePortResults, property: TotalTxCount, atLeast: 1}\n";
 
 class ResultViewsTest : public HostTest {
  protected:
@@ -116,6 +118,12 @@ TEST_F(ResultViewsTest, PortStatisticsViewCollectsTheSimulatorsCountersAtItsInte
       EXPECT_TRUE(std::regex_search(r.out, row)) << r.out;
     }
   }
+  std::string checked;
+  for (const auto& res : r.Objects("ExternalDevicePortResults"))
+    checked += (checked.empty() ? "" : "; ") +
+               std::string(res["parent"] == r.Object("p0")["handle"] ? "sw/p0" : "sw/p1") +
+               " ExternalDevicePortResults.TotalTxCount is " + res["properties"]["TotalTxCount"].dump();
+  EXPECT_EQ(r.report["steps"][4]["status"], checked);
   EXPECT_NE(r.out.find("view \"counters\" (ExternalDevicePortResults, every 100 ms): 4 series"),
             std::string::npos)
       << r.out;

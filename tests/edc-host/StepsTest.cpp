@@ -97,6 +97,67 @@ TEST_F(HostTest, WaitUntilSeesNotificationsAndClearResultsClearsOnlyWhatItNames)
   EXPECT_EQ(polling["properties"]["Column1"], 0.0);
 }
 
+// Checks assert once what a wait waits for, in every form; a device stands for its session's results and
+// its ports', as in a view; a failed check says what it expected and what it found.
+TEST_F(HostTest, CheckStepsAssertAResultPropertyAndFailWithTheValueFound) {
+  const std::string project = Write("project.yaml", kTwoRouters);
+  const std::string scenario = Write("scenario.yaml", kPollingScenario);
+  const std::string custom = "result: ExternalDeviceCustom1CommandResults, property: ";
+  const struct {
+    std::string condition;
+    bool holds;
+    std::string text;  // the status when it holds, else the error
+  } cases[] = {
+      {"{object: r1-s, " + custom + "Column1, is: \"3\"}", true,
+       "r1-s ExternalDeviceCustom1CommandResults.Column1 is 3"},
+      {"{object: r1, " + custom + "Column2, between: [40, 42]}", true,
+       "r1-s ExternalDeviceCustom1CommandResults.Column2 is 41"},
+      {"{object: r2, " + custom + "Column2, matches: \"^4\\\\d$\"}", true,
+       "r2-s ExternalDeviceCustom1CommandResults.Column2 is 41"},
+      {"{object: r1-s, property: SessionStatus, is: OPENED}", true, "r1-s SessionStatus is OPENED"},
+      {"{object: r1, " + custom + "Column2, atMost: 40}", false,
+       "expected r1-s ExternalDeviceCustom1CommandResults.Column2 at most 40, found 41"},
+      {"{object: r1-s, " + custom + "Column1, atLeast: 5}", false,
+       "expected r1-s ExternalDeviceCustom1CommandResults.Column1 at least 5, found 3"},
+      {"{object: r2-s, " + custom + "Column1, between: [0.5, 2]}", false,
+       "expected r2-s ExternalDeviceCustom1CommandResults.Column1 between 0.5 and 2, found 3"},
+      {"{object: r1, " + custom + "Column2, matches: \"^x\"}", false,
+       "expected r1-s ExternalDeviceCustom1CommandResults.Column2 matching \"^x\", found 41"},
+      {"{object: r1-s, result: ExternalDeviceCustom2CommandResults, property: Column1, atLeast: 0}", false,
+       "expected r1-s ExternalDeviceCustom2CommandResults.Column1 at least 0, found no value (the object or "
+       "its "
+       "result does not exist)"},
+  };
+  std::string steps =
+      "steps:\n"
+      "  - command: ExternalDeviceSessionConnectCommand\n"
+      "    properties: {WaitTime: 10}\n"
+      "  - command: ExternalDeviceCustom1Command\n"
+      "    properties: {WaitTime: 10}\n"
+      // A wait on a device takes the same forms and sees its session's results.
+      "  - wait: 5\n"
+      "    until: {object: r1, " +
+      custom + "Column2, atMost: 41}\n";
+  for (const auto& c : cases)
+    steps += "  - check: " + c.condition + "\n" + (c.holds ? "" : "    expect: failed\n");
+  const std::string sequence = Write("sequence.yaml", steps);
+  const HostResult r =
+      Run({"run", project, "--sequence", sequence, "--scenario", scenario, "--data-dir", ExampleData()});
+  ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+  const auto& json = r.report["steps"];
+  ASSERT_EQ(json.size(), 3 + std::size(cases));
+  EXPECT_EQ(json[2]["status"].get<std::string>().rfind(
+                "r1-s ExternalDeviceCustom1CommandResults.Column2 is 41 after ", 0),
+            0u)
+      << json[2];
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& step = json[3 + i];
+    EXPECT_EQ(step["command"], "check");
+    EXPECT_EQ(step["outcome"], cases[i].holds ? "passed" : "failed") << cases[i].condition;
+    EXPECT_EQ(step[cases[i].holds ? "status" : "errorText"], cases[i].text) << cases[i].condition;
+  }
+}
+
 // The handlers clear below the object named; below a port nothing holds results, so the step says so
 // and clears nothing, not even what the other names hold.
 TEST_F(HostTest, ClearResultsOfAPortFailsNamingWhatCanBeCleared) {

@@ -1,5 +1,6 @@
 #include "SequenceFile.h"
 
+#include "CheckStep.h"
 #include "ClearResultsStep.h"
 #include "WaitStep.h"
 
@@ -9,12 +10,15 @@ namespace {
 
 StepInput ReadStep(const YamlFile& file, const YAML::Node& node, const std::string& where) {
   file.RequireMap(node, where);
-  file.CheckKeys(node, {"command", "wait", "clearResults", "until", "name", "properties", "expect"}, where);
+  file.CheckKeys(node, {"command", "wait", "check", "clearResults", "until", "name", "properties", "expect"},
+                 where);
   StepInput step;
   step.line = YamlFile::Line(node);
   step.column = YamlFile::Column(node);
-  const int kinds = (node["command"] ? 1 : 0) + (node["wait"] ? 1 : 0) + (node["clearResults"] ? 1 : 0);
-  if (kinds != 1) file.Fail(node, where + ": give exactly one of \"command\", \"wait\" or \"clearResults\"");
+  const int kinds = (node["command"] ? 1 : 0) + (node["wait"] ? 1 : 0) + (node["check"] ? 1 : 0) +
+                    (node["clearResults"] ? 1 : 0);
+  if (kinds != 1)
+    file.Fail(node, where + ": give exactly one of \"command\", \"wait\", \"check\" or \"clearResults\"");
   if (node["name"]) step.name = file.Scalar(node["name"], where + ".name");
   if (node["expect"]) {
     const std::string expect = file.Scalar(node["expect"], where + ".expect");
@@ -31,6 +35,7 @@ StepInput ReadStep(const YamlFile& file, const YAML::Node& node, const std::stri
   } else if (node["until"]) {
     file.Fail(node["until"], where + ".until belongs to a wait step");
   }
+  if (node["check"]) ReadCheckStep(file, node, where, step);
   if (node["clearResults"]) ReadClearResultsStep(file, node, where, step);
   if (!node["command"]) {
     if (node["properties"]) file.Fail(node["properties"], where + ".properties belong to a command step");

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "CheckStep.h"
 #include "ClearResultsStep.h"
 #include "Console.h"
 #include "InputError.h"
@@ -54,6 +55,7 @@ void SequenceRunner::Prepare() {
   for (std::size_t i = 0; i < count; ++i) {
     const StepInput& step = Step(i);
     if (step.kind == StepKind::Wait) PrepareWaitStep(context, step);
+    if (step.kind == StepKind::Check) PrepareCheckStep(context, step);
     if (step.kind == StepKind::ClearResults) PrepareClearResultsStep(context, step);
     if (step.kind != StepKind::Command) continue;
     const CMetaClass* mc = CMetaClassManager::Instance().GetClass(step.command);
@@ -273,6 +275,7 @@ StepOutcome SequenceRunner::RunStep(std::size_t i, const std::atomic<bool>* stop
   if (step.kind != StepKind::Command) {
     const auto started = std::chrono::steady_clock::now();
     if (step.kind == StepKind::Wait) RunWaitStep(Context(stop), step, o);
+    if (step.kind == StepKind::Check) RunCheckStep(Context(stop), step, o);
     if (step.kind == StepKind::ClearResults) RunClearResultsStep(Context(stop), step, o);
     o.durationMs = MillisecondsSince(started);
     return o;
