@@ -176,6 +176,23 @@ INSTANTIATE_TEST_SUITE_P(
                     "sequence.yaml:3:11: teardown"},
         BadFileCase{"TeardownBadStep", kProject, "steps:\n  - wait: 0\nteardown:\n  - name: x\n",
                     "sequence.yaml:4:5: teardown[0]: give exactly one of"},
+        BadFileCase{
+            "UnknownVariable", kProject, "steps:\n  - wait: ${pause}\n",
+            "sequence.yaml:2:11: unknown variable \"${pause}\"; known: dataDir; give it with --var "
+            "pause=VALUE or under \"variables:\" in the sequence, or write \"$${\" for a literal \"${\""},
+        BadFileCase{"MisspeltVariableInTheProject", "devices:\n  - name: ${devic}\n",
+                    "variables: {device: r1}\nsteps:\n  - wait: 0\n",
+                    "project.yaml:2:11: unknown variable \"${devic}\" (did you mean \"device\"?); known: "
+                    "dataDir, device; give it with --var devic=VALUE"},
+        BadFileCase{
+            "UnclosedVariable", kProject, "steps:\n  - wait: 0\n    name: ${pause\n",
+            "sequence.yaml:3:11: \"${\" without its closing \"}\"; write \"$${\" for a literal \"${\""},
+        BadFileCase{"SequenceVariableUsesALaterOne", kProject,
+                    "variables: {a: \"${b}\", b: x}\nsteps:\n  - wait: 0\n",
+                    "sequence.yaml:1:16: unknown variable \"${b}\"; known: dataDir;"},
+        BadFileCase{
+            "VariableNamedDataDir", kProject, "variables: {dataDir: x}\nsteps:\n  - wait: 0\n",
+            "sequence.yaml:1:13: variables: dataDir is the run's data folder; give it with --data-dir"},
         BadFileCase{"StopOnFailureNotABool", kProject, "stopOnFailure: often\nsteps:\n  - wait: 0\n",
                     "sequence.yaml:1:16: stopOnFailure: expected true or false, got \"often\""}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.label); });
@@ -227,6 +244,10 @@ TEST_F(HostTest, BadCommandLinesExitWithTwo) {
        "--scenario needs --vantor embedded"},
       {{"run", project, "--sequence", sequence, "--report"}, "--report needs a value"},
       {{"run", project, "--sequence", sequence, "--bogus"}, "unknown option \"--bogus\""},
+      {{"run", project, "--sequence", sequence, "--var", "no-value"},
+       "edc-host: --var takes NAME=VALUE, NAME of letters, digits and _, not \"no-value\""},
+      {{"run", project, "--sequence", sequence, "--var", "dataDir=/tmp"},
+       "edc-host: --var: dataDir is the run's data folder; give it with --data-dir"},
   };
   for (const Case& c : cases) {
     const HostResult r = Run(c.args, false);

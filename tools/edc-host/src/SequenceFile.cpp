@@ -57,10 +57,29 @@ std::vector<StepInput> ReadSteps(const YamlFile& file, const YAML::Node& list, c
 
 }  // namespace
 
-SequenceInput ReadSequenceFile(const std::string& path) {
+SequenceInput ReadSequenceFile(const std::string& path, Variables* variables) {
   YamlFile file = YamlFile::Load(path);
   const YAML::Node& root = file.Root();
-  file.CheckKeys(root, {"steps", "teardown", "stopOnFailure", "views"}, "the sequence");
+  file.CheckKeys(root, {"variables", "steps", "teardown", "stopOnFailure", "views"}, "the sequence");
+  if (const YAML::Node map = root["variables"]; map && !map.IsNull()) {
+    file.RequireMap(map, "variables");
+    Variables before = variables ? *variables : Variables();
+    for (const auto& kv : map) {
+      const std::string name = file.Scalar(kv.first, "variables key");
+      if (!IsVariableName(name))
+        file.Fail(kv.first, "variables: \"" + name + "\" is no variable name (letters, digits and _)");
+      if (name == Variables::kDataDir)
+        file.Fail(kv.first, "variables: dataDir is the run's data folder; give it with --data-dir");
+      const std::string value = file.Scalar(kv.second, "variables." + name);
+      if (!variables) continue;
+      try {
+        variables->Add(name, before.Expand(value));
+      } catch (const std::runtime_error& e) {
+        file.Fail(kv.second, e.what());
+      }
+    }
+  }
+  if (variables) file.ExpandVariables(*variables, {"variables"});
   const YAML::Node steps = root["steps"];
   if (!steps || steps.IsNull()) file.Fail(root, "the sequence has no \"steps\"");
   SequenceInput input;

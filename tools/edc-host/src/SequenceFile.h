@@ -53,7 +53,9 @@ struct SequenceInput {
   std::vector<ResultViewInput> views;
 };
 
-// Throws InputError.
-SequenceInput ReadSequenceFile(const std::string& path);
+// Throws InputError. With `variables`, those of the sequence's `variables:` map are added to them (a name
+// already there keeps its value: the command line wins) and every "${NAME}" in the values is replaced; the
+// map's own values may use the variables given before it.
+SequenceInput ReadSequenceFile(const std::string& path, Variables* variables = nullptr);
 
 }  // namespace edc_host

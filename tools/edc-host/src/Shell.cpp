@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "Console.h"
-#include "DataDirText.h"
 #include "ExitSignals.h"
 #include "FileServers.h"
 #include "InputError.h"
@@ -24,6 +23,7 @@
 #include "SequenceFile.h"
 #include "SequenceRunner.h"
 #include "TempDir.h"
+#include "Variables.h"
 #include "YamlSupport.h"
 #include "kelhost/Command.h"
 #include "kelhost/ExternalDevice.h"
@@ -71,19 +71,25 @@ std::string Absolute(const std::string& path) {
   return ec ? path : p.lexically_normal().string();
 }
 
-// The common data folder of the run; `temp` keeps a temporary one alive for the run.
-std::string PrepareDataDir(const RunPlan& plan, std::unique_ptr<TempDir>& temp, Console& console) {
+// The common data folder of the run, named before the files are read (they may name paths in it) and made
+// only once they are good; `temp` keeps a temporary one alive for the run.
+std::string DataDirPath(const RunPlan& plan, std::unique_ptr<TempDir>& temp) {
+  if (!plan.dataDir.empty()) return Absolute(plan.dataDir);
+  if (const char* env = std::getenv("KEL_COMMON_DATA_PATH"); env && *env) return env;
+  temp = std::make_unique<TempDir>("edc-host");
+  return temp->Path() + "/data";
+}
+
+void PrepareDataDir(const RunPlan& plan, const std::string& data, bool temporary, Console& console) {
   if (!plan.dataDir.empty()) {
     std::error_code ec;
     if (fs::exists(plan.dataDir, ec) && !fs::is_directory(plan.dataDir, ec))
       throw InputError(plan.dataDir, 0, 0, "--data-dir is not a folder");
     fs::create_directories(plan.dataDir, ec);
     if (ec) throw InputError(plan.dataDir, 0, 0, "cannot make the data folder: " + ec.message());
-    return Absolute(plan.dataDir);
+    return;
   }
-  if (const char* env = std::getenv("KEL_COMMON_DATA_PATH"); env && *env) return env;
-  temp = std::make_unique<TempDir>("edc-host");
-  const std::string data = temp->Path() + "/data";
+  if (!temporary) return;
   const std::string bundled = ExamplesDir() + "/data";
   if (fs::is_directory(bundled)) {
     CopyTree(bundled, data);
@@ -92,7 +98,6 @@ std::string PrepareDataDir(const RunPlan& plan, std::unique_ptr<TempDir>& temp, 
     fs::create_directories(data);
     console.Err("edc-host: data folder " + data + " (empty; the bundled library was not found)");
   }
-  return data;
 }
 
 // The sessions whose deletion reaches the Device Vantor: those of the devices with an open connection.
@@ -155,8 +160,13 @@ struct RunInputs {
   std::optional<vantor_sim::Scenario> scenario;
 };
 
-RunInputs ReadInputs(const RunPlan& plan) {
-  RunInputs in{ReadProjectFile(plan.project), ReadSequenceFile(plan.sequence), std::nullopt};
+// The sequence first: its variables are the project's too.
+RunInputs ReadInputs(const RunPlan& plan, const HostOptions& options, const std::string& dataDir) {
+  Variables variables;
+  for (const auto& [name, value] : options.variables) variables.Add(name, value);
+  variables.Add(Variables::kDataDir, dataDir);
+  SequenceInput sequence = ReadSequenceFile(plan.sequence, &variables);
+  RunInputs in{ReadProjectFile(plan.project, &variables), std::move(sequence), std::nullopt};
   if (!plan.scenario.empty()) {
     try {
       in.scenario = vantor_sim::Scenario::FromText(ReadInputFile(plan.scenario), plan.scenario);
@@ -350,7 +360,9 @@ std::string ExamplesDir() {
 
 int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) {
   try {
-    RunInputs inputs = ReadInputs(plan);
+    std::unique_ptr<TempDir> temp;
+    const std::string dataDir = DataDirPath(plan, temp);
+    RunInputs inputs = ReadInputs(plan, options, dataDir);
     inputs.sequence.stopOnFailure = inputs.sequence.stopOnFailure || options.stopOnFailure;
     // Before anything is made: a listen setting off loopback is a bad option.
     const vantor_sim::FileServerAddress fileServers =
@@ -358,9 +370,8 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
     SecretMask mask;
     std::vector<NamedListener> outputs = MakeOutputs(options, mask);
 
-    std::unique_ptr<TempDir> temp;
-    const std::string dataDir = PrepareDataDir(plan, temp, console);
-    ExpandDataDir(inputs.project, inputs.sequence, dataDir);
+    PrepareDataDir(plan, dataDir, temp != nullptr, console);
+
     CKelSystem::SetApplicationCommonDataPath(dataDir);
     CKelSystem::SetTemplateRootPath(dataDir + "/Templates");
 

@@ -1,5 +1,6 @@
 #include "YamlSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -37,6 +38,35 @@ YamlFile YamlFile::Load(const std::string& path) {
   if (!file.m_root.IsDefined() || file.m_root.IsNull()) throw InputError(path, 0, 0, "the file is empty");
   if (!file.m_root.IsMap()) file.Fail(file.m_root, "expected a mapping at the top of the file");
   return file;
+}
+
+namespace {
+
+void ExpandNode(const YamlFile& file, YAML::Node node, const Variables& variables) {
+  if (node.IsScalar()) {
+    const std::string& text = node.Scalar();
+    if (text.find("${") == std::string::npos) return;
+    try {
+      node = variables.Expand(text);
+    } catch (const std::runtime_error& e) {
+      file.Fail(node, e.what());
+    }
+  } else if (node.IsMap()) {
+    for (auto kv : node) ExpandNode(file, kv.second, variables);
+  } else if (node.IsSequence()) {
+    for (auto item : node) ExpandNode(file, item, variables);
+  }
+}
+
+}  // namespace
+
+void YamlFile::ExpandVariables(const Variables& variables, std::initializer_list<const char*> skip) {
+  for (auto kv : m_root) {
+    const bool skipped = kv.first.IsScalar() && std::any_of(skip.begin(), skip.end(), [&](const char* k) {
+                           return kv.first.Scalar() == k;
+                         });
+    if (!skipped) ExpandNode(*this, kv.second, variables);
+  }
 }
 
 void YamlFile::Fail(const YAML::Node& at, const std::string& problem) const {

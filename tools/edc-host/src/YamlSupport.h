@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "InputError.h"
+#include "Variables.h"
 
 namespace edc_host {
 
@@ -34,6 +35,10 @@ class YamlFile {
 
   const std::string& Path() const { return m_path; }
   const YAML::Node& Root() const { return m_root; }
+
+  // Expands the variables in every value of the file (not in keys), and in none below the top-level keys
+  // of `skip`. Throws InputError at the value.
+  void ExpandVariables(const Variables& variables, std::initializer_list<const char*> skip = {});
 
   [[noreturn]] void Fail(const YAML::Node& at, const std::string& problem) const;
   // Fails on a key outside `allowed`.
