@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"BadEnumMember", "devices:\n  - name: r1\n    session:\n      SessionType: TELNETT\n",
                     kSequence, "(members: TELNET, SSH, VMWARE, DUMMY)"},
         BadFileCase{"PortOutOfRange", "devices:\n  - name: r1\n    session:\n      Port: 70000\n", kSequence,
-                    "project.yaml:4:13: Port: "},
+                    "project.yaml:4:13: Port: 70000 is out of range (u16, 0 to 65535)"},
         BadFileCase{"SessionNameTaken",
                     "devices:\n  - name: a\n    session: {Name: s}\n  - name: b\n    session: {Name: s}\n",
                     kSequence, "project.yaml:5:21: session name \"s\" is taken by another session"},
@@ -96,8 +96,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "sequence.yaml:3:30: HandleList: no object named \"99999999999\""},
         BadFileCase{"BadNumber", kProject,
                     "steps:\n  - command: ExternalDeviceSessionConnectCommand\n"
-                    "    properties:\n      WaitTime: soon\n",
-                    "sequence.yaml:4:17: WaitTime: "},
+                    "    properties:\n      WaitTime: twenty\n",
+                    "sequence.yaml:4:17: WaitTime: \"twenty\" is not a number (u32, 0 to 4294967295)"},
+        BadFileCase{"FractionForAWholeNumber", kProject,
+                    "steps:\n  - command: ExternalDeviceSessionConnectCommand\n"
+                    "    properties: {WaitTime: 1.5}\n",
+                    "sequence.yaml:3:28: WaitTime: \"1.5\" is not a whole number (u32, 0 to 4294967295)"},
         BadFileCase{"BadExpect", kProject,
                     "steps:\n  - command: ExternalDeviceSessionConnectCommand\n    expect: maybe\n",
                     "sequence.yaml:3:13: steps[0].expect: expected \"passed\" or \"failed\", got \"maybe\""},

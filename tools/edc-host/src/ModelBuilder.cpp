@@ -149,6 +149,10 @@ void ApplySetting(const std::string& file, CScriptable& obj, const PropertySetti
   try {
     SetPropertyFromTexts(obj, *prop, items);
   } catch (const std::exception& e) {
+    // The host's own text names the property by id; the user wants the type and what it takes.
+    for (const std::string& item : items)
+      if (const std::string problem = ValueProblem(*prop, item); !problem.empty())
+        throw InputError(file, line, column, setting.name + ": " + problem);
     throw InputError(file, line, column,
                      setting.name + ": " + e.what() + (prop->IsEnum() ? EnumMembers(*prop) : std::string()));
   }

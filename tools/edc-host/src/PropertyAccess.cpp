@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <type_traits>
 
@@ -53,7 +55,61 @@ bool IsText(const CMetaProperty& prop) {
          prop.GetType() == PropertyType::InputFilePath;
 }
 
+template <typename T>
+std::string RangeText() {
+  return std::to_string(std::numeric_limits<T>::min()) + " to " +
+         std::to_string(std::numeric_limits<T>::max());
+}
+
 }  // namespace
+
+std::string ValueProblem(const CMetaProperty& prop, const std::string& text) {
+  if (prop.IsEnum()) return std::string();
+  bool accepted = true;
+  VisitStorageType(prop.GetType(), [&](auto sample) {
+    try {
+      const std::string what = prop.GetName();
+      (void)kel::framework::property_detail::FromText<decltype(sample)>(text, what);
+    } catch (const std::exception&) {
+      accepted = false;
+    }
+  });
+  if (accepted) return std::string();
+  const std::string type = kel::framework::PropertyTypeName(prop.GetType());
+  std::string range;
+  switch (prop.GetType()) {
+    case PropertyType::Bool:
+      return "\"" + text + "\" is not true or false (bool)";
+    case PropertyType::Double:
+      return "\"" + text + "\" is not a number (double)";
+    case PropertyType::U8:
+      range = RangeText<uint8_t>();
+      break;
+    case PropertyType::U16:
+      range = RangeText<uint16_t>();
+      break;
+    case PropertyType::U32:
+      range = RangeText<uint32_t>();
+      break;
+    case PropertyType::U64:
+      range = RangeText<uint64_t>();
+      break;
+    case PropertyType::S64:
+      range = RangeText<int64_t>();
+      break;
+    default:
+      return std::string();
+  }
+  // A whole number the type cannot hold, another number, or no number at all.
+  const bool whole = !text.empty() && text.find_first_not_of("+-0123456789") == std::string::npos &&
+                     text.find_first_of("0123456789") != std::string::npos;
+  char* end = nullptr;
+  const bool number = !text.empty() && (std::strtod(text.c_str(), &end), *end == '\0');
+  const std::string what = whole    ? text + " is out of range ("
+                           : number ? "\"" + text + "\" is not a whole number ("
+                                    : "\"" + text + "\" is not a number (";
+  return what + type + ", " + range + ")";
+}
 
 const CMetaProperty& FindPropertyByName(const CMetaClass& mc, const std::string& name) {
   if (const CMetaProperty* p = mc.FindProperty(name)) return *p;
