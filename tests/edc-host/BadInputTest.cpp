@@ -42,7 +42,21 @@ TEST_P(BadFileTest, ExitsWithTwoNamingFileAndLine) {
 INSTANTIATE_TEST_SUITE_P(
     Files, BadFileTest,
     ::testing::Values(
-        BadFileCase{"MalformedYaml", "devices: [\n  - name: r1\n", kSequence, "project.yaml:"},
+        // The parser's errors in words, where the fault is.
+        BadFileCase{"UnclosedList", "devices: [\n  - name: r1\n", kSequence,
+                    "project.yaml:1:10: this \"[\" is not closed with \"]\""},
+        BadFileCase{"UnclosedMapping", kProject, "steps:\n  - {wait: 1\n",
+                    "sequence.yaml:2:5: this \"{\" is not closed with \"}\""},
+        BadFileCase{"TabInIndentation", "devices:\n  - name: r1\n\t  host: x\n", kSequence,
+                    "project.yaml:3:1: a tab is not allowed in indentation; use spaces"},
+        BadFileCase{"TabBeforeAnEntry", kProject, "steps:\n\t- wait: 1\n",
+                    "sequence.yaml:2:1: a tab is not allowed in indentation; use spaces"},
+        BadFileCase{
+            "IndentationOfAList", "devices:\n  - name: r1\n   host: x\n", kSequence,
+            "project.yaml:3:4: the indentation does not match the list above; indent the entries of a "
+            "list alike, with spaces"},
+        BadFileCase{"ClosingBracketAlone", kProject, "steps: [{wait: 1}]]\n",
+                    "sequence.yaml:1:19: this closing bracket has no opening one"},
         BadFileCase{"NotAMapping", "- just\n- a list\n", kSequence,
                     "project.yaml:1:1: expected a mapping at the top of the file"},
         BadFileCase{"UnknownDeviceKey", "devices:\n  - name: r1\n    hostname: x\n", kSequence,
@@ -210,8 +224,15 @@ TEST_F(HostTest, MissingFilesAndBadScenarioExitWithTwo) {
     std::vector<std::string> args;
     std::string expected;
   } cases[] = {
-      {{"run", Dir() + "/none.yaml", "--sequence", sequence}, "none.yaml: cannot open the file"},
-      {{"run", project, "--sequence", Dir() + "/none.yaml"}, "none.yaml: cannot open the file"},
+      // Which input it is, and why it cannot be read.
+      {{"run", Dir() + "/none.yaml", "--sequence", sequence},
+       "project " + Dir() + "/none.yaml: cannot open the file: No such file or directory\n"},
+      {{"run", project, "--sequence", Dir() + "/none.yaml"},
+       "sequence " + Dir() + "/none.yaml: cannot open the file: No such file or directory\n"},
+      {{"run", project, "--sequence", sequence, "--scenario", Dir() + "/none.yaml"},
+       "scenario " + Dir() + "/none.yaml: cannot open the file: No such file or directory\n"},
+      {{"run", project, "--sequence", Write("empty.yaml", "")},
+       "sequence " + Dir() + "/empty.yaml: the file is empty\n"},
       {{"run", project, "--sequence", sequence, "--scenario", scenario}, "scenario.yaml:3:5:"},
       {{"run", project, "--sequence", sequence, "--plugin", Dir() + "/none.so"},
        "none.so: cannot load the plug-in"},

@@ -91,7 +91,7 @@ DeviceInput ReadDevice(const YamlFile& file, const YAML::Node& node, const std::
 }  // namespace
 
 ProjectInput ReadProjectFile(const std::string& path, const Variables* variables) {
-  YamlFile file = YamlFile::Load(path);
+  YamlFile file = YamlFile::Load(path, "project");
   if (variables) file.ExpandVariables(*variables);
   const YAML::Node& root = file.Root();
   file.CheckKeys(root, {"settings", "options", "devices", "views"}, "the project");

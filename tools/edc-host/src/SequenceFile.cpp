@@ -58,7 +58,7 @@ std::vector<StepInput> ReadSteps(const YamlFile& file, const YAML::Node& list, c
 }  // namespace
 
 SequenceInput ReadSequenceFile(const std::string& path, Variables* variables) {
-  YamlFile file = YamlFile::Load(path);
+  YamlFile file = YamlFile::Load(path, "sequence");
   const YAML::Node& root = file.Root();
   file.CheckKeys(root, {"variables", "steps", "teardown", "stopOnFailure", "views"}, "the sequence");
   if (const YAML::Node map = root["variables"]; map && !map.IsNull()) {

@@ -169,7 +169,7 @@ RunInputs ReadInputs(const RunPlan& plan, const HostOptions& options, const std:
   RunInputs in{ReadProjectFile(plan.project, &variables), std::move(sequence), std::nullopt};
   if (!plan.scenario.empty()) {
     try {
-      in.scenario = vantor_sim::Scenario::FromText(ReadInputFile(plan.scenario), plan.scenario);
+      in.scenario = vantor_sim::Scenario::FromText(ReadInputFile(plan.scenario, "scenario"), plan.scenario);
     } catch (const vantor_sim::ScenarioError& e) {
       throw InputError(e.what());
     }
