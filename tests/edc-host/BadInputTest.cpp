@@ -68,7 +68,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"BadBool", "devices:\n  - name: r1\n    enablePrivilege: maybe\n", kSequence,
                     "project.yaml:3:22: devices[0].enablePrivilege: expected true or false, got \"maybe\""},
         BadFileCase{"UnknownSessionProperty", "devices:\n  - name: r1\n    session:\n      Passwd: x\n",
-                    kSequence, "project.yaml:4:7: ExternalDeviceSession has no property \"Passwd\""},
+                    kSequence,
+                    "project.yaml:4:7: ExternalDeviceSession has no property \"Passwd\" (did you mean "
+                    "\"Password\"?) (known: "},
         BadFileCase{"BadEnumMember", "devices:\n  - name: r1\n    session:\n      SessionType: TELNETT\n",
                     kSequence, "(members: TELNET, SSH, VMWARE, DUMMY)"},
         BadFileCase{"PortOutOfRange", "devices:\n  - name: r1\n    session:\n      Port: 70000\n", kSequence,
@@ -91,7 +93,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "project.yaml:2:3: ExternalDeviceOption has no property \"Vantor\""},
         BadFileCase{"NoSteps", kProject, "name: nothing\n", "sequence.yaml:1:1: unknown key \"name\""},
         BadFileCase{"UnknownCommand", kProject, "steps:\n  - command: NoSuchCommand\n",
-                    "sequence.yaml:2:5: unknown command class \"NoSuchCommand\""},
+                    "sequence.yaml:2:5: unknown command class \"NoSuchCommand\"\n"},
+        // A misspelt name gets the nearest known one.
+        BadFileCase{"MisspeltCommand", kProject, "steps:\n  - command: ExternalDeviceCustom1Comand\n",
+                    "sequence.yaml:2:5: unknown command class \"ExternalDeviceCustom1Comand\" (did you mean "
+                    "\"ExternalDeviceCustom1Command\"?)\n"},
+        BadFileCase{
+            "MisspeltKey", kProject, "steps:\n  - comand: ExternalDeviceSessionConnectCommand\n",
+            "sequence.yaml:2:5: unknown key \"comand\" in steps[0] (did you mean \"command\"?) (known: "
+            "command, wait, check, clearResults, until, name, properties, expect)\n"},
+        BadFileCase{
+            "MisspeltResultClass", kProject,
+            "steps:\n  - wait: 1\n    until: {object: r1-s, result: ExternalDevicePollingResults, "
+            "property: Column1, is: x}\n",
+            "sequence.yaml:3:12: until.result: \"ExternalDevicePollingResults\" is no result class (did "
+            "you mean \"ExternalDeviceCustomPollingCommandResults\"?) (result classes: "
+            "ExternalDeviceCustomPollingCommandResults, ExternalDevicePortResults, "},
+        BadFileCase{"MisspeltDeviceClass", "devices:\n  - name: r1\n    class: core.ExternalDevic\n",
+                    kSequence,
+                    "project.yaml:2:5: unknown class \"core.ExternalDevic\" (did you mean "
+                    "\"core.ExternalDevice\"?)\n"},
         BadFileCase{"NotACommand", kProject, "steps:\n  - command: ExternalDeviceSession\n",
                     "sequence.yaml:2:5: class \"ExternalDeviceSession\" is not a command"},
         BadFileCase{"AbstractCommand", kProject, "steps:\n  - command: ExternalDeviceCustomBaseCommand\n",
@@ -160,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
             "steps:\n  - check: {object: edge1-s, result: ExternalDevicePortResults, "
             "property: TotalTxCount, atLeast: 1}\n",
             "sequence.yaml:2:21: check.object: edge1-s can hold no ExternalDevicePortResults (objects "
-            "that can: edge1, core1, edge1/Gi0/1, core1/xe-0/0/0)"},
+            "that can: edge1, edge1/Gi0/1, core1, core1/xe-0/0/0)"},
         BadFileCase{"UntilPortForSessionResults",
                     "devices:\n  - name: edge1\n    ports: [Gi0/1]\n    session: {Name: edge1-s}\n",
                     "steps:\n  - wait: 1\n    until: {object: edge1/Gi0/1, result: "

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "InputError.h"
+#include "NearestNames.h"
 #include "PropertyAccess.h"
 #include "SecretMask.h"
 #include "kelhost/ExternalDevice.h"
@@ -59,8 +60,13 @@ std::string EnumMembers(const CMetaProperty& prop) {
 const CMetaClass& ClassByName(const std::string& file, int line, int column, const std::string& name,
                               const std::string& mustBe) {
   const CMetaClass* mc = CMetaClassManager::Instance().GetClass(name);
-  if (!mc) throw InputError(file, line, column, "unknown class \"" + name + "\"");
   const CMetaClass* base = CMetaClassManager::Instance().GetClass(mustBe);
+  if (!mc) {
+    std::vector<std::string> known;
+    for (const CMetaClass* c : CMetaClassManager::Instance().GetClasses())
+      if (base && c->IsTypeOf(*base) && !c->IsAbstract()) known.push_back(c->GetName());
+    throw InputError(file, line, column, "unknown class \"" + name + "\"" + DidYouMean(name, known));
+  }
   if (base && !mc->IsTypeOf(*base))
     throw InputError(file, line, column, "class \"" + name + "\" is not a " + mustBe);
   if (mc->IsAbstract()) throw InputError(file, line, column, "class \"" + name + "\" is abstract");

@@ -2,8 +2,54 @@
 
 #include <algorithm>
 #include <cctype>
+#include <tuple>
 
 namespace edc_host {
+
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// The words of a name, lower case: "ExternalDevicePollingResults" gives external, device, polling, results;
+// "edge1-s" gives edge, 1, s.
+std::vector<std::string> Words(const std::string& name) {
+  std::vector<std::string> words;
+  std::string word;
+  const auto flush = [&] {
+    if (!word.empty()) words.push_back(Lower(word));
+    word.clear();
+  };
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (!std::isalnum(c)) {
+      flush();
+      continue;
+    }
+    if (!word.empty()) {
+      const unsigned char last = static_cast<unsigned char>(word.back());
+      const bool newWord = (std::isupper(c) && std::islower(last)) || (std::isdigit(c) != std::isdigit(last));
+      if (newWord) flush();
+    }
+    word += static_cast<char>(c);
+  }
+  flush();
+  return words;
+}
+
+// How far a known name is from the given one: the given name's words it lacks, then the edit distance.
+std::tuple<std::size_t, std::size_t> Nearness(const std::string& name, const std::vector<std::string>& words,
+                                              const std::string& known) {
+  const std::string lower = Lower(known);
+  std::size_t missing = 0;
+  for (const std::string& w : words) missing += lower.find(w) == std::string::npos ? 1 : 0;
+  return {missing, EditDistance(name, known)};
+}
+
+}  // namespace
 
 std::size_t EditDistance(const std::string& a, const std::string& b) {
   const auto same = [](char x, char y) {
@@ -25,20 +71,28 @@ std::size_t EditDistance(const std::string& a, const std::string& b) {
 }
 
 std::vector<std::string> NearestFirst(const std::string& name, std::vector<std::string> known) {
-  std::vector<std::pair<std::size_t, std::size_t>> order;  // distance, position
-  for (std::size_t i = 0; i < known.size(); ++i) order.emplace_back(EditDistance(name, known[i]), i);
-  std::stable_sort(order.begin(), order.end());
+  const std::vector<std::string> words = Words(name);
+  std::vector<std::tuple<std::size_t, std::size_t, std::size_t>> order;  // missing, distance, position
+  for (std::size_t i = 0; i < known.size(); ++i) {
+    const auto [missing, distance] = Nearness(name, words, known[i]);
+    order.emplace_back(missing, distance, i);
+  }
+  std::sort(order.begin(), order.end());
   std::vector<std::string> out;
-  for (const auto& o : order) out.push_back(std::move(known[o.second]));
+  for (const auto& o : order) out.push_back(std::move(known[std::get<2>(o)]));
   return out;
 }
 
 std::string DidYouMean(const std::string& name, const std::vector<std::string>& known) {
   const std::vector<std::string> nearest = NearestFirst(name, known);
-  if (nearest.empty()) return std::string();
-  const std::size_t distance = EditDistance(name, nearest.front());
-  if (distance == 0 || distance > std::max<std::size_t>(1, name.size() / 3)) return std::string();
-  return " (did you mean \"" + nearest.front() + "\"?)";
+  // Nothing to say for the name itself; a slip of case only is worth a word.
+  if (nearest.empty() || nearest.front() == name) return std::string();
+  const std::vector<std::string> words = Words(name);
+  const auto [missing, distance] = Nearness(name, words, nearest.front());
+  // A few letters off, or every word of it there with some left out.
+  const bool slip = distance <= std::max<std::size_t>(1, name.size() / 3);
+  const bool wordsLeftOut = missing == 0 && words.size() >= 2;
+  return slip || wordsLeftOut ? " (did you mean \"" + nearest.front() + "\"?)" : std::string();
 }
 
 }  // namespace edc_host

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "NearestNames.h"
 #include "SecretMask.h"
 #include "kelhost/CollectionProperty.h"
 #include "kelhost/MetaClass.h"
@@ -114,8 +115,13 @@ std::string ValueProblem(const CMetaProperty& prop, const std::string& text) {
 const CMetaProperty& FindPropertyByName(const CMetaClass& mc, const std::string& name) {
   if (const CMetaProperty* p = mc.FindProperty(name)) return *p;
   std::string known;
-  for (const CMetaProperty* p : mc.GetAllProperties()) known += (known.empty() ? "" : ", ") + p->GetName();
-  throw std::runtime_error(mc.GetName() + " has no property \"" + name + "\" (known: " + known + ")");
+  std::vector<std::string> names;
+  for (const CMetaProperty* p : mc.GetAllProperties()) {
+    known += (known.empty() ? "" : ", ") + p->GetName();
+    names.push_back(p->GetName());
+  }
+  throw std::runtime_error(mc.GetName() + " has no property \"" + name + "\"" + DidYouMean(name, names) +
+                           " (known: " + known + ")");
 }
 
 void SetPropertyFromTexts(CScriptable& obj, const CMetaProperty& prop,

@@ -12,6 +12,7 @@
 #include "Console.h"
 #include "InputError.h"
 #include "ModelBuilder.h"
+#include "NearestNames.h"
 #include "PropertyAccess.h"
 #include "SecretMask.h"
 #include "WaitStep.h"
@@ -48,6 +49,17 @@ const StepInput& SequenceRunner::Step(std::size_t i) const {
   return i < m_input.steps.size() ? m_input.steps[i] : m_input.teardown[i - m_input.steps.size()];
 }
 
+namespace {
+
+std::vector<std::string> CommandClassNames() {
+  std::vector<std::string> names;
+  for (const CMetaClass* mc : CMetaClassManager::Instance().GetClasses())
+    if (mc->IsTypeOf(CCommand::CLASS_ID) && !mc->IsAbstract()) names.push_back(mc->GetName());
+  return names;
+}
+
+}  // namespace
+
 void SequenceRunner::Prepare() {
   const std::string& file = m_input.path;
   const StepContext context = Context();
@@ -59,7 +71,10 @@ void SequenceRunner::Prepare() {
     if (step.kind == StepKind::ClearResults) PrepareClearResultsStep(context, step);
     if (step.kind != StepKind::Command) continue;
     const CMetaClass* mc = CMetaClassManager::Instance().GetClass(step.command);
-    if (!mc) throw InputError(file, step.line, step.column, "unknown command class \"" + step.command + "\"");
+    if (!mc)
+      throw InputError(
+          file, step.line, step.column,
+          "unknown command class \"" + step.command + "\"" + DidYouMean(step.command, CommandClassNames()));
     if (!mc->IsTypeOf(CCommand::CLASS_ID))
       throw InputError(file, step.line, step.column, "class \"" + step.command + "\" is not a command");
     if (mc->IsAbstract())
@@ -348,8 +363,8 @@ namespace {
 
 // "step 3 (teardown) ExternalDeviceSessionDisconnectCommand "disconnect"", the colon after the number.
 std::string StepTitle(const StepOutcome& o, const char* colon) {
-  std::string title = "step " + std::to_string(o.index) + (o.teardown ? " (teardown)" : "") + colon + " " +
-                      o.command;
+  std::string title =
+      "step " + std::to_string(o.index) + (o.teardown ? " (teardown)" : "") + colon + " " + o.command;
   if (!o.name.empty()) title += " \"" + o.name + "\"";
   return title;
 }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "NearestNames.h"
+
 namespace edc_host {
 
 std::string ReadInputFile(const std::string& path, const std::string& role) {
@@ -147,11 +149,15 @@ void YamlFile::CheckKeys(const YAML::Node& map, std::initializer_list<const char
     const std::string key = kv.first.IsScalar() ? kv.first.Scalar() : std::string();
     bool known = false;
     std::string list;
+    std::vector<std::string> names;
     for (const char* a : allowed) {
       if (key == a) known = true;
       list += list.empty() ? a : std::string(", ") + a;
+      names.push_back(a);
     }
-    if (!known) Fail(kv.first, "unknown key \"" + key + "\" in " + where + " (known: " + list + ")");
+    if (!known)
+      Fail(kv.first,
+           "unknown key \"" + key + "\" in " + where + DidYouMean(key, names) + " (known: " + list + ")");
   }
 }
 
