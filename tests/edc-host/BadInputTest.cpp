@@ -61,6 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "project.yaml:1:1: expected a mapping at the top of the file"},
         BadFileCase{"UnknownDeviceKey", "devices:\n  - name: r1\n    hostname: x\n", kSequence,
                     "project.yaml:3:5: unknown key \"hostname\" in devices[0]"},
+        BadFileCase{"ShortKeyAndPropertyName", "devices:\n  - name: r1\n    host: a\n    HostName: b\n",
+                    kSequence, "project.yaml:4:15: devices[0]: give \"host\" or \"HostName\", not both"},
         BadFileCase{"DeviceWithoutName", "devices:\n  - deviceType: EdgeRouter\n", kSequence,
                     "project.yaml:2:5: devices[0]: \"name\" is required"},
         BadFileCase{"DuplicateDevice", "devices:\n  - name: r1\n  - name: r1\n", kSequence,

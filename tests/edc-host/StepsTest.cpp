@@ -204,6 +204,59 @@ TEST_F(HostTest, UntilOnAnObjectThatNeverComesFailsWithTheBound) {
       "or its result does not exist");
 }
 
+// An empty data folder holds no library: the error says so and gives the command that copies the bundled
+// one, which then makes the same run good.
+TEST_F(HostTest, AnEmptyDataFolderSaysHowToCopyTheBundledLibrary) {
+  const std::string project = Write("project.yaml",
+                                    "devices:\n"
+                                    "  - name: r1\n"
+                                    "    deviceType: EdgeRouter\n");
+  const std::string sequence = Write("sequence.yaml", "steps:\n  - wait: 0\n");
+  const std::string data = Dir() + "/empty data";
+  const HostResult r = Run({"run", project, "--sequence", sequence, "--data-dir", data});
+  EXPECT_EQ(r.exitStatus, 2) << r.out << r.err;
+  const std::string copy = "cp -r '" + Examples() + "/data/.' '" + data + "'";
+  EXPECT_NE(r.err.find("project.yaml:3:17: deviceType: the template library holds no device type "
+                       "\"EdgeRouter\" (known: VMachine); the data folder " +
+                       data +
+                       " holds no device types (Templates/ExternalDevice/Quorvel/test_cases/TYPE); "
+                       "copy the bundled library into it: " +
+                       copy + "\n"),
+            std::string::npos)
+      << r.err;
+  ASSERT_EQ(std::system(copy.c_str()), 0);
+  const HostResult again = Run({"run", project, "--sequence", sequence, "--data-dir", data});
+  EXPECT_EQ(again.exitStatus, 0) << again.out << again.err;
+}
+
+// A device takes its class's own property names beside the short keys; the warning about an application
+// not configured goes when the project names one.
+TEST_F(HostTest, ADeviceTakesItsPropertyNamesAndANamedApplicationSilencesItsWarning) {
+  const char kWarning[] = "Device Vantor application hasn't been configured";
+  const std::string sequence = Write("sequence.yaml", "steps:\n  - wait: 0\n");
+  const std::string devices =
+      "devices:\n"
+      "  - Name: r1\n"
+      "    DeviceType: EdgeRouter\n"
+      "    HostName: 192.0.2.7\n"
+      "    EnablePrivilege: true\n";
+  const HostResult plain =
+      Run({"run", Write("plain.yaml", devices), "--sequence", sequence, "--data-dir", ExampleData()});
+  ASSERT_EQ(plain.exitStatus, 0) << plain.out << plain.err;
+  EXPECT_EQ(plain.Object("r1")["properties"]["HostName"], "192.0.2.7");
+  EXPECT_EQ(plain.Object("r1")["properties"]["EnablePrivilege"], true);
+  const auto first = plain.err.find(kWarning);
+  EXPECT_NE(first, std::string::npos) << plain.err;
+  EXPECT_EQ(plain.err.find(kWarning, first + 1), std::string::npos) << plain.err;
+
+  const std::string named =
+      Write("named.yaml", devices + "options: {ApplicationFileName: /opt/vantor/Vexor.exe}\n");
+  std::filesystem::remove_all(Dir() + "/data");
+  const HostResult quiet = Run({"run", named, "--sequence", sequence, "--data-dir", ExampleData()});
+  ASSERT_EQ(quiet.exitStatus, 0) << quiet.out << quiet.err;
+  EXPECT_EQ(quiet.err.find(kWarning), std::string::npos) << quiet.err;
+}
+
 TEST_F(HostTest, ADeviceTypeTheLibraryDoesNotHoldIsABadFile) {
   const std::string project = Write("project.yaml",
                                     "devices:\n"

@@ -65,6 +65,15 @@ const char kDeleteSession[] = "Dut_1.DeleteSession";
 // How long the embedded simulator may take to receive the sessions' deletes before it stops.
 constexpr std::chrono::milliseconds kDeleteWait{2000};
 
+const char kNoApplicationWarning[] = "Device Vantor application hasn't been configured";
+
+bool NamesTheApplication(const ProjectInput& project) {
+  for (const PropertySetting& s : project.options)
+    if (s.name == "ApplicationFileName" && !s.value.items.empty() && !s.value.items.front().empty())
+      return true;
+  return false;
+}
+
 std::string Absolute(const std::string& path) {
   std::error_code ec;
   fs::path p = fs::absolute(path, ec);
@@ -379,6 +388,10 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
     BLLLoggerFactory::GetInstance()->SetConsoleEnabled(false);
     if (options.logLevel) BLLLoggerFactory::GetInstance()->SetGlobalLevel(*options.logLevel);
     LogCollector log(console, mask, kel::framework::LogLevel::Warn);
+    // The options object joins the project, and looks for the application, before the file's options are
+    // set: a project that names the application has no use for that warning.
+    if (NamesTheApplication(inputs.project))
+      log.SkipEcho([](const CollectedLine& l) { return l.text.rfind(kNoApplicationWarning, 0) == 0; });
 
     LoadAndRegisterPlugin(PluginPath(options.plugin));
 
