@@ -24,6 +24,14 @@ const char kPollingScenario[] =
     "  - request: Dut_1.RequestPollingNotification\n"
     "    notify: {intervalMs: 50, ColumnCount: 2, Result: [\"37.5\", \"212\"]}\n";
 
+// Connects every session and runs the first custom command on them: the polling scenario's columns land in
+// each session's ExternalDeviceCustom1CommandResults.
+const char kConnectAndCustom1[] =
+    "  - command: ExternalDeviceSessionConnectCommand\n"
+    "    properties: {WaitTime: 10}\n"
+    "  - command: ExternalDeviceCustom1Command\n"
+    "    properties: {WaitTime: 10}\n";
+
 nlohmann::json ResultUnder(const HostResult& r, const std::string& resultClass, const std::string& owner) {
   for (const auto& res : r.Objects(resultClass))
     if (res["parent"] == r.Object(owner)["handle"]) return res;
@@ -35,31 +43,29 @@ TEST_F(HostTest, WaitUntilSeesNotificationsAndClearResultsClearsOnlyWhatItNames)
   const std::string scenario = Write("scenario.yaml", kPollingScenario);
   const std::string sequence = Write(
       "sequence.yaml",
-      "steps:\n"
-      "  - command: ExternalDeviceSessionConnectCommand\n"
-      "    properties: {WaitTime: 10}\n"
-      "  - command: ExternalDeviceCustom1Command\n"
-      "    properties: {WaitTime: 10}\n"
-      "  - command: ExternalDeviceCustomPollingStartCommand\n"
-      "    properties: {HandleList: [r1-s], Interval: 1}\n"
-      "  - wait: 10\n"
-      "    name: first poll\n"
-      "    until: {object: r1-s, result: ExternalDeviceCustomPollingCommandResults, property: Column1,\n"
-      "            atLeast: 37}\n"
-      "  - command: ExternalDeviceCustomPollingStopCommand\n"
-      "    properties: {HandleList: [r1-s]}\n"
-      "  - clearResults: [r1]\n"
-      // r2 keeps its results until everything is cleared.
-      "  - wait: 0\n"
-      "    until: {object: r2-s, result: ExternalDeviceCustom1CommandResults, property: Column1, is: \"3\"}\n"
-      "  - clearResults: all\n"
-      "  - wait: 0\n"
-      "    until: {object: r2-s, result: ExternalDeviceCustom1CommandResults, property: Column1, is: \"0\"}\n"
-      "  - wait: 0.3\n"
-      "    name: never\n"
-      "    until: {object: r1-s, property: SessionStatus, is: CLOSED}\n"
-      "    expect: failed\n"
-      "  - wait: 0.2\n");
+      "steps:\n" + std::string(kConnectAndCustom1) +
+          "  - command: ExternalDeviceCustomPollingStartCommand\n"
+          "    properties: {HandleList: [r1-s], Interval: 1}\n"
+          "  - wait: 10\n"
+          "    name: first poll\n"
+          "    until: {object: r1-s, result: ExternalDeviceCustomPollingCommandResults, property: Column1,\n"
+          "            atLeast: 37}\n"
+          "  - command: ExternalDeviceCustomPollingStopCommand\n"
+          "    properties: {HandleList: [r1-s]}\n"
+          "  - clearResults: [r1]\n"
+          // r2 keeps its results until everything is cleared.
+          "  - wait: 0\n"
+          "    until: {object: r2-s, result: ExternalDeviceCustom1CommandResults, property: Column1, is: "
+          "\"3\"}\n"
+          "  - clearResults: all\n"
+          "  - wait: 0\n"
+          "    until: {object: r2-s, result: ExternalDeviceCustom1CommandResults, property: Column1, is: "
+          "\"0\"}\n"
+          "  - wait: 0.3\n"
+          "    name: never\n"
+          "    until: {object: r1-s, property: SessionStatus, is: CLOSED}\n"
+          "    expect: failed\n"
+          "  - wait: 0.2\n");
   const HostResult r =
       Run({"run", project, "--sequence", sequence, "--scenario", scenario, "--data-dir", ExampleData()});
   ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
@@ -128,16 +134,11 @@ TEST_F(HostTest, CheckStepsAssertAResultPropertyAndFailWithTheValueFound) {
        "its "
        "result does not exist)"},
   };
-  std::string steps =
-      "steps:\n"
-      "  - command: ExternalDeviceSessionConnectCommand\n"
-      "    properties: {WaitTime: 10}\n"
-      "  - command: ExternalDeviceCustom1Command\n"
-      "    properties: {WaitTime: 10}\n"
-      // A wait on a device takes the same forms and sees its session's results.
-      "  - wait: 5\n"
-      "    until: {object: r1, " +
-      custom + "Column2, atMost: 41}\n";
+  std::string steps = "steps:\n" + std::string(kConnectAndCustom1) +
+                      // A wait on a device takes the same forms and sees its session's results.
+                      "  - wait: 5\n"
+                      "    until: {object: r1, " +
+                      custom + "Column2, atMost: 41}\n";
   for (const auto& c : cases)
     steps += "  - check: " + c.condition + "\n" + (c.holds ? "" : "    expect: failed\n");
   const std::string sequence = Write("sequence.yaml", steps);
@@ -168,13 +169,8 @@ TEST_F(HostTest, ClearResultsOfAPortFailsNamingWhatCanBeCleared) {
                                     "    ports: [Gi0/1]\n"
                                     "    session: {Name: r1-s}\n");
   const std::string scenario = Write("scenario.yaml", kPollingScenario);
-  const std::string sequence = Write("sequence.yaml",
-                                     "steps:\n"
-                                     "  - command: ExternalDeviceSessionConnectCommand\n"
-                                     "    properties: {WaitTime: 10}\n"
-                                     "  - command: ExternalDeviceCustom1Command\n"
-                                     "    properties: {WaitTime: 10}\n"
-                                     "  - clearResults: [r1, r1/Gi0/1]\n");
+  const std::string sequence = Write(
+      "sequence.yaml", "steps:\n" + std::string(kConnectAndCustom1) + "  - clearResults: [r1, r1/Gi0/1]\n");
   const HostResult r =
       Run({"run", project, "--sequence", sequence, "--scenario", scenario, "--data-dir", ExampleData()});
   EXPECT_EQ(r.exitStatus, 1) << r.out << r.err;
@@ -269,7 +265,7 @@ TEST_F(HostTest, ADeviceTypeTheLibraryDoesNotHoldIsABadFile) {
   EXPECT_EQ(r.exitStatus, 2) << r.out << r.err;
   EXPECT_NE(
       r.err.find("project.yaml:3:17: deviceType: the template library holds no device type \"EdgeRuter\" "
-                 "(known: CoreSwitch, EdgeRouter, LinuxHost, VMachine)"),
+                 "(did you mean \"EdgeRouter\"?) (known: CoreSwitch, EdgeRouter, LinuxHost, VMachine)\n"),
       std::string::npos)
       << r.err;
   EXPECT_TRUE(r.report.is_null());

@@ -56,51 +56,29 @@ bool IsText(const CMetaProperty& prop) {
          prop.GetType() == PropertyType::InputFilePath;
 }
 
-template <typename T>
-std::string RangeText() {
-  return std::to_string(std::numeric_limits<T>::min()) + " to " +
-         std::to_string(std::numeric_limits<T>::max());
-}
-
 }  // namespace
 
 std::string ValueProblem(const CMetaProperty& prop, const std::string& text) {
   if (prop.IsEnum()) return std::string();
   bool accepted = true;
+  std::string range;  // of the whole-number types
   VisitStorageType(prop.GetType(), [&](auto sample) {
+    using T = decltype(sample);
     try {
       const std::string what = prop.GetName();
-      (void)kel::framework::property_detail::FromText<decltype(sample)>(text, what);
+      (void)kel::framework::property_detail::FromText<T>(text, what);
     } catch (const std::exception&) {
       accepted = false;
     }
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
+      range = std::to_string(std::numeric_limits<T>::min()) + " to " +
+              std::to_string(std::numeric_limits<T>::max());
   });
   if (accepted) return std::string();
+  if (prop.GetType() == PropertyType::Bool) return "\"" + text + "\" is not true or false (bool)";
+  if (prop.GetType() == PropertyType::Double) return "\"" + text + "\" is not a number (double)";
+  if (range.empty()) return std::string();
   const std::string type = kel::framework::PropertyTypeName(prop.GetType());
-  std::string range;
-  switch (prop.GetType()) {
-    case PropertyType::Bool:
-      return "\"" + text + "\" is not true or false (bool)";
-    case PropertyType::Double:
-      return "\"" + text + "\" is not a number (double)";
-    case PropertyType::U8:
-      range = RangeText<uint8_t>();
-      break;
-    case PropertyType::U16:
-      range = RangeText<uint16_t>();
-      break;
-    case PropertyType::U32:
-      range = RangeText<uint32_t>();
-      break;
-    case PropertyType::U64:
-      range = RangeText<uint64_t>();
-      break;
-    case PropertyType::S64:
-      range = RangeText<int64_t>();
-      break;
-    default:
-      return std::string();
-  }
   // A whole number the type cannot hold, another number, or no number at all.
   const bool whole = !text.empty() && text.find_first_not_of("+-0123456789") == std::string::npos &&
                      text.find_first_of("0123456789") != std::string::npos;
