@@ -254,6 +254,8 @@ TEST_F(HostTest, MissingFilesAndBadScenarioExitWithTwo) {
        "sequence " + Dir() + "/none.yaml: cannot open the file: No such file or directory\n"},
       {{"run", project, "--sequence", sequence, "--scenario", Dir() + "/none.yaml"},
        "scenario " + Dir() + "/none.yaml: cannot open the file: No such file or directory\n"},
+      {{"run", project, "--sequence", sequence, "--html", Dir() + "/no/such/x.html"},
+       Dir() + "/no/such/x.html: cannot write the HTML file: No such file or directory\n"},
       {{"run", project, "--sequence", Write("empty.yaml", "")},
        "sequence " + Dir() + "/empty.yaml: the file is empty\n"},
       {{"run", project, "--sequence", sequence, "--scenario", scenario}, "scenario.yaml:3:5:"},

@@ -167,8 +167,12 @@ TEST_F(ResultViewsTest, BadViewsStopTheRunBeforeAnythingIsSent) {
       {"  - {resultClass: NoSuchResults}\n",
        "sequence.yaml:2:5: view \"view 1\": \"NoSuchResults\" is not a result class"},
       {"  - {resultClass: ExternalDeviceSession}\n", "\"ExternalDeviceSession\" is not a result class"},
+      {"  - {resultClass: ExternalDevicePortResult}\n",
+       "view \"view 1\": \"ExternalDevicePortResult\" is not a result class (did you mean "
+       "\"ExternalDevicePortResults\"?)\n"},
       {"  - {name: c, resultClass: ExternalDevicePortResults, properties: [TxCount]}\n",
-       "view \"c\": ExternalDevicePortResults has no property \"TxCount\""},
+       "view \"c\": ExternalDevicePortResults has no property \"TxCount\" (did you mean "
+       "\"TotalTxCount\"?)\n"},
       {"  - {name: c, resultClass: ExternalDevicePortResults, objects: [nosuch]}\n",
        "view \"c\": no object named \"nosuch\""},
       {"  - {resultClass: ExternalDevicePortResults, interval: 5}\n",
