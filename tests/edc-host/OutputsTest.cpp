@@ -186,7 +186,7 @@ TEST_F(OutputsTest, JUnitReaderSeesThePassedAndTheFailedStep) {
   ASSERT_TRUE(passed.contains("system-out"));
   EXPECT_NE(passed["system-out"][0].get<std::string>().find("connected to"), std::string::npos);
   const auto& failed = suite["testcase"][1];
-  EXPECT_EQ(failed["name"], "step 2: <routes & more>");
+  EXPECT_EQ(failed["name"], "step 2 <routes & more>");
   EXPECT_EQ(failed["classname"], "ExternalDeviceCustom3Command");
   ASSERT_TRUE(failed.contains("failure"));
   EXPECT_EQ(failed["failure"][0]["message"], r.report["steps"][1]["errorText"]);
@@ -307,7 +307,13 @@ TEST_F(OutputsTest, ALongRunsOutputsComeOutWholeFromWhatWaitedOnDisk) {
   ASSERT_TRUE(junit.is_object());
   EXPECT_EQ(junit["tests"], kSteps + 1);
   ASSERT_EQ(junit["testsuite"][0]["testcase"].size(), std::size_t{kSteps + 1});
-  EXPECT_EQ(junit["testsuite"][0]["testcase"][kSteps]["name"], "step 701: custom 699");
+  // Numbered to the width of the count, so that a reader sorting by name keeps the run's order.
+  const auto& cases = junit["testsuite"][0]["testcase"];
+  EXPECT_EQ(cases[1]["name"], "step 002 custom 0");
+  EXPECT_EQ(cases[kSteps]["name"], "step 701 custom 699");
+  std::vector<std::string> names;
+  for (const auto& c : cases) names.push_back(c["name"]);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
 
   // Each series of the page has a point per step end.
   const std::string page = ReadFile(out + "/report.html");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <string>
 
 #include "HostRun.h"
@@ -39,7 +40,9 @@ const char kSteps[] =
     "  - command: WaitCommand\n"
     "    properties: {WaitTime: 1}\n"
     "  - command: ExternalDevicePortStatsStopCommand\n"
-    "    properties: {HandleList: [sw, vm]}\n";
+    "    properties: {HandleList: [sw, vm]}\n"
+    // A device stands for its ports' results, as in a view.
+    "  - check: {object: sw, result: ExternalDevicePortResults, property: TotalTxCount, atLeast: 1}\n";
 
 class ResultViewsTest : public HostTest {
  protected:
@@ -110,8 +113,17 @@ TEST_F(ResultViewsTest, PortStatisticsViewCollectsTheSimulatorsCountersAtItsInte
                                ".Total Tx Count (pkts): " + std::to_string(s["points"].size()) +
                                " points, last " + res["properties"]["TotalTxCount"].dump();
       EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+      // The result table names the port by its path, as the series do: two devices may have a p0.
+      const std::regex row("\\| " + res["handle"].dump() + " *\\| sw/" + port + " +\\| ");
+      EXPECT_TRUE(std::regex_search(r.out, row)) << r.out;
     }
   }
+  std::string checked;
+  for (const auto& res : r.Objects("ExternalDevicePortResults"))
+    checked += (checked.empty() ? "" : "; ") +
+               std::string(res["parent"] == r.Object("p0")["handle"] ? "sw/p0" : "sw/p1") +
+               " ExternalDevicePortResults.TotalTxCount is " + res["properties"]["TotalTxCount"].dump();
+  EXPECT_EQ(r.report["steps"][4]["status"], checked);
   EXPECT_NE(r.out.find("view \"counters\" (ExternalDevicePortResults, every 100 ms): 4 series"),
             std::string::npos)
       << r.out;
@@ -155,8 +167,12 @@ TEST_F(ResultViewsTest, BadViewsStopTheRunBeforeAnythingIsSent) {
       {"  - {resultClass: NoSuchResults}\n",
        "sequence.yaml:2:5: view \"view 1\": \"NoSuchResults\" is not a result class"},
       {"  - {resultClass: ExternalDeviceSession}\n", "\"ExternalDeviceSession\" is not a result class"},
+      {"  - {resultClass: ExternalDevicePortResult}\n",
+       "view \"view 1\": \"ExternalDevicePortResult\" is not a result class (did you mean "
+       "\"ExternalDevicePortResults\"?)\n"},
       {"  - {name: c, resultClass: ExternalDevicePortResults, properties: [TxCount]}\n",
-       "view \"c\": ExternalDevicePortResults has no property \"TxCount\""},
+       "view \"c\": ExternalDevicePortResults has no property \"TxCount\" (did you mean "
+       "\"TotalTxCount\"?)\n"},
       {"  - {name: c, resultClass: ExternalDevicePortResults, objects: [nosuch]}\n",
        "view \"c\": no object named \"nosuch\""},
       {"  - {resultClass: ExternalDevicePortResults, interval: 5}\n",

@@ -56,6 +56,14 @@ TEST_F(RunEndTest, TeardownRunsAfterAFailedStep) {
                  "\"Command Successful\""),
       std::string::npos)
       << r.out;
+  // After the tables, the step that failed with its error, then the counts.
+  const std::string error = steps[1]["errorText"];
+  ASSERT_FALSE(error.empty());
+  const std::string tail = "\nNot as expected:\n  step 2 ExternalDeviceCustom3Command \"fails\": " + error +
+                           "\n\n4 steps, 3 as expected, 1 not\n";
+  ASSERT_GE(r.out.size(), tail.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail) << r.out;
+  EXPECT_LT(r.out.rfind("|\n"), r.out.size() - tail.size()) << r.out;
   // The sessions were stopped on the Device Vantor after the steps.
   EXPECT_FALSE(r.Requests("Dut_1.StopSession").empty()) << r.recordingText.substr(0, 2000);
 }
@@ -124,7 +132,7 @@ TEST_F(RunEndTest, StopOnFailureSkipsTheRestInEveryOutputAndRunsTheWholeTeardown
     EXPECT_EQ(c.contains("failure"), outcomes[i] == "failed") << c.dump();
   }
   EXPECT_EQ(suite["testcase"][2]["skipped"][0]["message"], kSkipped);
-  EXPECT_EQ(suite["testcase"][5]["name"], "step 6 (teardown): disconnect");
+  EXPECT_EQ(suite["testcase"][5]["name"], "step 6 (teardown) disconnect");
 
   const std::string html = ReadFile(page);
   EXPECT_NE(html.find("<tr class=\"skipped\"><td>4</td><td>wait</td><td>skipped two</td><td "

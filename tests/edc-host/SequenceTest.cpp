@@ -313,6 +313,41 @@ TEST_F(HostTest, ClosingTheProjectDeletesTheSessionsOfConnectedDevices) {
   EXPECT_EQ(r.err.find("did not receive"), std::string::npos) << r.err;
 }
 
+// Variables reach every value of both files: the command line's over the sequence's, the data folder's
+// beside them, "$${" for a literal.
+TEST_F(HostTest, VariablesFromTheCommandLineAndTheSequenceFillBothFiles) {
+  const std::string project = Write("project.yaml",
+                                    "devices:\n"
+                                    "  - name: r1\n"
+                                    "    deviceType: EdgeRouter\n"
+                                    "    host: ${address}\n"
+                                    "    session: {Name: r1-s, UserName: \"${user}\"}\n");
+  const std::string sequence = Write("sequence.yaml",
+                                     "variables:\n"
+                                     "  user: admin\n"
+                                     "  address: 192.0.2.9\n"
+                                     "  pause: \"30\"\n"
+                                     "  where: ${dataDir}/x\n"
+                                     "steps:\n"
+                                     "  - command: ExternalDeviceSessionConnectCommand\n"
+                                     "    name: connect ${user} at $${address}\n"
+                                     "    properties: {WaitTime: \"${pause}\"}\n"
+                                     "  - check: {object: r1-s, property: UserName, is: \"${user}\"}\n"
+                                     "  - wait: 0\n"
+                                     "    name: ${where}\n");
+  const std::string data = ExampleData();
+  const HostResult r = Run({"run", project, "--sequence", sequence, "--data-dir", data, "--var", "user=first",
+                            "--var", "pause=7", "--var", "user=ops"});
+  ASSERT_EQ(r.exitStatus, 0) << r.out << r.err;
+  const auto& steps = r.report["steps"];
+  EXPECT_EQ(steps[0]["name"], "connect ops at ${address}");
+  EXPECT_EQ(r.Object("connect ops at ${address}")["properties"]["WaitTime"], 7);
+  EXPECT_EQ(steps[1]["outcome"], "passed");
+  EXPECT_EQ(steps[2]["name"], data + "/x");
+  EXPECT_EQ(r.Object("r1-s")["properties"]["UserName"], "ops");
+  EXPECT_EQ(r.Object("r1")["properties"]["HostName"], "192.0.2.9");
+}
+
 TEST_F(HostTest, ClassesListsWhatFilesCanName) {
   const HostResult r = Run({"classes", "ExternalDeviceSession"}, false);
   ASSERT_EQ(r.exitStatus, 0) << r.err;

@@ -110,7 +110,7 @@ TEST(RobustnessTest, StartStopAndRestart) {
     ADD_FAILURE() << "no error";
   } catch (const std::runtime_error& e) {
     EXPECT_EQ(std::string(e.what()).rfind(
-                  "vantor-sim cannot listen on 127.0.0.1:" + std::to_string(sim.port()) + ": ", 0),
+                  "cannot listen on 127.0.0.1:" + std::to_string(sim.port()) + ": ", 0),
               0u)
         << e.what();
   }
@@ -194,6 +194,17 @@ TEST(ProgramTest, BadScenarioFileStopsStartUpWithItsPosition) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "vantor-sim: " + path + ":2:14: rules[0].noReply: expected true or false, got \"perhaps\"\n");
+}
+
+// The program names itself once, whatever part of it failed.
+TEST(ProgramTest, AListenAddressInUseIsSaidWithOnePrefix) {
+  Simulator busy;
+  busy.start("127.0.0.1", 0);
+  const std::string where = "127.0.0.1:" + std::to_string(busy.port());
+  ProgramRun r = runProgram({"--listen", where});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "vantor-sim: cannot listen on " + where + ": bind: Address already in use\n");
+  busy.stop();
 }
 
 TEST(ProgramTest, PrintsListeningAndEndsCleanlyOnSigterm) {

@@ -14,7 +14,8 @@ void ReadClearResultsStep(const YamlFile& file, const YAML::Node& node, const st
 // Checks that every name may stand for an object. Throws InputError.
 void PrepareClearResultsStep(const StepContext& context, const StepInput& step);
 
-// Runs the step under the task hold: passed when every name stood for an object and a handler ran.
+// Runs the step under the task hold: passed when every name stood for an object below which results may
+// be held (not a port: the handlers clear below the object) and a handler ran; else nothing is cleared.
 void RunClearResultsStep(const StepContext& context, const StepInput& step, StepOutcome& outcome);
 
 }  // namespace edc_host

@@ -1,8 +1,10 @@
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <map>
 
 #include "InputError.h"
+#include "Variables.h"
 
 namespace edc_host {
 
@@ -11,7 +13,7 @@ const char kUsage[] =
     "embedded|HOST:PORT]\n"
     "                [--scenario FILE] [--record FILE] [--report FILE] [--log-level debug|info|warn|error]\n"
     "                [--results-db FILE] [--csv DIR] [--junit FILE] [--html FILE] [--plugin FILE]\n"
-    "                [--stop-on-failure]\n"
+    "                [--stop-on-failure] [--var NAME=VALUE]...\n"
     "       edc-host demo [--keep] [--outputs DIR] [--record FILE] [--report FILE] [--results-db FILE] "
     "[--csv DIR]\n"
     "                [--junit FILE] [--html FILE] [--log-level LEVEL] [--plugin FILE] [--stop-on-failure]\n"
@@ -132,6 +134,20 @@ HostOptions ParseCommandLine(int argc, char** argv) {
       if (!kel::framework::ParseLogLevel(v, level))
         fail("--log-level takes debug, info, warn or error, not \"" + v + "\"");
       o.logLevel = level;
+    } else if (arg == "--var" && o.mode == HostOptions::Mode::Run) {
+      std::string v;
+      value(v);
+      const auto eq = v.find('=');
+      const std::string name = v.substr(0, eq);
+      if (eq == std::string::npos || !IsVariableName(name))
+        fail("--var takes NAME=VALUE, NAME of letters, digits and _, not \"" + v + "\"");
+      if (name == Variables::kDataDir)
+        fail("--var: dataDir is the run's data folder; give it with --data-dir");
+      // A later --var of a name overrides an earlier one, as scripts that append overrides expect.
+      auto& vars = o.variables;
+      vars.erase(std::remove_if(vars.begin(), vars.end(), [&](const auto& p) { return p.first == name; }),
+                 vars.end());
+      vars.emplace_back(name, v.substr(eq + 1));
     } else if (arg == "--stop-on-failure" && o.mode != HostOptions::Mode::Classes) {
       o.stopOnFailure = true;
     } else if (arg == "--outputs" && o.mode == HostOptions::Mode::Demo) {

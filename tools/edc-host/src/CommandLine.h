@@ -6,9 +6,11 @@
 //   edc-host report DB --html FILE [--last N] [--sequence NAME] [--plugin FILE]
 // Options: --data-dir DIR, --vantor embedded|HOST:PORT, --scenario FILE, --record FILE, --report FILE,
 // --results-db FILE, --csv DIR, --junit FILE, --html FILE, --log-level LEVEL, --plugin FILE,
-// --stop-on-failure, --keep (demo: keep its temporary folder), --outputs DIR (demo: where every output goes).
+// --var NAME=VALUE (run, repeatable), --stop-on-failure, --keep (demo: keep its temporary folder), --outputs
+// DIR (demo: where every output goes).
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelhost/Logger.h"
@@ -34,6 +36,8 @@ struct HostOptions {
   std::optional<kel::framework::LogLevel> logLevel;  // else EDC_LOG_LEVEL, else info
   std::string plugin;
   bool stopOnFailure = false;  // as the sequence's stopOnFailure: true
+  // --var NAME=VALUE, the last of a name kept.
+  std::vector<std::pair<std::string, std::string>> variables;
   bool keep = false;
   std::string outputs;               // demo: the folder of its outputs
   std::vector<std::string> classes;  // classes mode

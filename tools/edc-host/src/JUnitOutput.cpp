@@ -1,7 +1,8 @@
-// --junit FILE: one testsuite for the sequence, one testcase per step (the step's name, the command
-// class as class name, its time in seconds). A step that did not end as expected is a failure with its
-// error text, a step that a signal cut is an error (it did not fail: it was not let finish), a skipped
-// step is skipped with its status; the step's log lines are its system-out.
+// --junit FILE: one testsuite for the sequence, one testcase per step ("step 07 NAME", the number padded
+// to the width of the step count; the command class as class name, its time in seconds). A step that did
+// not end as expected is a failure with its error text, a step that a signal cut is an error (it did not
+// fail: it was not let finish), a skipped step is skipped with its status; the step's log lines are its
+// system-out.
 #include <filesystem>
 
 #include "OutputText.h"
@@ -22,22 +23,19 @@ std::string Attr(const std::string& name, const std::string& value) {
   return " " + name + "=\"" + EscapeMarkup(value) + "\"";
 }
 
-// What a step that did not end as expected failed with.
-std::string FailureText(const StepOutcome& o) {
-  if (!o.passed) return o.errorText.empty() ? (o.status.empty() ? "failed" : o.status) : o.errorText;
-  return "passed, but it was expected to fail";
-}
-
 class JUnitOutput : public RunListener {
  public:
   // The test cases wait on disk for the counts that come first in the file.
   explicit JUnitOutput(std::string path) : m_path(std::move(path)), m_cases(m_path) {}
 
-  void RunStarted(const RunStart& s) override { m_start = s; }
+  void RunStarted(const RunStart& s) override {
+    m_start = s;
+    m_indexWidth = std::to_string(s.stepCount).size();
+  }
 
   void StepEnded(const StepEnd& e) override {
     const StepOutcome& o = e.outcome;
-    const std::string name = "step " + std::to_string(o.index) + (o.teardown ? " (teardown): " : ": ") +
+    const std::string name = "step " + PaddedIndex(o.index) + (o.teardown ? " (teardown) " : " ") +
                              (o.name.empty() ? o.command : o.name);
     std::string entry = "    <testcase" + Attr("name", name) + Attr("classname", o.command) +
                         Attr("time", Seconds(o.durationMs)) + ">\n";
@@ -49,7 +47,7 @@ class JUnitOutput : public RunListener {
                EscapeMarkup(o.errorText) + "</error>\n";
       ++m_errors;
     } else if (!o.AsExpected()) {
-      const std::string text = FailureText(o);
+      const std::string text = UnexpectedText(o);
       entry += "      <failure" + Attr("message", text) + Attr("type", o.passed ? "passed" : "failed") + ">" +
                EscapeMarkup(text) + "</failure>\n";
       ++m_failures;
@@ -89,6 +87,13 @@ class JUnitOutput : public RunListener {
   int m_errors = 0;
   int m_skipped = 0;
   int64_t m_totalMs = 0;
+  std::size_t m_indexWidth = 1;
+
+  // Padded to the width of the step count, so that readers sorting by name keep the steps' order.
+  std::string PaddedIndex(int index) const {
+    const std::string digits = std::to_string(index);
+    return std::string(m_indexWidth > digits.size() ? m_indexWidth - digits.size() : 0, '0') + digits;
+  }
 };
 
 }  // namespace

@@ -17,7 +17,7 @@ LogCollector::~LogCollector() { BLLLoggerFactory::GetInstance()->RemoveSink(this
 
 void LogCollector::Write(const kel::framework::LogRecord& record) {
   CollectedLine line{record.logger, record.level, m_mask.Apply(record.text)};
-  if (line.level >= m_echoLevel)
+  if (line.level >= m_echoLevel && !(m_skipEcho && m_skipEcho(line)))
     m_console.Err(std::string("log ") + kel::framework::ToString(line.level) + " " + line.logger + ": " +
                   line.text);
   std::lock_guard<std::mutex> lock(m_mutex);

@@ -1,6 +1,7 @@
 #pragma once
 // Collects every host log line for the report, masked, and echoes lines of the chosen level to stderr.
 // Registered with the logger factory for its lifetime; Write runs on whichever thread logs.
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ class LogCollector : public kel::framework::ILogSink {
   LogCollector(const LogCollector&) = delete;
   LogCollector& operator=(const LogCollector&) = delete;
 
+  // Lines for which `skip` is true are collected but not echoed. Set before anything logs.
+  void SkipEcho(std::function<bool(const CollectedLine&)> skip) { m_skipEcho = std::move(skip); }
+
   void Write(const kel::framework::LogRecord& record) override;
   std::vector<CollectedLine> Lines() const;
   // The lines from the `first` (0-based) on.
@@ -36,6 +40,7 @@ class LogCollector : public kel::framework::ILogSink {
   Console& m_console;
   const SecretMask& m_mask;
   kel::framework::LogLevel m_echoLevel;
+  std::function<bool(const CollectedLine&)> m_skipEcho;
   mutable std::mutex m_mutex;
   std::vector<CollectedLine> m_lines;
 };

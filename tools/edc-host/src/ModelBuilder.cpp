@@ -6,11 +6,14 @@
 #include <stdexcept>
 
 #include "InputError.h"
+#include "NearestNames.h"
 #include "PropertyAccess.h"
 #include "SecretMask.h"
+#include "Shell.h"
 #include "kelhost/ExternalDevice.h"
 #include "kelhost/ExternalDevicePort.h"
 #include "kelhost/HandleRegistry.h"
+#include "kelhost/KelSystem.h"
 #include "kelhost/KelSystemConfiguration.h"
 #include "kelhost/MetaClassManager.h"
 #include "kelhost/MetaEnumerationInfo.h"
@@ -59,8 +62,13 @@ std::string EnumMembers(const CMetaProperty& prop) {
 const CMetaClass& ClassByName(const std::string& file, int line, int column, const std::string& name,
                               const std::string& mustBe) {
   const CMetaClass* mc = CMetaClassManager::Instance().GetClass(name);
-  if (!mc) throw InputError(file, line, column, "unknown class \"" + name + "\"");
   const CMetaClass* base = CMetaClassManager::Instance().GetClass(mustBe);
+  if (!mc) {
+    std::vector<std::string> known;
+    for (const CMetaClass* c : CMetaClassManager::Instance().GetClasses())
+      if (base && c->IsTypeOf(*base) && !c->IsAbstract()) known.push_back(c->GetName());
+    throw InputError(file, line, column, "unknown class \"" + name + "\"" + DidYouMean(name, known));
+  }
   if (base && !mc->IsTypeOf(*base))
     throw InputError(file, line, column, "class \"" + name + "\" is not a " + mustBe);
   if (mc->IsAbstract()) throw InputError(file, line, column, "class \"" + name + "\" is abstract");
@@ -89,14 +97,32 @@ std::vector<std::string> KnownDeviceTypes(const CScriptable* options) {
   return types;
 }
 
+constexpr const char kLibraryFolder[] = "Templates/ExternalDevice/Quorvel/test_cases";
+
+// A path as one word of sh.
+std::string ShellWord(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
 // A device of a type the library does not hold would connect with an unconfigured session.
 void CheckDeviceType(const std::string& file, const DeviceInput& d, const std::vector<std::string>& known) {
   if (d.deviceType.empty() || std::find(known.begin(), known.end(), d.deviceType) != known.end()) return;
   std::string list;
   for (const std::string& t : known) list += (list.empty() ? "" : ", ") + t;
+  std::string hint;
+  // Only the built-in type: the data folder holds no library at all, most likely an empty --data-dir.
+  if (known.empty() || known == std::vector<std::string>{"VMachine"}) {
+    const std::string data = kel::framework::CKelSystem::GetApplicationCommonDataPath();
+    hint = "; the data folder " + data + " holds no device types (" + kLibraryFolder +
+           "/TYPE); copy the bundled library into it: cp -r " + ShellWord(ExamplesDir() + "/data/.") + " " +
+           ShellWord(data);
+  }
   throw InputError(file, d.deviceTypeLine, d.deviceTypeColumn,
-                   "deviceType: the template library holds no device type \"" + d.deviceType +
-                       "\" (known: " + (list.empty() ? "none" : list) + ")");
+                   "deviceType: the template library holds no device type \"" + d.deviceType + "\"" +
+                       DidYouMean(d.deviceType, known) + " (known: " + (list.empty() ? "none" : list) + ")" +
+                       hint);
 }
 
 }  // namespace
@@ -149,6 +175,10 @@ void ApplySetting(const std::string& file, CScriptable& obj, const PropertySetti
   try {
     SetPropertyFromTexts(obj, *prop, items);
   } catch (const std::exception& e) {
+    // The host's own text names the property by id; the user wants the type and what it takes.
+    for (const std::string& item : items)
+      if (const std::string problem = ValueProblem(*prop, item); !problem.empty())
+        throw InputError(file, line, column, setting.name + ": " + problem);
     throw InputError(file, line, column,
                      setting.name + ": " + e.what() + (prop->IsEnum() ? EnumMembers(*prop) : std::string()));
   }

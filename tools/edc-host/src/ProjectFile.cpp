@@ -38,32 +38,51 @@ PortInput ReadPort(const YamlFile& file, const YAML::Node& node, const std::stri
   return port;
 }
 
+// The device's own properties as `edc-host classes core.ExternalDevice` shows them, beside the short keys.
+constexpr std::pair<const char*, const char*> kDeviceKeys[] = {{"name", "Name"},
+                                                               {"deviceType", "DeviceType"},
+                                                               {"host", "HostName"},
+                                                               {"enablePrivilege", "EnablePrivilege"},
+                                                               {"privilegedPassword", "PrivilegedPassword"}};
+
+// The value of a short key or of its property name; the error names them both when both are given.
+YAML::Node DeviceKey(const YamlFile& file, const YAML::Node& node, const std::string& shortKey,
+                     const std::string& what) {
+  for (const auto& [key, property] : kDeviceKeys) {
+    if (shortKey != key) continue;
+    if (node[key] && node[property])
+      file.Fail(node[property], what + ": give \"" + key + "\" or \"" + property + "\", not both");
+    return node[key] ? node[key] : node[property];
+  }
+  return node[shortKey];
+}
+
 DeviceInput ReadDevice(const YamlFile& file, const YAML::Node& node, const std::string& what) {
   file.RequireMap(node, what);
-  file.CheckKeys(
-      node,
-      {"name", "class", "deviceType", "host", "enablePrivilege", "privilegedPassword", "ports", "session"},
-      what);
+  file.CheckKeys(node,
+                 {"name", "class", "deviceType", "host", "enablePrivilege", "privilegedPassword", "ports",
+                  "session", "Name", "DeviceType", "HostName", "EnablePrivilege", "PrivilegedPassword"},
+                 what);
+  const auto at = [&](const char* key) { return DeviceKey(file, node, key, what); };
   DeviceInput d;
   d.line = YamlFile::Line(node);
   d.column = YamlFile::Column(node);
-  if (!node["name"]) file.Fail(node, what + ": \"name\" is required");
-  d.name = file.Scalar(node["name"], what + ".name");
-  if (d.name.empty()) file.Fail(node["name"], what + ".name is empty");
+  if (!at("name")) file.Fail(node, what + ": \"name\" is required");
+  d.name = file.Scalar(at("name"), what + ".name");
+  if (d.name.empty()) file.Fail(at("name"), what + ".name is empty");
   if (d.name.find('/') != std::string::npos)
-    file.Fail(node["name"], what + ".name \"" + d.name + "\" must not contain \"/\"");
-  if (d.name == "project") file.Fail(node["name"], what + ".name \"project\" is reserved for the project");
+    file.Fail(at("name"), what + ".name \"" + d.name + "\" must not contain \"/\"");
+  if (d.name == "project") file.Fail(at("name"), what + ".name \"project\" is reserved for the project");
   if (node["class"]) d.className = file.Scalar(node["class"], what + ".class");
-  if (node["deviceType"]) {
-    d.deviceType = file.Scalar(node["deviceType"], what + ".deviceType");
-    d.deviceTypeLine = YamlFile::Line(node["deviceType"]);
-    d.deviceTypeColumn = YamlFile::Column(node["deviceType"]);
+  if (at("deviceType")) {
+    d.deviceType = file.Scalar(at("deviceType"), what + ".deviceType");
+    d.deviceTypeLine = YamlFile::Line(at("deviceType"));
+    d.deviceTypeColumn = YamlFile::Column(at("deviceType"));
   }
-  if (node["host"]) d.host = file.Scalar(node["host"], what + ".host");
-  if (node["enablePrivilege"])
-    d.enablePrivilege = file.Bool(node["enablePrivilege"], what + ".enablePrivilege");
-  if (node["privilegedPassword"])
-    d.privilegedPassword = file.Scalar(node["privilegedPassword"], what + ".privilegedPassword");
+  if (at("host")) d.host = file.Scalar(at("host"), what + ".host");
+  if (at("enablePrivilege")) d.enablePrivilege = file.Bool(at("enablePrivilege"), what + ".enablePrivilege");
+  if (at("privilegedPassword"))
+    d.privilegedPassword = file.Scalar(at("privilegedPassword"), what + ".privilegedPassword");
   if (const YAML::Node ports = node["ports"]; ports && !ports.IsNull()) {
     file.RequireSequence(ports, what + ".ports");
     std::set<std::string> seen;
@@ -90,8 +109,9 @@ DeviceInput ReadDevice(const YamlFile& file, const YAML::Node& node, const std::
 
 }  // namespace
 
-ProjectInput ReadProjectFile(const std::string& path) {
-  YamlFile file = YamlFile::Load(path);
+ProjectInput ReadProjectFile(const std::string& path, const Variables* variables) {
+  YamlFile file = YamlFile::Load(path, "project");
+  if (variables) file.ExpandVariables(*variables);
   const YAML::Node& root = file.Root();
   file.CheckKeys(root, {"settings", "options", "devices", "views"}, "the project");
   ProjectInput input;
@@ -114,7 +134,8 @@ ProjectInput ReadProjectFile(const std::string& path) {
       const std::string where = "devices[" + std::to_string(i) + "]";
       DeviceInput d = ReadDevice(file, devices[i], where);
       if (!names.insert(d.name).second)
-        file.Fail(devices[i]["name"], where + ": device name \"" + d.name + "\" is used twice");
+        file.Fail(DeviceKey(file, devices[i], "name", where),
+                  where + ": device name \"" + d.name + "\" is used twice");
       input.devices.push_back(std::move(d));
     }
   }

@@ -50,8 +50,8 @@ struct ProjectInput {
   std::vector<ResultViewInput> views;
 };
 
-// Throws InputError.
-ProjectInput ReadProjectFile(const std::string& path);
+// Throws InputError. With `variables`, their "${NAME}" in the values are replaced.
+ProjectInput ReadProjectFile(const std::string& path, const Variables* variables = nullptr);
 
 // The properties of a mapping, in file order.
 std::vector<PropertySetting> ReadProperties(const YamlFile& file, const YAML::Node& map,

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <limits>
 #include <stdexcept>
 #include <type_traits>
 
+#include "NearestNames.h"
 #include "SecretMask.h"
 #include "kelhost/CollectionProperty.h"
 #include "kelhost/MetaClass.h"
@@ -55,11 +58,48 @@ bool IsText(const CMetaProperty& prop) {
 
 }  // namespace
 
+std::string ValueProblem(const CMetaProperty& prop, const std::string& text) {
+  if (prop.IsEnum()) return std::string();
+  bool accepted = true;
+  std::string range;  // of the whole-number types
+  VisitStorageType(prop.GetType(), [&](auto sample) {
+    using T = decltype(sample);
+    try {
+      const std::string what = prop.GetName();
+      (void)kel::framework::property_detail::FromText<T>(text, what);
+    } catch (const std::exception&) {
+      accepted = false;
+    }
+    if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>)
+      range = std::to_string(std::numeric_limits<T>::min()) + " to " +
+              std::to_string(std::numeric_limits<T>::max());
+  });
+  if (accepted) return std::string();
+  if (prop.GetType() == PropertyType::Bool) return "\"" + text + "\" is not true or false (bool)";
+  if (prop.GetType() == PropertyType::Double) return "\"" + text + "\" is not a number (double)";
+  if (range.empty()) return std::string();
+  const std::string type = kel::framework::PropertyTypeName(prop.GetType());
+  // A whole number the type cannot hold, another number, or no number at all.
+  const bool whole = !text.empty() && text.find_first_not_of("+-0123456789") == std::string::npos &&
+                     text.find_first_of("0123456789") != std::string::npos;
+  char* end = nullptr;
+  const bool number = !text.empty() && (std::strtod(text.c_str(), &end), *end == '\0');
+  const std::string what = whole    ? text + " is out of range ("
+                           : number ? "\"" + text + "\" is not a whole number ("
+                                    : "\"" + text + "\" is not a number (";
+  return what + type + ", " + range + ")";
+}
+
 const CMetaProperty& FindPropertyByName(const CMetaClass& mc, const std::string& name) {
   if (const CMetaProperty* p = mc.FindProperty(name)) return *p;
   std::string known;
-  for (const CMetaProperty* p : mc.GetAllProperties()) known += (known.empty() ? "" : ", ") + p->GetName();
-  throw std::runtime_error(mc.GetName() + " has no property \"" + name + "\" (known: " + known + ")");
+  std::vector<std::string> names;
+  for (const CMetaProperty* p : mc.GetAllProperties()) {
+    known += (known.empty() ? "" : ", ") + p->GetName();
+    names.push_back(p->GetName());
+  }
+  throw std::runtime_error(mc.GetName() + " has no property \"" + name + "\"" + DidYouMean(name, names) +
+                           " (known: " + known + ")");
 }
 
 void SetPropertyFromTexts(CScriptable& obj, const CMetaProperty& prop,

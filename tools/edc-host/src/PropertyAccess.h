@@ -26,6 +26,11 @@ void SetPropertyFromTexts(kel::framework::CScriptable& obj, const kel::framework
 void SetHandleProperty(kel::framework::CScriptable& obj, const kel::framework::CMetaProperty& prop,
                        const std::vector<uint32_t>& handles);
 
+// Why the host refuses `text` for a property of a number or bool type, with the type and its range:
+// ""twenty" is not a number (u32, 0 to 4294967295)", "70000 is out of range (u16, 0 to 65535)";
+// empty when it takes the text, and for the other types, whose refusals say enough.
+std::string ValueProblem(const kel::framework::CMetaProperty& prop, const std::string& text);
+
 class SecretMask;
 
 // The value as JSON: numbers, bools and texts typed, enumerations by member name, collections as lists.

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "PropertyAccess.h"
+#include "ResultValues.h"
 #include "SecretMask.h"
 #include "kelhost/HandleRegistry.h"
 #include "kelhost/MetaClass.h"
@@ -248,9 +249,8 @@ std::vector<std::string> ResultTables(const std::vector<CScriptable*>& objects, 
     for (const CMetaProperty* p : props) header.push_back(p->GetName());
     std::vector<std::vector<std::string>> rows;
     for (const CScriptable* obj : byClass[mc]) {
-      const CScriptable* parent = obj->GetParent();
       std::vector<std::string> row = {std::to_string(obj->GetObjectHandle()),
-                                      mask.Apply(parent ? parent->GetName() : std::string()),
+                                      mask.Apply(OwnerLabel(obj->GetParent())),
                                       mask.Apply(obj->GetName())};
       for (const CMetaProperty* p : props) row.push_back(PropertyToText(*obj, *p, mask));
       rows.push_back(std::move(row));

@@ -7,6 +7,7 @@
 
 #include "InputError.h"
 #include "ModelBuilder.h"
+#include "NearestNames.h"
 #include "ResultValues.h"
 #include "SecretMask.h"
 #include "kelhost/HandleRegistry.h"
@@ -115,8 +116,12 @@ void ResultViews::Prepare() {
     };
     Prepared p;
     const CMetaClass* mc = CMetaClassManager::Instance().GetClass(v.resultClass);
-    if (mc == nullptr || !mc->IsTypeOf(kel::framework::CResult::CLASS_ID))
-      fail("\"" + v.resultClass + "\" is not a result class");
+    if (mc == nullptr || !mc->IsTypeOf(kel::framework::CResult::CLASS_ID)) {
+      std::vector<std::string> known;
+      for (const CMetaClass* c : CMetaClassManager::Instance().GetClasses())
+        if (c->IsTypeOf(kel::framework::CResult::CLASS_ID) && !c->IsAbstract()) known.push_back(c->GetName());
+      fail("\"" + v.resultClass + "\" is not a result class" + DidYouMean(v.resultClass, known));
+    }
     p.resultClass = mc->GetClassId();
     for (kel::framework::CResultHandler* h : CResultModule::Instance().GetResultHandlers()) {
       for (const kel::framework::ResultType& t : h->GetResultTypeVector())
@@ -125,7 +130,11 @@ void ResultViews::Prepare() {
     if (p.configClass == 0) fail("no result handler serves " + v.resultClass);
     for (const std::string& name : v.properties) {
       const kel::framework::CMetaProperty* prop = mc->FindProperty(name);
-      if (prop == nullptr) fail(v.resultClass + " has no property \"" + name + "\"");
+      if (prop == nullptr) {
+        std::vector<std::string> known;
+        for (const kel::framework::CMetaProperty* p : mc->GetAllProperties()) known.push_back(p->GetName());
+        fail(v.resultClass + " has no property \"" + name + "\"" + DidYouMean(name, known));
+      }
       p.properties.push_back(prop->GetId());
     }
     for (const std::string& name : v.objects) {

@@ -22,6 +22,7 @@ struct RunStart {
   std::string dataDir;
   std::string vantor;  // "embedded HOST:PORT" or "HOST:PORT"
   int64_t timeMs = 0;  // ms since the epoch (UTC)
+  std::size_t stepCount = 0;  // the steps and the teardown steps
 };
 
 struct ResultValue {

@@ -1,5 +1,6 @@
 #include "SequenceFile.h"
 
+#include "CheckStep.h"
 #include "ClearResultsStep.h"
 #include "WaitStep.h"
 
@@ -9,12 +10,15 @@ namespace {
 
 StepInput ReadStep(const YamlFile& file, const YAML::Node& node, const std::string& where) {
   file.RequireMap(node, where);
-  file.CheckKeys(node, {"command", "wait", "clearResults", "until", "name", "properties", "expect"}, where);
+  file.CheckKeys(node, {"command", "wait", "check", "clearResults", "until", "name", "properties", "expect"},
+                 where);
   StepInput step;
   step.line = YamlFile::Line(node);
   step.column = YamlFile::Column(node);
-  const int kinds = (node["command"] ? 1 : 0) + (node["wait"] ? 1 : 0) + (node["clearResults"] ? 1 : 0);
-  if (kinds != 1) file.Fail(node, where + ": give exactly one of \"command\", \"wait\" or \"clearResults\"");
+  const int kinds = (node["command"] ? 1 : 0) + (node["wait"] ? 1 : 0) + (node["check"] ? 1 : 0) +
+                    (node["clearResults"] ? 1 : 0);
+  if (kinds != 1)
+    file.Fail(node, where + ": give exactly one of \"command\", \"wait\", \"check\" or \"clearResults\"");
   if (node["name"]) step.name = file.Scalar(node["name"], where + ".name");
   if (node["expect"]) {
     const std::string expect = file.Scalar(node["expect"], where + ".expect");
@@ -31,6 +35,7 @@ StepInput ReadStep(const YamlFile& file, const YAML::Node& node, const std::stri
   } else if (node["until"]) {
     file.Fail(node["until"], where + ".until belongs to a wait step");
   }
+  if (node["check"]) ReadCheckStep(file, node, where, step);
   if (node["clearResults"]) ReadClearResultsStep(file, node, where, step);
   if (!node["command"]) {
     if (node["properties"]) file.Fail(node["properties"], where + ".properties belong to a command step");
@@ -52,10 +57,29 @@ std::vector<StepInput> ReadSteps(const YamlFile& file, const YAML::Node& list, c
 
 }  // namespace
 
-SequenceInput ReadSequenceFile(const std::string& path) {
-  YamlFile file = YamlFile::Load(path);
+SequenceInput ReadSequenceFile(const std::string& path, Variables* variables) {
+  YamlFile file = YamlFile::Load(path, "sequence");
   const YAML::Node& root = file.Root();
-  file.CheckKeys(root, {"steps", "teardown", "stopOnFailure", "views"}, "the sequence");
+  file.CheckKeys(root, {"variables", "steps", "teardown", "stopOnFailure", "views"}, "the sequence");
+  if (const YAML::Node map = root["variables"]; map && !map.IsNull()) {
+    file.RequireMap(map, "variables");
+    Variables before = variables ? *variables : Variables();
+    for (const auto& kv : map) {
+      const std::string name = file.Scalar(kv.first, "variables key");
+      if (!IsVariableName(name))
+        file.Fail(kv.first, "variables: \"" + name + "\" is no variable name (letters, digits and _)");
+      if (name == Variables::kDataDir)
+        file.Fail(kv.first, "variables: dataDir is the run's data folder; give it with --data-dir");
+      const std::string value = file.Scalar(kv.second, "variables." + name);
+      if (!variables) continue;
+      try {
+        variables->Add(name, before.Expand(value));
+      } catch (const std::runtime_error& e) {
+        file.Fail(kv.second, e.what());
+      }
+    }
+  }
+  if (variables) file.ExpandVariables(*variables, {"variables"});
   const YAML::Node steps = root["steps"];
   if (!steps || steps.IsNull()) file.Fail(root, "the sequence has no \"steps\"");
   SequenceInput input;

@@ -7,10 +7,12 @@
 #include <memory>
 #include <optional>
 
+#include "CheckStep.h"
 #include "ClearResultsStep.h"
 #include "Console.h"
 #include "InputError.h"
 #include "ModelBuilder.h"
+#include "NearestNames.h"
 #include "PropertyAccess.h"
 #include "SecretMask.h"
 #include "WaitStep.h"
@@ -47,6 +49,17 @@ const StepInput& SequenceRunner::Step(std::size_t i) const {
   return i < m_input.steps.size() ? m_input.steps[i] : m_input.teardown[i - m_input.steps.size()];
 }
 
+namespace {
+
+std::vector<std::string> CommandClassNames() {
+  std::vector<std::string> names;
+  for (const CMetaClass* mc : CMetaClassManager::Instance().GetClasses())
+    if (mc->IsTypeOf(CCommand::CLASS_ID) && !mc->IsAbstract()) names.push_back(mc->GetName());
+  return names;
+}
+
+}  // namespace
+
 void SequenceRunner::Prepare() {
   const std::string& file = m_input.path;
   const StepContext context = Context();
@@ -54,10 +67,14 @@ void SequenceRunner::Prepare() {
   for (std::size_t i = 0; i < count; ++i) {
     const StepInput& step = Step(i);
     if (step.kind == StepKind::Wait) PrepareWaitStep(context, step);
+    if (step.kind == StepKind::Check) PrepareCheckStep(context, step);
     if (step.kind == StepKind::ClearResults) PrepareClearResultsStep(context, step);
     if (step.kind != StepKind::Command) continue;
     const CMetaClass* mc = CMetaClassManager::Instance().GetClass(step.command);
-    if (!mc) throw InputError(file, step.line, step.column, "unknown command class \"" + step.command + "\"");
+    if (!mc)
+      throw InputError(
+          file, step.line, step.column,
+          "unknown command class \"" + step.command + "\"" + DidYouMean(step.command, CommandClassNames()));
     if (!mc->IsTypeOf(CCommand::CLASS_ID))
       throw InputError(file, step.line, step.column, "class \"" + step.command + "\" is not a command");
     if (mc->IsAbstract())
@@ -273,6 +290,7 @@ StepOutcome SequenceRunner::RunStep(std::size_t i, const std::atomic<bool>* stop
   if (step.kind != StepKind::Command) {
     const auto started = std::chrono::steady_clock::now();
     if (step.kind == StepKind::Wait) RunWaitStep(Context(stop), step, o);
+    if (step.kind == StepKind::Check) RunCheckStep(Context(stop), step, o);
     if (step.kind == StepKind::ClearResults) RunClearResultsStep(Context(stop), step, o);
     o.durationMs = MillisecondsSince(started);
     return o;
@@ -341,9 +359,33 @@ const char* OutcomeText(const StepOutcome& o) {
   return o.passed ? "passed" : "failed";
 }
 
+namespace {
+
+// "step 3 (teardown) ExternalDeviceSessionDisconnectCommand "disconnect"", the colon after the number.
+std::string StepTitle(const StepOutcome& o, const char* colon) {
+  std::string title =
+      "step " + std::to_string(o.index) + (o.teardown ? " (teardown)" : "") + colon + " " + o.command;
+  if (!o.name.empty()) title += " \"" + o.name + "\"";
+  return title;
+}
+
+}  // namespace
+
+std::string UnexpectedText(const StepOutcome& o) {
+  if (!o.passed) return o.errorText.empty() ? (o.status.empty() ? "failed" : o.status) : o.errorText;
+  return "passed, but it was expected to fail";
+}
+
+std::vector<std::string> FormatUnexpectedSteps(const std::vector<StepOutcome>& outcomes) {
+  std::vector<std::string> lines;
+  for (const StepOutcome& o : outcomes)
+    if (!o.skipped && !o.AsExpected()) lines.push_back("  " + StepTitle(o, "") + ": " + UnexpectedText(o));
+  if (!lines.empty()) lines.insert(lines.begin(), "Not as expected:");
+  return lines;
+}
+
 std::string FormatStepLine(const StepOutcome& o) {
-  std::string line = "step " + std::to_string(o.index) + (o.teardown ? " (teardown): " : ": ") + o.command;
-  if (!o.name.empty()) line += " \"" + o.name + "\"";
+  std::string line = StepTitle(o, ":");
   line += std::string(" ") + OutcomeText(o);
   line += "; status \"" + o.status + "\"; error \"" + o.errorText + "\"";
   if (o.interrupted)

@@ -113,4 +113,12 @@ class SequenceRunner {
 // (teardown)" for a teardown step, and a mark on a step that did not end as expected or was interrupted.
 std::string FormatStepLine(const StepOutcome& o);
 
+// What a step that did not end as expected did instead: its error text, else its status, else "failed";
+// "passed, but it was expected to fail" for one that passed.
+std::string UnexpectedText(const StepOutcome& o);
+
+// The closing list of the steps that ran and did not end as expected: a heading, then one line per step
+// ("  step 3 ExternalDeviceCustom3Command "routes": ERROR"); none when every step did.
+std::vector<std::string> FormatUnexpectedSteps(const std::vector<StepOutcome>& outcomes);
+
 }  // namespace edc_host

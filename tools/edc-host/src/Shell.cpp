@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "Console.h"
-#include "DataDirText.h"
 #include "ExitSignals.h"
 #include "FileServers.h"
 #include "InputError.h"
@@ -24,6 +23,7 @@
 #include "SequenceFile.h"
 #include "SequenceRunner.h"
 #include "TempDir.h"
+#include "Variables.h"
 #include "YamlSupport.h"
 #include "kelhost/Command.h"
 #include "kelhost/ExternalDevice.h"
@@ -65,25 +65,40 @@ const char kDeleteSession[] = "Dut_1.DeleteSession";
 // How long the embedded simulator may take to receive the sessions' deletes before it stops.
 constexpr std::chrono::milliseconds kDeleteWait{2000};
 
+const char kNoApplicationWarning[] = "Device Vantor application hasn't been configured";
+
+bool NamesTheApplication(const ProjectInput& project) {
+  for (const PropertySetting& s : project.options)
+    if (s.name == "ApplicationFileName" && !s.value.items.empty() && !s.value.items.front().empty())
+      return true;
+  return false;
+}
+
 std::string Absolute(const std::string& path) {
   std::error_code ec;
   fs::path p = fs::absolute(path, ec);
   return ec ? path : p.lexically_normal().string();
 }
 
-// The common data folder of the run; `temp` keeps a temporary one alive for the run.
-std::string PrepareDataDir(const RunPlan& plan, std::unique_ptr<TempDir>& temp, Console& console) {
+// The common data folder of the run, named before the files are read (they may name paths in it) and made
+// only once they are good; `temp` keeps a temporary one alive for the run.
+std::string DataDirPath(const RunPlan& plan, std::unique_ptr<TempDir>& temp) {
+  if (!plan.dataDir.empty()) return Absolute(plan.dataDir);
+  if (const char* env = std::getenv("KEL_COMMON_DATA_PATH"); env && *env) return env;
+  temp = std::make_unique<TempDir>("edc-host");
+  return temp->Path() + "/data";
+}
+
+void PrepareDataDir(const RunPlan& plan, const std::string& data, bool temporary, Console& console) {
   if (!plan.dataDir.empty()) {
     std::error_code ec;
     if (fs::exists(plan.dataDir, ec) && !fs::is_directory(plan.dataDir, ec))
       throw InputError(plan.dataDir, 0, 0, "--data-dir is not a folder");
     fs::create_directories(plan.dataDir, ec);
     if (ec) throw InputError(plan.dataDir, 0, 0, "cannot make the data folder: " + ec.message());
-    return Absolute(plan.dataDir);
+    return;
   }
-  if (const char* env = std::getenv("KEL_COMMON_DATA_PATH"); env && *env) return env;
-  temp = std::make_unique<TempDir>("edc-host");
-  const std::string data = temp->Path() + "/data";
+  if (!temporary) return;
   const std::string bundled = ExamplesDir() + "/data";
   if (fs::is_directory(bundled)) {
     CopyTree(bundled, data);
@@ -92,7 +107,6 @@ std::string PrepareDataDir(const RunPlan& plan, std::unique_ptr<TempDir>& temp, 
     fs::create_directories(data);
     console.Err("edc-host: data folder " + data + " (empty; the bundled library was not found)");
   }
-  return data;
 }
 
 // The sessions whose deletion reaches the Device Vantor: those of the devices with an open connection.
@@ -155,11 +169,16 @@ struct RunInputs {
   std::optional<vantor_sim::Scenario> scenario;
 };
 
-RunInputs ReadInputs(const RunPlan& plan) {
-  RunInputs in{ReadProjectFile(plan.project), ReadSequenceFile(plan.sequence), std::nullopt};
+// The sequence first: its variables are the project's too.
+RunInputs ReadInputs(const RunPlan& plan, const HostOptions& options, const std::string& dataDir) {
+  Variables variables;
+  for (const auto& [name, value] : options.variables) variables.Add(name, value);
+  variables.Add(Variables::kDataDir, dataDir);
+  SequenceInput sequence = ReadSequenceFile(plan.sequence, &variables);
+  RunInputs in{ReadProjectFile(plan.project, &variables), std::move(sequence), std::nullopt};
   if (!plan.scenario.empty()) {
     try {
-      in.scenario = vantor_sim::Scenario::FromText(ReadInputFile(plan.scenario), plan.scenario);
+      in.scenario = vantor_sim::Scenario::FromText(ReadInputFile(plan.scenario, "scenario"), plan.scenario);
     } catch (const vantor_sim::ScenarioError& e) {
       throw InputError(e.what());
     }
@@ -206,8 +225,8 @@ struct RunContext {
   const std::string& endpoint;
 };
 
-// Prints the result tables, the result views and the count of steps (and the signal that interrupted the
-// run, if one did); returns the exit status the steps make.
+// Prints the result tables, the result views, the steps not as expected and the count of steps (and the
+// signal that interrupted the run, if one did); returns the exit status the steps make.
 int PrintOutcome(const RunContext& run, const std::vector<StepOutcome>& outcomes,
                  const std::vector<CScriptable*>& objects, const ResultViews& views,
                  const std::vector<vantor_sim::TransferRecord>& transfers, const std::string& signal) {
@@ -216,6 +235,8 @@ int PrintOutcome(const RunContext& run, const std::vector<StepOutcome>& outcomes
   for (const std::string& line : TransferLines(transfers)) run.console.Out("  " + line);
   const std::vector<std::string> summary = views.Summary();
   for (std::size_t i = 0; i < summary.size(); ++i) run.console.Out((i == 0 ? "\n" : "") + summary[i]);
+  const std::vector<std::string> notExpected = FormatUnexpectedSteps(outcomes);
+  for (std::size_t i = 0; i < notExpected.size(); ++i) run.console.Out((i == 0 ? "\n" : "") + notExpected[i]);
   std::size_t unexpected = 0;
   std::size_t skipped = 0;
   for (const StepOutcome& o : outcomes) {
@@ -286,7 +307,8 @@ SequenceEnd RunSequence(const RunContext& run, const RunInputs& inputs, vantor_s
   const StopBySignal stopBySignal(signals, runner);
   const ReportResults stepResults(runner.Commands());
   run.feed.Started({Absolute(run.plan.project), Absolute(run.plan.sequence), run.dataDir,
-                    run.options.embedded ? "embedded " + run.endpoint : run.endpoint, 0});
+                    run.options.embedded ? "embedded " + run.endpoint : run.endpoint, 0,
+                    steps + inputs.sequence.teardown.size()});
   views.Start();
   const std::vector<StepOutcome> outcomes = runner.Run([&](const StepOutcome& o) {
     run.feed.StepEnded(o, stepResults.Find(model.Project()));
@@ -347,7 +369,9 @@ std::string ExamplesDir() {
 
 int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) {
   try {
-    RunInputs inputs = ReadInputs(plan);
+    std::unique_ptr<TempDir> temp;
+    const std::string dataDir = DataDirPath(plan, temp);
+    RunInputs inputs = ReadInputs(plan, options, dataDir);
     inputs.sequence.stopOnFailure = inputs.sequence.stopOnFailure || options.stopOnFailure;
     // Before anything is made: a listen setting off loopback is a bad option.
     const vantor_sim::FileServerAddress fileServers =
@@ -355,9 +379,8 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
     SecretMask mask;
     std::vector<NamedListener> outputs = MakeOutputs(options, mask);
 
-    std::unique_ptr<TempDir> temp;
-    const std::string dataDir = PrepareDataDir(plan, temp, console);
-    ExpandDataDir(inputs.project, inputs.sequence, dataDir);
+    PrepareDataDir(plan, dataDir, temp != nullptr, console);
+
     CKelSystem::SetApplicationCommonDataPath(dataDir);
     CKelSystem::SetTemplateRootPath(dataDir + "/Templates");
 
@@ -365,6 +388,10 @@ int RunShell(const HostOptions& options, const RunPlan& plan, Console& console) 
     BLLLoggerFactory::GetInstance()->SetConsoleEnabled(false);
     if (options.logLevel) BLLLoggerFactory::GetInstance()->SetGlobalLevel(*options.logLevel);
     LogCollector log(console, mask, kel::framework::LogLevel::Warn);
+    // The options object joins the project, and looks for the application, before the file's options are
+    // set: a project that names the application has no use for that warning.
+    if (NamesTheApplication(inputs.project))
+      log.SkipEcho([](const CollectedLine& l) { return l.text.rfind(kNoApplicationWarning, 0) == 0; });
 
     LoadAndRegisterPlugin(PluginPath(options.plugin));
 

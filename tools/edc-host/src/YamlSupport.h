@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "InputError.h"
+#include "Variables.h"
 
 namespace edc_host {
 
@@ -16,8 +17,9 @@ namespace edc_host {
 // otherwise be read until memory runs out.
 constexpr std::size_t kMaxInputFileBytes = 16u * 1024 * 1024;
 
-// The whole file; throws InputError for a folder, an unreadable file or one over kMaxInputFileBytes.
-std::string ReadInputFile(const std::string& path);
+// The whole file; throws InputError for a folder, an unreadable file or one over kMaxInputFileBytes, with
+// the system's reason. `role` ("project", "sequence", "scenario") says which input the file is.
+std::string ReadInputFile(const std::string& path, const std::string& role = std::string());
 
 // A value given in a file, with where it stands.
 struct SourceValue {
@@ -27,13 +29,26 @@ struct SourceValue {
   int column = 0;
 };
 
+// A parser error said in words: a tab in the indentation, a bracket left open (where it opens), bad
+// indentation; `line` and `column` are the parser's (1-based, 0 when unknown).
+struct YamlProblem {
+  int line;
+  int column;
+  std::string text;
+};
+YamlProblem YamlProblemInWords(const std::string& text, int line, int column, const std::string& message);
+
 class YamlFile {
  public:
   // Throws InputError for a missing, unreadable or malformed file, or one whose top is not a mapping.
-  static YamlFile Load(const std::string& path);
+  static YamlFile Load(const std::string& path, const std::string& role = std::string());
 
   const std::string& Path() const { return m_path; }
   const YAML::Node& Root() const { return m_root; }
+
+  // Expands the variables in every value of the file (not in keys), and in none below the top-level keys
+  // of `skip`. Throws InputError at the value.
+  void ExpandVariables(const Variables& variables, std::initializer_list<const char*> skip = {});
 
   [[noreturn]] void Fail(const YAML::Node& at, const std::string& problem) const;
   // Fails on a key outside `allowed`.

@@ -411,7 +411,7 @@ void Simulator::start(const std::string& host, uint16_t port) {
     d.acceptRetry.reset();
     d.acceptor.reset();
     d.io.reset();
-    throw std::runtime_error("vantor-sim cannot listen on " + where + ": " + e.what());
+    throw std::runtime_error("cannot listen on " + where + ": " + e.what());
   }
   d.host = host;
   if (d.reserveFd < 0) d.reserveFd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
