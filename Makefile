@@ -24,10 +24,11 @@ tsan: deps
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
 
+# The fuzz targets live in the asan tree (clang): `make asan` has built them already.
 fuzz: deps
-	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS)
-	bash fuzz/run
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS) --target fuzz_targets
+	FUZZ_BUILD=build/asan bash fuzz/run
 
 # Release build of the benchmark programs, then one table of their ratios (timing: not run by CI).
 bench: deps

@@ -94,7 +94,7 @@ TEST_F(HostTest, OutputReportOrRecordingThatCannotBeWrittenFailsTheRun) {
 // the connects that find no descriptor must say so; with the embedded one, which shares the shortage,
 // every failed session must still give a reason. Either way the report is written.
 TEST_F(HostTest, ConnectsOutOfDescriptorsSaySoAndTheReportIsWritten) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
   // The address sanitizer's runtime opens files of its own (the memory map for its checks) and, denied
   // them, reports valid objects as bad.
   GTEST_SKIP() << "needs the process to run out of descriptors, which the sanitizer runtime cannot";
