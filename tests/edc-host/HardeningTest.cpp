@@ -93,8 +93,15 @@ TEST_F(HostTest, OutputReportOrRecordingThatCannotBeWrittenFailsTheRun) {
 // With the hard limit as low as the soft one the shell cannot raise it. Against a Device Vantor of its own
 // the connects that find no descriptor must say so; with the embedded one, which shares the shortage,
 // every failed session must still give a reason. Either way the report is written.
+#if defined(__SANITIZE_ADDRESS__)  // gcc
+#define EDC_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)  // clang
+#define EDC_ADDRESS_SANITIZER 1
+#endif
+#endif
 TEST_F(HostTest, ConnectsOutOfDescriptorsSaySoAndTheReportIsWritten) {
-#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
+#if defined(EDC_ADDRESS_SANITIZER)
   // The address sanitizer's runtime opens files of its own (the memory map for its checks) and, denied
   // them, reports valid objects as bad.
   GTEST_SKIP() << "needs the process to run out of descriptors, which the sanitizer runtime cannot";
