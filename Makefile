@@ -1,7 +1,8 @@
 # Thin front end over CMake presets; every target installs what is missing first.
 # nproc may report more cores than the machine grants; more than four jobs only costs memory.
 JOBS ?= $(shell n=$$(nproc 2>/dev/null || echo 2); [ $$n -gt 4 ] && n=4; echo $$n)
-# Most tests wait on servers, peers and bounds rather than compute, so CTest runs four per build job.
+# Most tests wait on servers, peers and bounds rather than compute, so CTest runs four per build job
+# (not under ThreadSanitizer, whose tests compute many times slower).
 CTEST_JOBS ?= $(shell echo $$(( $(JOBS) * 4 )))
 
 .PHONY: deps test asan tsan build demo lab-demo fuzz bench clean
@@ -24,7 +25,7 @@ asan: deps
 tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS)
-	ctest --preset tsan -j $(CTEST_JOBS)
+	ctest --preset tsan -j $(JOBS)
 
 # The fuzz targets live in the asan tree (clang): `make asan` has built them already.
 fuzz: deps
