@@ -1,5 +1,15 @@
 include(GoogleTest)
 
+# The suites share one precompiled header of GoogleTest and the standard headers most tests use, built in
+# a small program of its own so that its flags (position-independent executable code) are the suites'.
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/edc_test_pch.cpp CONTENT "int main() { return 0; }\n")
+add_executable(edc_test_pch ${PROJECT_BINARY_DIR}/edc_test_pch.cpp)
+target_link_libraries(edc_test_pch PRIVATE GTest::gtest GTest::gmock Threads::Threads)
+target_precompile_headers(edc_test_pch PRIVATE
+  <gtest/gtest.h> <gmock/gmock.h>
+  <algorithm> <atomic> <chrono> <condition_variable> <filesystem> <fstream> <functional> <map> <memory>
+  <mutex> <set> <sstream> <string> <thread> <vector>)
+
 # edc_test_suite(<name> LIBS <libs...> [FILE_SERVERS]): one GoogleTest binary from every *.cpp in the
 # calling folder, with the shared test support (tests/support). Suites that run the plug-in against the
 # simulator also get the simulator fixture; the others stay free of the plug-in. FILE_SERVERS: some tests
@@ -18,6 +28,7 @@ function(edc_test_suite name)
     set(support edc_test_support_simulator)
   endif()
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${support} GTest::gtest_main GTest::gmock Threads::Threads)
+  target_precompile_headers(${name} REUSE_FROM edc_test_pch)
   target_compile_definitions(${name} PRIVATE EDC_SOURCE_DIR="${PROJECT_SOURCE_DIR}" EDC_BINARY_DIR="${PROJECT_BINARY_DIR}")
   if(ARG_FILE_SERVERS)
     add_dependencies(${name} file_servers)

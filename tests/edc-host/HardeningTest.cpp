@@ -94,8 +94,15 @@ TEST_F(HostTest, OutputReportOrRecordingThatCannotBeWrittenFailsTheRun) {
 // Device Vantor, so forty of them connect within 48 descriptors. Below that, down to where the shell cannot
 // start the host at all, a connect that fails for want of descriptors (the shell's socket, or the embedded
 // simulator's accept, which shares the shortage) names the limit on the step, and the report is written.
+#if defined(__SANITIZE_ADDRESS__)  // gcc
+#define EDC_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)  // clang
+#define EDC_ADDRESS_SANITIZER 1
+#endif
+#endif
 TEST_F(HostTest, ConnectsOutOfDescriptorsSaySoAndTheReportIsWritten) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(EDC_ADDRESS_SANITIZER)
   // The address sanitizer's runtime opens files of its own (the memory map for its checks) and, denied
   // them, reports valid objects as bad.
   GTEST_SKIP() << "needs the process to run out of descriptors, which the sanitizer runtime cannot";

@@ -94,10 +94,9 @@ TEST_F(LoggerTest, MacroComposesTextWithCallSite) {
   CLogRecorder recorder;
   BLLLogger* logger = BLLLoggerFactory::GetInstance()->GetLogger("test.macro");
   logger->SetLevel(LogLevel::Debug);
+  // On one line: compilers differ in which line of a macro call __LINE__ names.
   const int line = __LINE__ + 1;
-  BLL_LOG(logger, LogLevel::Info,
-          "session" << 3 << "::Connect: "
-                    << "End.");
+  BLL_LOG(logger, LogLevel::Info, "session" << 3 << "::Connect: " << "End.");
   auto found = recorder.Find("session3::Connect: End.");
   ASSERT_TRUE(found.has_value());
   EXPECT_EQ(found->line, line);
