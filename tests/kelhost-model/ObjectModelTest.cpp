@@ -399,6 +399,32 @@ TEST_F(ModelTest, MarkDeleteRefusedThenChildrenFirstAndHandlesGone) {
   EXPECT_EQ(CHandleRegistry::Instance().Find(0), nullptr);
 }
 
+// A parent being deleted lists only the children not yet detached, as a third object's relation delegate
+// sees while each child leaves it.
+TEST_F(ModelTest, WhileAParentDeletesItsChildrenItListsOnlyThoseLeft) {
+  auto* parent = Make<CTestNode>(CTestNode::CLASS_ID);
+  auto* watcher = Make<CTestNode>(CTestNode::CLASS_ID);
+  std::vector<CScriptable*> results;
+  for (int i = 0; i < 3; ++i) {
+    results.push_back(Make<CTestResult>(CTestResult::CLASS_ID, parent));
+    ASSERT_TRUE(watcher->AddObject(results.back(), ResultChild));
+  }
+  struct Ear {
+    CScriptable* parent;
+    std::vector<std::pair<std::size_t, bool>> seen;  // results left under the parent, and the one leaving
+    void On(CScriptable*, RelationType, CScriptable* other, bool added) {
+      if (added) return;
+      const bool listed =
+          parent->HasObject(other, ParentChild) || parent->GetObject(CTestResult::CLASS_ID) == other;
+      seen.emplace_back(parent->GetObjects(CTestResult::CLASS_ID).size(), listed);
+    }
+  } ear{parent, {}};
+  watcher->RegisterRelationChangeDelegate(MakeDelegate(&ear, &Ear::On));
+  EXPECT_TRUE(parent->MarkDelete());
+  EXPECT_EQ(ear.seen, (std::vector<std::pair<std::size_t, bool>>{{2, false}, {1, false}, {0, false}}));
+  EXPECT_TRUE(watcher->GetObjects(NULL_CLASS_ID, ResultChild).empty());
+}
+
 TEST_F(ModelTest, RelationsAreOrderedAndBothEndsHear) {
   auto* owner = Make<CTestNode>(CTestNode::CLASS_ID);
   auto* r1 = Make<CTestResult>(CTestResult::CLASS_ID, owner);

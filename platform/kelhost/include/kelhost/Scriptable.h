@@ -216,6 +216,11 @@ class CScriptable {
   std::vector<Edge> m_edges;
   // The other end of the reverse ParentChild edge in m_edges, kept with it.
   CScriptable* m_parent = nullptr;
+  // While this object deletes its children it drops its whole edge list right after, so the children leave
+  // their edges in it rather than each moving the list's tail; until then those edges (to objects already
+  // detached, which hold no edge at all) are skipped.
+  bool m_edgesDroppedAfterChildren = false;
+  bool Detached(const Edge& e) const { return m_edgesDroppedAfterChildren && e.other->m_edges.empty(); }
   std::unique_ptr<DelegateTable> m_delegates;  // made with the first delegate
   std::vector<RelationChangeDelegate> m_relationDelegates;
 };

@@ -197,7 +197,7 @@ void CScriptable::BindStore(const CMetaClass& mc) {
 
 bool CScriptable::HasObject(const CScriptable* other, RelationType rel) const {
   for (const Edge& e : m_edges)
-    if (e.rel == rel && e.other == other) return true;
+    if (e.rel == rel && e.other == other) return !Detached(e);
   return false;
 }
 
@@ -288,6 +288,7 @@ void CScriptable::DetachAll(bool notify) {
   m_parent = nullptr;
   for (const Edge& e : edges) {
     if (e.rel == ParentChild) e.other->m_parent = nullptr;
+    if (e.other->m_edgesDroppedAfterChildren) continue;
     auto& theirs = e.other->m_edges;
     const RelationType mirror = e.rel.Reverse();
     for (auto it = theirs.begin(); it != theirs.end(); ++it) {
@@ -306,14 +307,16 @@ void CScriptable::DetachAll(bool notify) {
 
 CScriptable* CScriptable::GetObject(ClassId classId, RelationType rel) const {
   for (const Edge& e : m_edges)
-    if (e.rel == rel && (classId == NULL_CLASS_ID || e.other->IsTypeOf(classId))) return e.other;
+    if (e.rel == rel && (classId == NULL_CLASS_ID || e.other->IsTypeOf(classId)) && !Detached(e))
+      return e.other;
   return nullptr;
 }
 
 void CScriptable::GetObjects(ScriptableVec& out, ClassId classId, RelationType rel) const {
   out.clear();
   for (const Edge& e : m_edges)
-    if (e.rel == rel && (classId == NULL_CLASS_ID || e.other->IsTypeOf(classId))) out.push_back(e.other);
+    if (e.rel == rel && (classId == NULL_CLASS_ID || e.other->IsTypeOf(classId)) && !Detached(e))
+      out.push_back(e.other);
 }
 
 ScriptableVec CScriptable::GetObjects(ClassId classId, RelationType rel) const {
@@ -367,12 +370,21 @@ void CScriptable::DeleteConsented() {
     }
   };
   try {
-    for (CScriptable* child : GetObjects(NULL_CLASS_ID, ParentChild)) {
+    const ScriptableVec children = GetObjects(NULL_CLASS_ID, ParentChild);
+    m_edgesDroppedAfterChildren = true;
+    for (CScriptable* child : children) {
       if (child->m_parent != this) continue;  // gone with an earlier sibling
       child->DeleteConsented();
     }
+    m_edgesDroppedAfterChildren = false;
     DetachAll(true);
   } catch (...) {
+    // The detached children are destroyed below: their edges go now.
+    if (m_edgesDroppedAfterChildren) {
+      const auto detached = [this](const Edge& e) { return Detached(e); };
+      m_edges.erase(std::remove_if(m_edges.begin(), m_edges.end(), detached), m_edges.end());
+      m_edgesDroppedAfterChildren = false;
+    }
     finish();
     throw;
   }
