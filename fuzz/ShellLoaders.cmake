@@ -19,12 +19,13 @@ function(edc_loader_fuzz name)
       add_library(edc_shell_loader_objects OBJECT ${shell_sources})
       target_include_directories(edc_shell_loader_objects PRIVATE ${shell})
       target_link_libraries(edc_shell_loader_objects PRIVATE kelhost vantor_sim yaml-cpp
-                            nlohmann_json::nlohmann_json SQLite::SQLite3)
+                            nlohmann_json::nlohmann_json SQLite::SQLite3 PkgConfig::PQ)
       target_compile_options(edc_shell_loader_objects PRIVATE -fsanitize=fuzzer-no-link,address,undefined
                              -fno-sanitize-recover=undefined)
     endif()
     set(sources $<TARGET_OBJECTS:edc_shell_loader_objects>)
-    set(libs kelhost vantor_sim yaml-cpp nlohmann_json::nlohmann_json SQLite::SQLite3 ${CMAKE_DL_LIBS})
+    set(libs kelhost vantor_sim yaml-cpp nlohmann_json::nlohmann_json SQLite::SQLite3 PkgConfig::PQ
+             ${CMAKE_DL_LIBS})
   else()
     message(STATUS "${name}: not built, the fuzz build has no kelhost and vantor_sim")
     return()
