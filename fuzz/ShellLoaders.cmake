@@ -1,7 +1,6 @@
 # libFuzzer targets of the host shell's project and sequence loaders and the simulator's scenario loader.
 # The scenario loader needs yaml-cpp alone; the shell's loaders read result views and step kinds from the
-# host framework, so they are built from the shell's sources (all but main.cpp) when the fuzz build has
-# kelhost and vantor_sim.
+# host framework, so they link the shell's objects when the build has them.
 if(NOT TARGET yaml-cpp)
   find_package(yaml-cpp CONFIG REQUIRED)
 endif()
@@ -11,23 +10,13 @@ function(edc_loader_fuzz name)
   if(ARGN STREQUAL "Scenario.cpp")
     set(sources ${PROJECT_SOURCE_DIR}/tools/vantor-sim/src/Scenario.cpp)
     set(libs yaml-cpp)
-  elseif(TARGET kelhost AND TARGET vantor_sim)
-    # The shell's sources are compiled once for every loader target.
-    if(NOT TARGET edc_shell_loader_objects)
-      file(GLOB shell_sources ${shell}/*.cpp)
-      list(REMOVE_ITEM shell_sources ${shell}/main.cpp)
-      add_library(edc_shell_loader_objects OBJECT ${shell_sources})
-      target_include_directories(edc_shell_loader_objects PRIVATE ${shell})
-      target_link_libraries(edc_shell_loader_objects PRIVATE kelhost vantor_sim yaml-cpp
-                            nlohmann_json::nlohmann_json SQLite::SQLite3 PkgConfig::PQ)
-      target_compile_options(edc_shell_loader_objects PRIVATE -fsanitize=fuzzer-no-link,address,undefined
-                             -fno-sanitize-recover=undefined)
-    endif()
-    set(sources $<TARGET_OBJECTS:edc_shell_loader_objects>)
-    set(libs kelhost vantor_sim yaml-cpp nlohmann_json::nlohmann_json SQLite::SQLite3 PkgConfig::PQ
-             ${CMAKE_DL_LIBS})
+  elseif(TARGET edc_host_objects)
+    # The shell's own objects (all but main.cpp): every object of a fuzz or sanitizer tree carries the
+    # sanitizers and libFuzzer's coverage already.
+    set(sources "")
+    set(libs edc_host_objects)
   else()
-    message(STATUS "${name}: not built, the fuzz build has no kelhost and vantor_sim")
+    message(STATUS "${name}: not built, the fuzz build has no host shell objects")
     return()
   endif()
   add_executable(${name} ${name}.cpp ${sources})
