@@ -29,17 +29,11 @@ const int kSchemaVersion = ResultsSchemaVersion();
 // A failed call: SQLite's text, with the system's reason when a system call failed.
 class DbError : public std::runtime_error {
  public:
-  DbError(sqlite3* db, int code) : std::runtime_error(Text(db)), m_code(code) {}
+  DbError(sqlite3* db, int code) : std::runtime_error(SqliteReason(db)), m_code(code) {}
   // Another connection holds the file for longer than the busy time.
   bool Busy() const { return (m_code & 0xff) == SQLITE_BUSY || (m_code & 0xff) == SQLITE_LOCKED; }
 
  private:
-  static std::string Text(sqlite3* db) {
-    if (!db) return "out of memory";
-    std::string text = sqlite3_errmsg(db);
-    if (const int os = sqlite3_system_errno(db)) text += std::string(" (") + std::strerror(os) + ")";
-    return text;
-  }
   int m_code;
 };
 

@@ -16,18 +16,11 @@ namespace edc_host {
 
 namespace {
 
-std::string Reason(sqlite3* db) {
-  if (!db) return "out of memory";
-  std::string text = sqlite3_errmsg(db);
-  if (const int os = sqlite3_system_errno(db)) text += std::string(" (") + std::strerror(os) + ")";
-  return text;
-}
-
 class SqliteReader : public ResultsReader {
  public:
   explicit SqliteReader(const std::string& path) {
     if (sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-      const std::string reason = Reason(m_db);
+      const std::string reason = SqliteReason(m_db);
       sqlite3_close(m_db);
       m_db = nullptr;
       throw std::runtime_error(reason);
@@ -41,9 +34,9 @@ class SqliteReader : public ResultsReader {
   std::vector<ResultsRow> Query(const std::string& sql, const std::vector<std::string>& params) override {
     sqlite3_stmt* stmt = nullptr;
     if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-      throw std::runtime_error(Reason(m_db));
+      throw std::runtime_error(SqliteReason(m_db));
     const auto fail = [&]() {
-      const std::string reason = Reason(m_db);
+      const std::string reason = SqliteReason(m_db);
       sqlite3_finalize(stmt);
       throw std::runtime_error(reason);
     };

@@ -1,6 +1,9 @@
 #include "ResultsSchema.h"
 
+#include <sqlite3.h>
+
 #include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 
@@ -141,6 +144,13 @@ std::string SecondsText(int ms) {
     while (seconds.back() == '0') seconds.pop_back();
   }
   return seconds + " s";
+}
+
+std::string SqliteReason(sqlite3* db) {
+  if (!db) return "out of memory";
+  std::string text = sqlite3_errmsg(db);
+  if (const int os = sqlite3_system_errno(db)) text += std::string(" (") + std::strerror(os) + ")";
+  return text;
 }
 
 }  // namespace edc_host

@@ -4,9 +4,14 @@
 // table schema_version.
 #include <string>
 
+struct sqlite3;
+
 namespace edc_host {
 
 enum class SqlDialect { Sqlite, Postgres };
+
+// SQLite's text for the last failed call on `db`, with the system's reason when a system call failed.
+std::string SqliteReason(sqlite3* db);
 
 // The number of steps, the version this program writes.
 int ResultsSchemaVersion();
